@@ -1,0 +1,80 @@
+// All state of one render. Nothing of a render lives outside this object,
+// so renders on several threads do not meet.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "datafiles/data_file_store.h"
+#include "engine/draw_object.h"
+#include "pelmora/render.h"
+#include "report/byte_stream.h"
+#include "report/records.h"
+
+namespace pelmora {
+
+enum ListKind { kPictureList = 0, kFrameList, kTraceList, kLineList, kTextList, kListKinds };
+
+struct ObjectList {
+  DrawObject* items;  // null: the list is absent
+  int32_t count;      // elements before the EndMarker
+  int32_t cursor;
+  int32_t walkEnd;
+};
+
+// One page row wide each, indexed by page column.
+struct TraceBuffers {
+  uint8_t curve[kPageWidth];
+  uint8_t envelopeA[kPageWidth];
+  uint8_t envelopeB[kPageWidth];
+  uint8_t staged[kPageWidth];
+};
+
+// Largest number of objects in one list; counts are 16-bit in the format.
+constexpr int32_t kMaxListObjects = 32767;
+
+struct DecodeResults {
+  int32_t textCount, frameCount, traceCount, pictureCount, strokeCount;
+  std::vector<TextItem> textItems;    // textItemCount + 1, last one zero
+  int32_t textItemCount;
+  std::vector<uint8_t> pool;          // sanitised string pool (size >= 1 when present)
+  bool hasPool;
+  std::vector<PictureItem> pictureItems;  // pictureItemCount + 1, last one zero
+  int32_t pictureItemCount;
+  uint32_t lineRecordsStart;
+  int32_t lineRecordCount;
+  bool hasSpectralBlock;
+  std::vector<uint8_t> spectralBlock;  // kSpectralBlockSize bytes when present
+};
+
+struct ReportHead {
+  uint8_t raw[kHeaderSize];  // head record bytes; texts sanitised and samples rescaled in place
+  TraceItem traces[kTraceSlots];
+  LabelItem labels[kLabelSlots];
+  uint32_t textItemsOffset;
+  int16_t textItemCount;
+  uint32_t pictureItemsOffset;
+  int16_t pictureItemCount;
+  uint32_t chunkChainOffset;
+};
+
+struct RenderContext {
+  ByteStream report;
+  ReportHead head;
+  DecodeResults decode;
+  DataFolders folders;
+  DataFileStore store;
+  ByteStream fonts[6];  // cournor, courbld, gothnor, gothbld, compnor, compbld
+  ObjectList lists[kListKinds];
+  // Running indexes of composition.
+  int32_t pictureIndex, frameIndex, traceIndex, textIndex, acceptedStrokes;
+  uint8_t scanline[kPageWidth];
+  uint8_t* outputRow;
+  uint32_t rowStride;
+  bool eightBit;
+  TraceBuffers traceBuffers[kTraceSlots];
+};
+
+bool DecodeReport(RenderContext& ctx);
+void ComposePage(RenderContext& ctx);
+
+}  // namespace pelmora

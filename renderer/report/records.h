@@ -1,0 +1,71 @@
+// The records of a report file, as read field by field from little-endian bytes.
+#pragma once
+#include <cstdint>
+
+namespace pelmora {
+
+// Head record layout (byte offsets).
+constexpr uint32_t kRightLine1Offset = 2;
+constexpr uint32_t kLeftLine4Offset = 114, kLeftLine4Size = 41;
+constexpr uint32_t kRightLine2Offset = 155, kRightLine3Offset = 185, kRightLine4Offset = 215;
+constexpr uint32_t kRightLineSize = 30;
+constexpr uint32_t kTraceItemsOffset = 245, kTraceItemSize = 18, kTraceSlots = 12;
+constexpr uint32_t kCaptionAreaOffset = 461, kCaptionAreaSize = 800;
+constexpr uint32_t kSampleAreaOffset = 1261, kSampleCount = 2960;
+constexpr uint32_t kHighlightAreaOffset = 4221, kHighlightAreaSize = 370;
+constexpr uint32_t kLabelItemsOffset = 4591, kLabelItemSize = 10, kLabelSlots = 26;
+constexpr uint32_t kTextItemsOffsetField = 4851, kTextItemCountField = 4855;
+constexpr uint32_t kPictureItemsOffsetField = 4857, kPictureItemCountField = 4861;
+constexpr uint32_t kChunkChainOffsetField = 4863;
+constexpr uint32_t kTextItemSize = 7, kPictureItemSize = 36, kLineRecordSize = 18;
+constexpr uint32_t kChunkHeadSize = 8;
+constexpr uint32_t kSpectralBlockSize = 236800;
+constexpr uint32_t kSpectralColumnsOffset = 5920, kSpectralColumnBytes = 78;
+constexpr uint32_t kCaptionTextSize = 133;
+constexpr int32_t kMaxPoolBytes = 30000;
+
+struct TraceItem {
+  int16_t x, y;
+  int16_t firstSample, sampleCount;
+  uint8_t referenceLevel, flags;
+  int16_t cursor1, cursor2;
+  int16_t caption1, caption2;
+};
+
+struct LabelItem {
+  int16_t x, y;
+  uint8_t flags;
+  uint8_t text[5];
+};
+
+struct TextItem {
+  int16_t x, y;
+  uint8_t flags;
+  int16_t textOffset;
+};
+
+struct PictureItem {
+  int16_t x, y;
+  uint32_t reserved;
+  char name[13];
+  uint8_t mirrorMode;
+  int16_t mirrorGap;
+  int16_t width, height;
+  int16_t leftSkip, topSkip;
+  int16_t visibleWidth, visibleRows;
+};
+
+struct LineRecord {
+  int16_t x1, y1, x2, y2;
+  int16_t clipLeft, clipTop, clipRight, clipBottom;
+  uint8_t style, markers;
+};
+
+// Field-by-field readers; p must hold the record's whole size.
+TraceItem ReadTraceItem(const uint8_t* p);
+LabelItem ReadLabelItem(const uint8_t* p);
+TextItem ReadTextItem(const uint8_t* p);
+PictureItem ReadPictureItem(const uint8_t* p);
+LineRecord ReadLineRecord(const uint8_t* p);
+
+}  // namespace pelmora

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: unit, whole-page,
+# command-line and viewer tests, then the sanitizer build and the fuzz smoke run.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/bootstrap.sh
+scripts/build.sh
+ctest --test-dir build --output-on-failure -j "$(nproc)"
+scripts/sanitize.sh
+scripts/fuzz.sh 60
+echo "test.sh: all passed"

@@ -1,6 +1,7 @@
 // pelmora-fontgen: makes the six built-in bitmap fonts from free outline
 // fonts, writes them, checks committed copies against them, and draws
 // specimens to look at.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -110,7 +111,9 @@ int main(int argc, char** argv) {
   std::vector<std::string> absent;
   for (const FontRecipe& r : kRecipes)
     for (const char* source : {r.primary, r.fallback})
-      if (!fs::is_regular_file(fs::path(fonts) / source)) absent.push_back((fs::path(fonts) / source).string());
+      if (!fs::is_regular_file(fs::path(fonts) / source) &&
+          std::find(absent.begin(), absent.end(), (fs::path(fonts) / source).string()) == absent.end())
+        absent.push_back((fs::path(fonts) / source).string());
   if (!absent.empty()) {
     for (const std::string& a : absent) std::fprintf(stderr, "pelmora-fontgen: source font not installed: %s\n", a.c_str());
     return kSkipped;

@@ -2,44 +2,95 @@
 // name without regard to case; emptied after every render.
 #include "datafiles/data_file_store.h"
 
-#include <strings.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace pelmora {
 
+namespace fs = std::filesystem;
+
 namespace {
 
-constexpr size_t kNameChars = 14;
+enum LoadResult { kNoFile, kLoaded, kOutOfMemory };
+
+// ASCII letters compare without regard to case; other bytes must be equal.
+bool SameName(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    unsigned char ca = static_cast<unsigned char>(*a), cb = static_cast<unsigned char>(*b);
+    if (ca >= 'a' && ca <= 'z') ca = static_cast<unsigned char>(ca - 'a' + 'A');
+    if (cb >= 'a' && cb <= 'z') cb = static_cast<unsigned char>(cb - 'a' + 'A');
+    if (ca != cb) return false;
+    if (ca == 0) return true;
+  }
+}
+
+// Only plain names reach the folders: no folder part, no drive, no "." or
+// "..", so a name from a report cannot point at a file elsewhere on disk.
+bool IsPlainName(const char* name) {
+  return name[0] && !std::strpbrk(name, "/\\:") && std::strcmp(name, ".") != 0 &&
+         std::strcmp(name, "..") != 0;
+}
 
 void Append(DataFileStore& store, DataFileEntry* e) {
   if (store.last) store.last->next = e; else store.first = e;
   store.last = e;
 }
 
-DataFileEntry* NewEntry(const char* name) {
-  auto* e = static_cast<DataFileEntry*>(std::calloc(1, sizeof(DataFileEntry)));
-  if (e) std::strncpy(e->name, name, kNameChars);  // calloc keeps byte 14 and 15 NUL
+void* Allocate(const DataFileStore& store, size_t count, size_t size) {
+  return store.allocate ? store.allocate(count, size) : std::calloc(count, size);
+}
+
+DataFileEntry* NewEntry(const DataFileStore& store, const char* name) {
+  auto* e = static_cast<DataFileEntry*>(Allocate(store, 1, sizeof(DataFileEntry)));
+  if (!e) return nullptr;
+  std::memset(e, 0, sizeof *e);
+  std::strncpy(e->name, name, kDataFileNameChars);  // bytes 14 and 15 stay NUL
   return e;
 }
 
-// Reads a whole file into a block one byte longer, zero-filled. False when the
-// file cannot be opened or memory runs out; a short read still counts as found.
-bool LoadFile(DataFileStore& store, const std::string& path, const char* name) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
+// The regular file in folder called name: the exact name first, else the
+// first (byte order) whose name differs only in case, so that files copied
+// in upper case are found on case-sensitive file systems too. Folders,
+// devices and pipes are not files here: opening a pipe could block the render.
+fs::path FindInFolder(const std::string& folder, const char* name) {
+  std::error_code ec;
+  fs::path exact = fs::path(folder) / name;
+  if (fs::is_regular_file(exact, ec)) return exact;
+  fs::path best;
+  fs::directory_iterator it(folder, ec);
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const fs::path& p = it->path();
+    const std::string file = p.filename().string();
+    std::error_code typeError;
+    if (SameName(file.c_str(), name) && it->is_regular_file(typeError) &&
+        (best.empty() || file < best.filename().string())) {
+      best = p;
+    }
+  }
+  return best;
+}
+
+// Reads a whole file into a block one byte longer, zero-filled, and appends
+// its entry. A short read still counts as loaded (the rest reads as zeros).
+LoadResult LoadFile(DataFileStore& store, const fs::path& path, const char* name) {
+  std::FILE* f = std::fopen(path.string().c_str(), "rb");
+  if (!f) return kNoFile;
   long size = -1;
   if (std::fseek(f, 0, SEEK_END) == 0) size = std::ftell(f);
-  std::rewind(f);
-  if (size < 0 || static_cast<unsigned long>(size) >= 0xFFFFFFFFul) { std::fclose(f); return false; }
-  DataFileEntry* e = NewEntry(name);
-  auto* block = e ? static_cast<uint8_t*>(std::calloc(static_cast<size_t>(size) + 1, 1)) : nullptr;
+  // A size that does not fit the 32-bit size (plus the NUL) cannot be held.
+  if (size < 0 || static_cast<unsigned long long>(size) >= 0xFFFFFFFFull || std::fseek(f, 0, SEEK_SET) != 0) {
+    std::fclose(f);
+    return kNoFile;
+  }
+  DataFileEntry* e = NewEntry(store, name);
+  auto* block = e ? static_cast<uint8_t*>(Allocate(store, static_cast<size_t>(size) + 1, 1)) : nullptr;
   if (!block) {
     std::free(e);
     std::fclose(f);
-    return false;
+    return kOutOfMemory;
   }
   if (size > 0) (void)std::fread(block, 1, static_cast<size_t>(size), f);
   std::fclose(f);
@@ -47,43 +98,42 @@ bool LoadFile(DataFileStore& store, const std::string& path, const char* name) {
   e->size = static_cast<uint32_t>(size);
   e->fromResource = false;
   Append(store, e);
-  return true;
+  return kLoaded;
 }
 
-std::string Join(const std::string& folder, const char* name) {
-  if (folder.empty()) return name;
-  const char last = folder.back();
-  return (last == '/' || last == '\\') ? folder + name : folder + '/' + name;
+LoadResult LoadFromFolder(DataFileStore& store, const std::string* folder, const char* name) {
+  if (!folder || folder->empty()) return kNoFile;
+  const fs::path path = FindInFolder(*folder, name);
+  return path.empty() ? kNoFile : LoadFile(store, path, name);
 }
 
 }  // namespace
 
 const BuiltinDataFile* FindBuiltinDataFile(const char* name) {
+  if (!name) return nullptr;
   for (const BuiltinDataFile* b = kBuiltinDataFiles; b->name; ++b) {
-    if (strcasecmp(b->name, name) == 0) return b;
+    if (SameName(b->name, name)) return b;
   }
   return nullptr;
 }
 
 bool FindDataFile(DataFileStore& store, ByteStream& stream, const char* name) {
+  if (!name) return false;
+  // Entry names are cut to 14 characters, so a longer name never matches
+  // here and is loaded again as a new entry on every lookup.
   const DataFileEntry* found = nullptr;
   for (const DataFileEntry* e = store.first; e && !found; e = e->next) {
-    if (strcasecmp(e->name, name) == 0) found = e;
+    if (SameName(e->name, name)) found = e;
   }
-  // A name is looked up as a plain file name: one with a folder part is never
-  // joined to a folder, so a report cannot reach files elsewhere on disk.
-  const bool plainName = name[0] && !std::strpbrk(name, "/\\") && std::strcmp(name, ".") && std::strcmp(name, "..");
-  if (!found && plainName && store.graphicFolder && !store.graphicFolder->empty() &&
-      LoadFile(store, Join(*store.graphicFolder, name), name)) {
-    found = store.last;
-  }
-  if (!found && plainName && store.programFolder && !store.programFolder->empty() &&
-      LoadFile(store, Join(*store.programFolder, name), name)) {
-    found = store.last;
+  if (!found && IsPlainName(name)) {
+    LoadResult r = LoadFromFolder(store, store.graphicFolder, name);
+    if (r == kNoFile) r = LoadFromFolder(store, store.programFolder, name);
+    if (r == kLoaded) found = store.last;
+    // Out of memory: the built-in copy, used in place, is the last chance.
   }
   if (!found) {
     const BuiltinDataFile* b = FindBuiltinDataFile(name);
-    DataFileEntry* e = b ? NewEntry(name) : nullptr;
+    DataFileEntry* e = b ? NewEntry(store, name) : nullptr;
     if (!e) return false;
     e->data = b->data;
     e->size = b->size;

@@ -1,12 +1,15 @@
 // Fonts and pictures found by name: the graphic folder, the program's folder,
 // then the built-in copies; each loaded once per render.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "report/byte_stream.h"
 
 namespace pelmora {
+
+constexpr size_t kDataFileNameChars = 14;  // an entry keeps this much of its name
 
 struct DataFileEntry {
   char name[16];  // cut to 14 characters, NUL-terminated
@@ -16,11 +19,16 @@ struct DataFileEntry {
   DataFileEntry* next;
 };
 
+// Zero-filled allocation of count x size bytes, released with std::free;
+// null when out of memory.
+using DataFileAllocator = void* (*)(size_t count, size_t size);
+
 struct DataFileStore {
   DataFileEntry* first = nullptr;
   DataFileEntry* last = nullptr;
   const std::string* graphicFolder = nullptr;  // may be null or empty: skipped
   const std::string* programFolder = nullptr;
+  DataFileAllocator allocate = nullptr;        // null: std::calloc (tests replace it)
 };
 
 struct BuiltinDataFile {
@@ -35,7 +43,12 @@ extern const BuiltinDataFile kBuiltinDataFiles[];
 // The built-in copy of a data file, compared without regard to case; null when none.
 const BuiltinDataFile* FindBuiltinDataFile(const char* name);
 
+// Finds name (a plain file name) in the loaded entries, the graphic folder,
+// the program's folder and the built-in copies, in that order, loading it
+// into a new entry on first use. On success stream covers the bytes, which
+// stay valid until ReleaseDataFiles; otherwise stream is left untouched.
 bool FindDataFile(DataFileStore& store, ByteStream& stream, const char* name);
+// Frees every entry and every block read from a file; the store is empty after.
 void ReleaseDataFiles(DataFileStore& store);
 
 }  // namespace pelmora

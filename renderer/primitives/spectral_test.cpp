@@ -180,6 +180,7 @@ TEST(SpectralTrace, CurvesAndReferenceLineOnTheirLevels) {
       {"reference 255 becomes 233", 0x44, 255, {0, 100, 100, 100}, {266, 267}, {0, 1}},
       {"reference 128 becomes 116", 0x44, 128, {0, 100, 100, 100}, {266, 267}, {234, 235}},
       {"reference covered by cells", 0x14, 0, {0x11, 100, 100, 100}, {}, {}},
+      {"reference under cells of intensity 0", 0x14, 0, {0x00, 100, 100, 100}, {}, {466, 467}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -199,7 +200,8 @@ TEST(SpectralTrace, FrameSidesAndTicks) {
   const std::set<int> tickRows = {58, 117, 175, 234, 292, 351, 409};
   std::set<int> ticks;
   for (int d = 1; d <= 21; d += 4) ticks.insert({d, d + 1, kW - 1 - d, kW - 2 - d});
-  for (uint8_t flags : {0x40, 0x48}) {
+  // Cells of intensity 0 (0x50, 0x58) leave the frame visible.
+  for (uint8_t flags : {0x40, 0x48, 0x50, 0x58}) {
     SCOPED_TRACE(int(flags));
     const bool frameLines = !(flags & 0x08);
     TraceRig rig;

@@ -2,6 +2,7 @@
 // clipping at the page edges, for both kinds of trace.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "primitives/grid_tables.h"
@@ -267,6 +268,39 @@ TEST(TraceClipping, WideTracesStopAtThePageAndTheGridAtItsPatternLength) {
   // The curve (all samples 0) runs in the two bottom rows up to the page edge.
   EXPECT_TRUE(AllEqual(rows[472], 100, kPageWidth, 0));
   EXPECT_EQ(rig.trace().state, kIdle);
+}
+
+// Extreme items write only inside the row and their own buffers.
+TEST(TraceClipping, ExtremeItemsStayInsideRowAndBuffers) {
+  const TraceItem items[] = {
+      MakeTraceItem(-32768, 5, 0, 32767, 0x00, 0, 32767, -32768),
+      MakeTraceItem(32767, 5, 0, 32767, 0xF4, 255, 0, 32767),
+      MakeTraceItem(2399, 5, 2952, 32767, 0x04, 255, 0, 2),
+      MakeTraceItem(-8878, 5, 0, 2960, 0xD0, 0, 2959, 0),  // one column on the page
+      MakeTraceItem(-8880, 5, 0, 2960, 0x00, 0, 2959, 0),  // none
+      MakeTraceItem(2398, 5, 8, 2, 0xF0, 0, 0, 1),
+      MakeTraceItem(-1, 5, 0, 800, 0xD0, 0, -1, 0),
+  };
+  for (const TraceItem& item : items) {
+    for (bool block : {false, true}) {
+      SCOPED_TRACE(item.x);
+      TraceRig rig(1);
+      if (block) {
+        std::vector<uint8_t>& b = rig.Block();
+        for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>(i * 7);
+      }
+      RenderContext& ctx = rig.ctx();
+      for (uint32_t i = kSampleAreaOffset; i < kHeaderSize; ++i) ctx.head.raw[i] = static_cast<uint8_t>(i * 13);
+      const std::vector<uint8_t> head(ctx.head.raw, ctx.head.raw + kHeaderSize);
+      rig.Render({item}, 5, 5 + 480);
+      EXPECT_EQ(rig.trace().state, kIdle);
+      EXPECT_EQ(ctx.outputRow, nullptr);  // the member after the row buffer
+      EXPECT_EQ(ctx.rowStride, 0u);
+      EXPECT_EQ(std::vector<uint8_t>(ctx.head.raw, ctx.head.raw + kHeaderSize), head);
+      const uint8_t* other = reinterpret_cast<const uint8_t*>(&ctx.traceBuffers[1]);
+      EXPECT_TRUE(std::all_of(other, other + sizeof(TraceBuffers), [](uint8_t v) { return v == 0; }));
+    }
+  }
 }
 
 TEST(TraceClipping, OverlappingTracesKeepTheirOwnCurves) {

@@ -52,15 +52,25 @@ TEST(WaveformTrace, CoversItsColumnsAndRowsThenTurnsIdle) {
 }
 
 TEST(WaveformTrace, EveryReferenceLevelKeepsTheHeightAt473Rows) {
-  for (int reference : {-1, 0, 2, 7, 128, 200, 243, 254, 255}) {
+  struct Case {
+    int reference;  // -1 none
+    int rows;       // rows until the trace is Idle
+  };
+  const Case cases[] = {
+      {-1, 473}, {0, 473}, {2, 473}, {7, 473}, {128, 473}, {200, 473}, {243, 473}, {254, 473}, {255, 473},
+      // Level 1 keeps both its rows; the trace's last row then paints nothing
+      // (see ReferenceLineTakesBothRowsOfItsLevelAndHidesTheCurve).
+      {1, 474},
+  };
+  for (const Case& c : cases) {
     TraceRig rig;
     RenderContext& ctx = rig.ctx();
-    const uint8_t flags = reference >= 0 ? 0x04 : 0;
-    CreateTrace(ctx, MakeTraceItem(100, 0, 0, 100, flags, static_cast<uint8_t>(std::max(reference, 0))));
+    const uint8_t flags = c.reference >= 0 ? 0x04 : 0;
+    CreateTrace(ctx, MakeTraceItem(100, 0, 0, 100, flags, static_cast<uint8_t>(std::max(c.reference, 0))));
     ResetListCursors(ctx);
     int rows = 0;
     while (rig.trace().state != kIdle && rows < 600) RenderRow(ctx, static_cast<int16_t>(rows++));
-    EXPECT_EQ(rows, 473) << reference;
+    EXPECT_EQ(rows, c.rows) << c.reference;
   }
 }
 
@@ -89,20 +99,29 @@ TEST(WaveformTrace, ConstantLevelsAreTwoRowBands) {
 
 TEST(WaveformTrace, ReferenceLineTakesBothRowsOfItsLevelAndHidesTheCurve) {
   struct Case {
-    uint8_t reference;
-    int firstRow;
+    uint8_t reference, samples;
+    std::vector<int> blackRows;  // full-width black rows, rows 0..473
   };
-  for (const Case& c : {Case{128, 236}, Case{255, 0}, Case{0, 471}}) {
+  const Case cases[] = {
+      {128, 128, {236, 237}},  // the curve would lie on the reference line
+      {255, 255, {0, 1}},
+      {0, 0, {471, 472}},
+      // Level 1 keeps both rows, so level 0 has only the bottom row left.
+      {1, 0, {470, 471, 472}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.reference));
     TraceRig rig;
-    rig.Samples(0, 40, c.reference);  // the curve would lie on the reference line
-    const std::vector<Row> rows = rig.Render({MakeTraceItem(500, 0, 0, 40, 0x04, c.reference)}, 0, 472);
-    EXPECT_EQ(BlackRows(rows, 500, 620), (std::vector<int>{c.firstRow, c.firstRow + 1})) << int(c.reference);
+    rig.Samples(0, 40, c.samples);
+    const std::vector<Row> rows = rig.Render({MakeTraceItem(500, 0, 0, 40, 0x04, c.reference)}, 0, 473);
+    EXPECT_EQ(BlackRows(rows, 500, 620), c.blackRows);
     for (size_t t = 0; t < rows.size(); ++t) {
-      if (static_cast<int>(t) == c.firstRow || static_cast<int>(t) == c.firstRow + 1) {
+      const bool black = std::find(c.blackRows.begin(), c.blackRows.end(), static_cast<int>(t)) != c.blackRows.end();
+      if (black) {
         EXPECT_TRUE(AllEqual(rows[t], 500, 620, kBlack));  // no grid dots either
         EXPECT_TRUE(AllEqual(rows[t], 620, kPageWidth, kWhite));
       } else {
-        EXPECT_FALSE(AnyBlack(rows[t], 0, kPageWidth)) << int(c.reference) << " row " << t;
+        EXPECT_FALSE(AnyBlack(rows[t], 0, kPageWidth)) << "row " << t;
       }
     }
   }

@@ -30,6 +30,11 @@ bool Outside(const LineRecord& r, int x, int y) {
   return x < r.clipLeft || y < r.clipTop || x > r.clipRight || y > r.clipBottom;
 }
 
+constexpr int kNearPage = 64;
+bool NearPage(int x, int y) {
+  return x >= -kNearPage && x < kPageWidth + kNearPage && y >= -kNearPage && y < kPageHeight + kNearPage;
+}
+
 bool IsLeft(uint8_t colourByte) { return (colourByte & 0xE0) > kRightSteep; }
 
 // Offsets of strokes 2 to 6 from the first, by direction class.
@@ -179,10 +184,13 @@ void SetupStroke(RenderContext& ctx, int x1, int y1, int x2, int y2, const ClipW
   StrokeData& s = slot->stroke;
   s.firstRowCount = 0;
 
+  // Normalised records keep their points on the page (extra strokes move
+  // them by at most 2); anything far beyond could overflow the 16-bit walk
+  // and is not drawn. The walk runs down the page only.
+  if (!NearPage(x1, y1) || !NearPage(x2, y2) || y2 < y1) return;
   const uint8_t cls = ClassifyDirection(x1, y1, x2, y2);
   const bool left = cls > kRightSteep;
   const int rows = y2 - y1 + 1;
-  if (rows <= 0) return;  // the walk runs down the page only
   const int n = (left ? x1 - x2 : x2 - x1) + 1;
   s.rows = static_cast<int16_t>(rows);
   s.quotient = static_cast<int16_t>(n / rows);

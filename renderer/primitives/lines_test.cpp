@@ -301,6 +301,26 @@ TEST(LineStrokes, StrokeCountsAndListSlots) {
   }
 }
 
+// Records straight from a hostile file: normalised they stay on the page;
+// passed on raw, points far off the page are refused instead of walked.
+TEST(LineStrokes, ExtremeRecordsStayInsideThePage) {
+  const LineRecord records[] = {
+      Clip(Line(-32768, -32768, 32767, 32767, 0xFF, 0xFF), -32768, -32768, 32767, 32767),
+      Clip(Line(32767, -32768, -32768, 32767, 0x7F, 0xFF), 32767, 32767, -32768, -32768),
+      Clip(Line(-32768, 5, 32767, 5, 0x77, 0x99), -32768, 0, 32767, 3149),
+      Clip(Line(2399, 0, 0, 3149, 0x5F, 0x99), 0, -32768, 2399, 32767),
+  };
+  for (const LineRecord& r : records) {
+    for (bool normalise : {true, false}) {
+      const LinePage page = RenderLines({r}, normalise);
+      EXPECT_LE(page.accepted, page.listCount);
+      if (!normalise && (r.x1 < -100 || r.x2 < -100)) {
+        EXPECT_EQ(page.accepted, 0);
+      }
+    }
+  }
+}
+
 TEST(LineStrokes, WithoutAListNothingHappens) {
   auto ctx = std::make_unique<RenderContext>();
   LineRecord r = Line(100, 500, 130, 500, 0x57, 0x11);

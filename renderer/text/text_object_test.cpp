@@ -53,6 +53,7 @@ std::vector<uint8_t> MakeFont(const GlyphRule& rule, uint32_t size = kFontBytes)
 }
 
 const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.c_str()); }
+const uint8_t* Bytes(const char* s) { return reinterpret_cast<const uint8_t*>(s); }
 
 TextItem Item(int x, int y, uint8_t flags, int16_t textOffset = 0) {
   return TextItem{static_cast<int16_t>(x), static_cast<int16_t>(y), flags, textOffset};

@@ -64,6 +64,7 @@ bool ArchiveWalker::Ended() const {
 bool ArchiveWalker::SearchBatch(int maxEntries, const std::function<void(const ResultRow&)>& onMatch) {
   for (int examined = 0; examined < maxEntries; ++examined) {
     if (next_ >= entries_.size() && !NextFolder()) break;
+    ++entriesExamined_;
     ExamineEntry(entries_[next_++], onMatch);
   }
   if (next_ >= entries_.size() && !pending_.isEmpty()) NextFolder();

@@ -37,6 +37,8 @@ class ArchiveWalker {
   bool Ended() const;
   int FilesSearched() const { return filesSearched_; }
   int MatchesFound() const { return matchesFound_; }
+  // Entries examined so far, of every kind.
+  int EntriesExamined() const { return entriesExamined_; }
   // The searched folder as an absolute path ending with "/".
   const QString& Folder() const { return root_; }
   // Subfolders of a recursive walk that could not be listed, below Folder().
@@ -59,6 +61,7 @@ class ArchiveWalker {
   QStringList skipped_;
   int filesSearched_ = 0;
   int matchesFound_ = 0;
+  int entriesExamined_ = 0;
 };
 
 }  // namespace pelmora

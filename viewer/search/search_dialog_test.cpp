@@ -64,7 +64,7 @@ void SearchDialogTest::exchangesTheCriteria() {
   dialog.SetCriteria({"smith", "12", "2001"});
   bool nameHadFocus = false;
   QString shownId;
-  WhenModal<CSearchDlg>([&](CSearchDlg* d) {
+  WhenModal<CSearchDlg>(&dialog, [&](CSearchDlg* d) {
     nameHadFocus = QApplication::focusWidget() == d->findChild<QLineEdit*>("edit1018");
     shownId = d->findChild<QLineEdit*>("edit1019")->text();
     Type(d, "edit1018", typedName);

@@ -12,10 +12,11 @@ namespace pelmora::search::test {
 
 // Calls action once, on the first modal dialog of type T that is up and for
 // which ready() holds, from a polling timer (timers also fire inside the
-// dialog's own event loop).
+// dialog's own event loop). The poll ends with context at the latest, so a
+// dialog that never comes leaves nothing behind for later tests.
 template <class T>
-void WhenModal(std::function<void(T*)> action, std::function<bool(T*)> ready = {}) {
-  auto* timer = new QTimer;
+void WhenModal(QObject* context, std::function<void(T*)> action, std::function<bool(T*)> ready = {}) {
+  auto* timer = new QTimer(context);
   timer->setInterval(5);
   QObject::connect(timer, &QTimer::timeout, timer, [timer, action, ready] {
     T* dialog = qobject_cast<T*>(QApplication::activeModalWidget());

@@ -58,7 +58,7 @@ TEST(HeadMatchTest, MatchesNameIdAndDateLikeTheCriteriaSay) {
       {"leading blank", "Smith, John", "", date, {" smith", "", ""}, false, false},
       {"year", "Smith", "", date, {"", "", "2001"}, true, false},
       {"other date form", "Smith", "", date, {"", "", "11-12-2001"}, false, false},
-      {"date wildcard", "Smith", "", date, {"", "", "11/??/2001*am"}, true, false},
+      {"date wildcard", "Smith", "", date, {"", "", "11/?\?/2001*am"}, true, false},
       {"ID", "Smith", "123-45-6789", date, {"", "45-67", ""}, true, false},
       {"all three must match", "Smith", "123-45-6789", date, {"smith", "999", "2001"}, false, false},
       {"30-byte name keeps 29", std::string(29, 'x') + "Q", "", date, {"xq", "", ""}, false, true},
@@ -87,8 +87,9 @@ TEST(HeadTextsTest, ShownTextsAreCleanedAndConvertedButKeepTheirCase) {
   std::vector<uint8_t> head = Head("M\x94ller,\tJ\x81rgen", "AB-12", "03/04/1999 01:30 PM");
   CleanHeadTexts(head.data());
   const HeadTexts texts = ReadHeadTexts(head.data());
-  if (RendererCleansTexts())
+  if (RendererCleansTexts()) {
     EXPECT_EQ(texts.name, QString::fromUtf8("Möller, Jürgen"));
+  }
   EXPECT_EQ(texts.id, "AB-12");
   EXPECT_EQ(texts.date, "03/04/1999 01:30 PM");
 }

@@ -13,7 +13,7 @@ using pelmora::search::Place;
 
 CSearchProgressDlg::CSearchProgressDlg(CViewResult& results, const QString& folder,
                                        const pelmora::SearchCriteria& criteria, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint), results_(results), walker_(folder, criteria) {
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint), results_(&results), walker_(folder, criteria) {
   const DialogUnits du(this);
   message_ = new QLabel(QStringLiteral("Please wait while searching..."), this);
   message_->setObjectName(QStringLiteral("static1019"));
@@ -49,7 +49,7 @@ void CSearchProgressDlg::Initialise() {
   initialised_ = true;
   blinkTimer_.start();
   startTimer_.start();
-  for (int i = 0; i < 4; ++i) columnWidths_[i] = results_.ColumnWidth(i);
+  for (int i = 0; i < 4; ++i) columnWidths_[i] = results_ ? results_->ColumnWidth(i) : 0;
 }
 
 void CSearchProgressDlg::Blink() { message_->setVisible(message_->isHidden()); }
@@ -75,14 +75,15 @@ void CSearchProgressDlg::SearchBatch() {
 }
 
 void CSearchProgressDlg::AddMatch(const pelmora::ResultRow& row) {
-  results_.AppendRow(row);
+  if (!results_) return;
+  results_->AppendRow(row);
   // Columns widen to fit the new texts and never shrink here; the hidden key
   // column is left alone.
   for (int i = 0; i < 4; ++i) {
-    const int width = results_.TextWidth(row.Column(i)) + 16;
+    const int width = results_->TextWidth(row.Column(i)) + 16;
     if (width > columnWidths_[i]) {
       columnWidths_[i] = width;
-      results_.SetColumnWidth(i, width);
+      results_->SetColumnWidth(i, width);
     }
   }
 }

@@ -4,13 +4,14 @@
 // results list and ends with a summary.
 #pragma once
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <memory>
 
 #include "archive/archive_walker.h"
+#include "search/result_view.h"
 
-class CViewResult;
 class QLabel;
 class QPushButton;
 
@@ -50,7 +51,7 @@ class CSearchProgressDlg : public QDialog {
   void AddMatch(const pelmora::ResultRow& row);
   void FinishSearch();
 
-  CViewResult& results_;
+  QPointer<CViewResult> results_;  // not owned; matches are dropped if it goes away
   pelmora::ArchiveWalker walker_;
   int columnWidths_[4] = {};
   bool initialised_ = false;

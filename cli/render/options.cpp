@@ -45,21 +45,21 @@ std::optional<int> ParseNumber(const std::string& s, int low, int high) {
   return v;
 }
 
-struct Spec {
+struct OptionDef {
   char shortName;  // 0: none
   const char* longName;
   bool takesValue;
 };
-constexpr Spec kSpecs[] = {
+constexpr OptionDef kOptionDefs[] = {
     {'o', "output", true}, {'d', "out-dir", true}, {'f', "format", true}, {0, "grey", false},
     {0, "fit", true},      {0, "graphic", true},   {'j', "jobs", true},   {'q', "quiet", false},
     {'h', "help", false},  {0, "version", false},
 };
 
 // Applies one option; returns a usage error or "".
-std::string Apply(RenderOptions& o, const Spec& spec, const std::string& name, const std::string& value,
+std::string Apply(RenderOptions& o, const OptionDef& def, const std::string& name, const std::string& value,
                   std::optional<Format>& format) {
-  const std::string id = spec.longName;
+  const std::string id = def.longName;
   if (id == "output") {
     if (value.empty()) return "option " + name + " needs a file name";
     o.output = value;
@@ -120,32 +120,32 @@ ParsedOptions ParseRenderOptions(const std::vector<std::string>& args) {
     if (arg[1] == '-') {  // --name or --name=value
       const size_t eq = arg.find('=');
       const std::string key = arg.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-      const Spec* spec = nullptr;
-      for (const Spec& s : kSpecs)
-        if (key == s.longName) spec = &s;
+      const OptionDef* def = nullptr;
+      for (const OptionDef& s : kOptionDefs)
+        if (key == s.longName) def = &s;
       const std::string name = "--" + key;
-      if (!spec) {
+      if (!def) {
         result.error = "unknown option '" + name + "'";
-      } else if (!spec->takesValue && eq != std::string::npos) {
+      } else if (!def->takesValue && eq != std::string::npos) {
         result.error = "option " + name + " takes no value";
-      } else if (spec->takesValue && eq == std::string::npos && i + 1 >= args.size()) {
+      } else if (def->takesValue && eq == std::string::npos && i + 1 >= args.size()) {
         result.error = "option " + name + " needs a value";
       } else {
-        const std::string value = !spec->takesValue ? "" : eq != std::string::npos ? arg.substr(eq + 1) : args[++i];
-        result.error = Apply(o, *spec, name, value, format);
+        const std::string value = !def->takesValue ? "" : eq != std::string::npos ? arg.substr(eq + 1) : args[++i];
+        result.error = Apply(o, *def, name, value, format);
       }
       continue;
     }
     // -abc: flags grouped; a value option takes the rest of the word or the next argument.
     for (size_t k = 1; k < arg.size() && result.error.empty(); ++k) {
-      const Spec* spec = nullptr;
-      for (const Spec& s : kSpecs)
-        if (s.shortName && s.shortName == arg[k]) spec = &s;
+      const OptionDef* def = nullptr;
+      for (const OptionDef& s : kOptionDefs)
+        if (s.shortName && s.shortName == arg[k]) def = &s;
       const std::string name = std::string("-") + arg[k];
-      if (!spec) {
+      if (!def) {
         result.error = "unknown option '" + name + "'";
-      } else if (!spec->takesValue) {
-        result.error = Apply(o, *spec, name, "", format);
+      } else if (!def->takesValue) {
+        result.error = Apply(o, *def, name, "", format);
       } else {
         std::string value;
         if (k + 1 < arg.size())
@@ -154,7 +154,7 @@ ParsedOptions ParseRenderOptions(const std::vector<std::string>& args) {
           value = args[++i];
         else
           result.error = "option " + name + " needs a value";
-        if (result.error.empty()) result.error = Apply(o, *spec, name, value, format);
+        if (result.error.empty()) result.error = Apply(o, *def, name, value, format);
         break;
       }
     }

@@ -26,7 +26,7 @@ bool WriteIfChanged(const QString& path, const QByteArray& bytes, bool& changed)
   existing.close();
   if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
   QSaveFile out(path);
-  if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit()) return false;
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || out.write(bytes) != bytes.size() || !out.commit()) return false;
   changed = true;
   return true;
 }

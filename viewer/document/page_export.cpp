@@ -57,10 +57,12 @@ void CPelmoraDoc::SaveAsTo(const QString& path) {
 
 // Both writers go through a temporary file in the destination folder that
 // replaces the destination only once it is complete: a failed write leaves
-// the old file as it was and removes the partial one.
+// the old file as it was and removes the partial one. The files are written
+// unbuffered: a buffered short write (a full disk, a file size limit) would
+// otherwise go unnoticed by the final commit.
 void CPelmoraDoc::WriteBitmapFile(const QString& path) {
   QSaveFile file(path);
-  bool ok = pixels_ != nullptr && file.open(QIODevice::WriteOnly);
+  bool ok = pixels_ != nullptr && file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
   if (ok) {
     const auto header = pagebits::BitmapFileHeader(info_);
     ok = file.write(reinterpret_cast<const char*>(header.data()), header.size()) == qint64(header.size()) &&
@@ -96,7 +98,7 @@ void CPelmoraDoc::CopyReportFile(const QString& path) {
   }
   source.close();
   QSaveFile dest(path);
-  const bool ok = dest.open(QIODevice::WriteOnly) && dest.write(bytes) == bytes.size() && dest.commit();
+  const bool ok = dest.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && dest.write(bytes) == bytes.size() && dest.commit();
   if (!ok) {
     dest.cancelWriting();
     host_.ShowMessage(QStringLiteral("Could not write file"), MessageIcon::None);

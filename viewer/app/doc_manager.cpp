@@ -32,7 +32,7 @@ CPelmoraDoc* CDocManager::OpenDocumentFile(const QString& path) {
   // An open report is activated, before the open-document limit is asked.
   if (CDocument* open = FindDocument(path)) {
     if (!open->Views().isEmpty())
-      if (CChildFrame* child = frames_.value(open->Views().first())) frame_.MdiArea()->setActiveSubWindow(child);
+      if (CChildFrame* child = frames_.value(open->Views().first())) frame_.ActivateChild(child);
     return static_cast<CPelmoraDoc*>(open);
   }
   auto* doc = new CPelmoraDoc(host_, render_);
@@ -43,8 +43,9 @@ CPelmoraDoc* CDocManager::OpenDocumentFile(const QString& path) {
   docs_.append(doc);
   connect(doc, &CDocument::CloseRequested, this, [this, doc] { CloseDocument(doc); });
   auto* view = new CPelmoraView(doc, host_);
-  CreateFrame(doc, view);
+  CChildFrame* child = CreateFrame(doc, view);
   view->OnInitialUpdate();
+  frame_.ActivateChild(child);
   return doc;
 }
 
@@ -53,15 +54,18 @@ CChildFrame* CDocManager::AttachDocument(CDocument* doc, QWidget* view) {
     docs_.append(doc);
     connect(doc, &CDocument::CloseRequested, this, [this, doc] { CloseDocument(doc); });
   }
-  return CreateFrame(doc, view);
+  CChildFrame* child = CreateFrame(doc, view);
+  frame_.ActivateChild(child);
+  return child;
 }
 
 bool CDocManager::NewWindow(CDocument* doc) {
   auto* report = qobject_cast<CPelmoraDoc*>(doc);
   if (!report || !docs_.contains(doc)) return false;
   auto* view = new CPelmoraView(report, host_);
-  CreateFrame(doc, view);
+  CChildFrame* child = CreateFrame(doc, view);
   view->OnInitialUpdate();
+  frame_.ActivateChild(child);
   return true;
 }
 

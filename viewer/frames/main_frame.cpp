@@ -54,7 +54,12 @@ CMainFrame::CMainFrame(CFrameHost& app, QWidget* parent) : QMainWindow(parent), 
   setAcceptDrops(true);
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() {
+  // The base class destroys the children after this frame's members are
+  // gone; their signals (window activation, bar visibility) must not reach
+  // it any more.
+  for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
+}
 
 QAction* CMainFrame::MakeAction(int id, const char* text) {
   if (QAction* a = actions_.value(id)) return a;
@@ -216,6 +221,9 @@ void CMainFrame::AddChild(CChildFrame* child) {
     child->showMaximized();
   else
     child->show();
+}
+
+void CMainFrame::ActivateChild(CChildFrame* child) {
   mdi_->setActiveSubWindow(child);
   OnSubWindowActivated(child);
 }
@@ -243,7 +251,7 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window) {
   // The area reports no active window while the application is inactive;
   // the last active document window stays the frame's active one.
   if (!window && !windows.isEmpty()) window = lastActive_ && windows.contains(lastActive_) ? lastActive_ : nullptr;
-  if (window && window != lastActive_) {
+  if (window) {
     lastActive_ = window;
     if (auto* child = qobject_cast<CChildFrame*>(window))
       if (auto* view = dynamic_cast<CPelmoraView*>(child->View())) view->OnActivateView(true);

@@ -35,7 +35,9 @@ class CMainFrame : public QMainWindow {
   bool OnCreate();
 
   QMdiArea* MdiArea() const { return mdi_; }
+  // Shows a new document window; ActivateChild then makes it the active one.
   void AddChild(CChildFrame* child);
+  void ActivateChild(CChildFrame* child);
   CChildFrame* ActiveChild() const;
   QWidget* ActiveView() const;
   CDocument* ActiveDocument() const;

@@ -28,7 +28,9 @@ CPelmoraView::CPelmoraView(CPelmoraDoc* doc, CViewerHost& host, QWidget* parent)
     : QAbstractScrollArea(parent), doc_(doc), host_(host) {
   setFrameShape(QFrame::NoFrame);
   setFocusPolicy(Qt::StrongFocus);
-  viewport()->setBackgroundRole(QPalette::Base);
+  // Around a page smaller than the window the view shows a neutral grey,
+  // so that the page's edges and its centring are visible.
+  viewport()->setBackgroundRole(QPalette::Mid);
   viewport()->setAutoFillBackground(false);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -131,7 +133,7 @@ QPoint CPelmoraView::BitmapOrigin() const {
 
 void CPelmoraView::paintEvent(QPaintEvent* event) {
   QPainter p(viewport());
-  p.fillRect(event->rect(), palette().brush(QPalette::Base));
+  p.fillRect(event->rect(), palette().brush(QPalette::Mid));
   if (!doc_ || !doc_->HasPage()) return;
   const QPoint origin = BitmapOrigin();
   if (!doc_->DisplayBitmap().isNull()) {

@@ -128,7 +128,7 @@ class ViewTest : public QObject {
     // What is painted is what the page holds at the bitmap's place.
     const QImage shot = view->viewport()->grab().toImage();
     if (mode == zoom::Zoom100) QCOMPARE(shot.pixel(0, 0), qRgb(0, 0, 0));
-    if (origin.x() > 0) QCOMPARE(shot.pixel(origin.x() - 1, 0), view->palette().color(QPalette::Base).rgb());
+    if (origin.x() > 0) QCOMPARE(shot.pixel(origin.x() - 1, 0), view->palette().color(QPalette::Mid).rgb());
   }
 
   void initialUpdateTakesTheSetting() {

@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -214,7 +215,9 @@ void CMainFrame::AddChild(CChildFrame* child) {
   connect(child, &QWidget::windowTitleChanged, this, &CMainFrame::UpdateTitle);
   // A new window gets three quarters of the area, as document windows do
   // by default; when the active window is maximised the new one is too.
-  const QSize area = mdi_->viewport()->size();
+  // Before the main window is first shown its layout has not run yet.
+  if (!isVisible() && layout()) layout()->activate();
+  const QSize area = mdi_->contentsRect().size();
   if (area.width() > 100 && area.height() > 100) child->resize(area.width() * 3 / 4, area.height() * 3 / 4);
   const bool maximised = lastActive_ && lastActive_->isMaximized();
   if (maximised)

@@ -213,6 +213,7 @@ void CMainFrame::AddChild(CChildFrame* child) {
     QTimer::singleShot(0, this, [this] { OnSubWindowActivated(mdi_->currentSubWindow()); });
   });
   connect(child, &QWidget::windowTitleChanged, this, &CMainFrame::UpdateTitle);
+  connect(child, &QMdiSubWindow::windowStateChanged, this, &CMainFrame::UpdateTitle);
   // A new window gets three quarters of the area, as document windows do
   // by default; when the active window is maximised the new one is too.
   // Before the main window is first shown its layout has not run yet.

@@ -23,14 +23,16 @@ COptionsDialog::COptionsDialog(QWidget* parent) : QDialog(parent), browseFolder(
   auto label = [this](const char* text, int x, int y, int w, int h, QWidget* buddy) {
     auto* l = new QLabel(QString::fromUtf8(text), this);
     l->setBuddy(buddy);
-    PlaceControl(l, DialogRect(this, x, y, w + 20, h));
+    const QRect r = DialogRect(this, x, y, w, h);
+    PlaceControl(l, QRect(r.x(), r.y(), std::max(r.width(), l->sizeHint().width()), r.height()));
     return l;
   };
   auto list = [this](int id, std::initializer_list<const char*> entries, int x, int y, int w) {
     auto* c = new QComboBox(this);
     c->setObjectName(QString::number(id));
     for (const char* e : entries) c->addItem(QString::fromLatin1(e));
-    PlaceControl(c, DialogRect(this, x, y, w, 12));
+    const QRect r = DialogRect(this, x, y, w, 12);
+    PlaceControl(c, QRect(r.x(), r.y(), std::max(r.width(), c->sizeHint().width()), r.height()));
     return c;
   };
   archiveEdit = new QLineEdit(this);
@@ -52,9 +54,16 @@ COptionsDialog::COptionsDialog(QWidget* parent) : QDialog(parent), browseFolder(
   documentList = list(1019, {"Single", "Multiple"}, 170, 126, 66);
   label("Path to &archive (where Patient Data is located):", 7, 7, 150, 8, archiveEdit);
   label("Default path for &saving:", 7, 46, 74, 8, imagesEdit);
-  label("Default zoom mode for newly opened documents:", 7, 87, 156, 8, zoomList);
-  label("Number of colors to display and save bitmaps:", 7, 106, 156, 10, colorList);
-  label("Number of Documents allowed open:", 7, 129, 156, 10, documentList);
+  QLabel* listLabels[3] = {label("Default zoom mode for newly opened documents:", 7, 87, 156, 8, zoomList),
+                           label("Number of colors to display and save bitmaps:", 7, 106, 156, 10, colorList),
+                           label("Number of Documents allowed open:", 7, 129, 156, 10, documentList)};
+  // A font wider than the layout's units would push the labels under the
+  // lists: the lists then move right of the longest label.
+  int labelsRight = 0;
+  for (QLabel* l : listLabels) labelsRight = std::max(labelsRight, l->geometry().right());
+  const int gap = DialogRect(this, 0, 0, 4, 0).width();
+  for (QComboBox* c : {zoomList, colorList, documentList})
+    if (c->x() < labelsRight + gap) c->move(labelsRight + gap, c->y());
   auto* ok = new QPushButton(QStringLiteral("OK"), this);
   ok->setObjectName(QStringLiteral("1"));
   ok->setDefault(true);
@@ -67,7 +76,9 @@ COptionsDialog::COptionsDialog(QWidget* parent) : QDialog(parent), browseFolder(
   connect(cancel, &QPushButton::clicked, this, &COptionsDialog::reject);
   connect(archiveBrowse, &QPushButton::clicked, this, [this] { Browse(archiveEdit); });
   connect(imagesBrowse, &QPushButton::clicked, this, [this] { Browse(imagesEdit); });
-  setFixedSize(DialogRect(this, 0, 0, 307, 170).size());
+  QSize size = DialogRect(this, 0, 0, 307, 170).size();
+  for (QWidget* w : findChildren<QWidget*>()) size.setWidth(std::max(size.width(), w->geometry().right() + gap + 1));
+  setFixedSize(size);
   // Tab order as the controls appear.
   setTabOrder(archiveEdit, archiveBrowse);
   setTabOrder(archiveBrowse, imagesEdit);

@@ -1,6 +1,6 @@
-// The report document: page description and palettes, the area-average
-// reduction, opening and its failures, the display bitmap cache, Copy and
-// Save As.
+// The report document: opening and its failures, the display bitmap cache,
+// Copy and Save As. The page files themselves (header, palettes, reduction)
+// are tested with the page library.
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
@@ -10,7 +10,6 @@
 #include <csignal>
 #include <sys/resource.h>
 
-#include "document/page_bits.h"
 #include "document/page_export.h"
 #include "document/pelmora_doc.h"
 #include "document/testing_host.h"
@@ -18,19 +17,10 @@
 namespace {
 
 uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
-uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 QByteArray ReadAll(const QString& path) {
   QFile f(path);
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// A page filled with one pixel value, or a left/right alternation of two.
-std::vector<uint8_t> Page(bool eight, uint8_t even, uint8_t odd) {
-  const uint32_t rowBytes = eight ? 2400 : 1200;
-  std::vector<uint8_t> p(rowBytes * 3150);
-  for (uint32_t i = 0; i < p.size(); ++i) p[i] = eight ? (i % 2 ? odd : even) : static_cast<uint8_t>(even << 4 | odd);
-  return p;
 }
 
 }  // namespace
@@ -52,110 +42,6 @@ class DocumentTest : public QObject {
   void initTestCase() {
     QVERIFY(dir_.isValid());
     reportPath_ = WriteTestFile(Path("report.kxr"), QByteArray("a report's bytes, copied as they are\0\1\2", 40));
-  }
-
-  void bitmapInfo_data() {
-    QTest::addColumn<bool>("eight");
-    QTest::addColumn<int>("bits");
-    QTest::addColumn<int>("imageSize");
-    QTest::addColumn<int>("colours");
-    QTest::newRow("grey") << false << 4 << 3780000 << 16;
-    QTest::newRow("colour") << true << 8 << 7560000 << 40;
-  }
-  void bitmapInfo() {
-    QFETCH(bool, eight);
-    QFETCH(int, bits);
-    QFETCH(int, imageSize);
-    QFETCH(int, colours);
-    const pagebits::PageBitmapInfo info = pagebits::MakePageBitmapInfo(eight);
-    const uint8_t* h = info.bytes.data();
-    QCOMPARE(Le32(h), 40u);
-    QCOMPARE(Le32(h + 4), 2400u);
-    QCOMPARE(Le32(h + 8), 3150u);
-    QCOMPARE(Le16(h + 12), 1);
-    QCOMPARE(Le16(h + 14), bits);
-    QCOMPARE(Le32(h + 16), 0u);
-    QCOMPARE(Le32(h + 20), uint32_t(imageSize));
-    QCOMPARE(Le32(h + 24), 11811u);
-    QCOMPARE(Le32(h + 28), 11811u);
-    QCOMPARE(Le32(h + 32), uint32_t(colours));
-    QCOMPARE(Le32(h + 36), uint32_t(colours));
-    // Slots past the palette hold zero; each used slot ends in a zero byte.
-    for (int slot = 0; slot < 256; ++slot) {
-      const uint8_t* s = h + 40 + 4 * slot;
-      QCOMPARE(s[3], uint8_t(0));
-      if (slot >= colours) QCOMPARE(Le32(s), 0u);
-    }
-  }
-
-  void palettes() {
-    const auto grey = pagebits::GreyPalette();
-    QCOMPARE(grey[0].r, uint8_t(255));
-    QCOMPARE(grey[1].g, uint8_t(224));
-    QCOMPARE(grey[15].b, uint8_t(0));
-    const auto colour = pagebits::ColorPalette();
-    struct Case { int slot; int r, g, b; };
-    for (const Case c : {Case{0, 0, 0, 0}, Case{1, 0, 0, 255}, Case{4, 255, 0, 0}, Case{6, 255, 255, 0},
-                         Case{7, 255, 255, 255}, Case{8, 255, 255, 255}, Case{23, 0, 0, 0},
-                         Case{26, 0, 142, 255}, Case{31, 198, 255, 0}, Case{37, 255, 60, 0}, Case{39, 255, 0, 0}}) {
-      QCOMPARE(colour[c.slot].r, uint8_t(c.r));
-      QCOMPARE(colour[c.slot].g, uint8_t(c.g));
-      QCOMPARE(colour[c.slot].b, uint8_t(c.b));
-    }
-    // Stored blue, green, red.
-    const auto info = pagebits::MakePageBitmapInfo(true);
-    QCOMPARE(info.bytes[40 + 4 * 26 + 0], uint8_t(255));
-    QCOMPARE(info.bytes[40 + 4 * 26 + 1], uint8_t(142));
-    QCOMPARE(info.bytes[40 + 4 * 26 + 2], uint8_t(0));
-  }
-
-  void averageDownscale_data() {
-    QTest::addColumn<bool>("eight");
-    QTest::addColumn<int>("w");
-    QTest::addColumn<int>("h");
-    for (bool eight : {false, true}) {
-      const char* depth = eight ? "8-bit" : "4-bit";
-      for (QSize s : {QSize(457, 600), QSize(2399, 3149), QSize(1, 1), QSize(7, 3000), QSize(2399, 1)})
-        QTest::addRow("%s %dx%d", depth, s.width(), s.height()) << eight << s.width() << s.height();
-    }
-  }
-  void averageDownscale() {
-    QFETCH(bool, eight);
-    QFETCH(int, w);
-    QFETCH(int, h);
-    const auto info = pagebits::MakePageBitmapInfo(eight);
-    const uint8_t white = eight ? 7 : 0;
-    std::vector<uint8_t> out;
-    // An all-white page stays white everywhere: a cell without source
-    // pixels would come out black.
-    QVERIFY(pagebits::AverageDownscale(info, Page(eight, white, white).data(), w, h, out));
-    const uint32_t row = pagebits::PaddedRowBytes24(w);
-    QCOMPARE(out.size(), size_t(row) * h);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < 3 * w; ++x)
-        if (out[size_t(y) * row + x] != 255) QFAIL(qPrintable(QString("not white at %1,%2").arg(x / 3).arg(y)));
-  }
-
-  void averageDownscaleTruncates() {
-    for (bool eight : {false, true}) {
-      const auto info = pagebits::MakePageBitmapInfo(eight);
-      const uint8_t white = eight ? 7 : 0, black = eight ? 0 : 15;
-      std::vector<uint8_t> out;
-      // Half width: each cell holds one white and one black pixel.
-      QVERIFY(pagebits::AverageDownscale(info, Page(eight, white, black).data(), 1200, 3150, out));
-      QCOMPARE(out[0], uint8_t(127));
-      QCOMPARE(out[out.size() - 1], uint8_t(127));
-      // Colour slots are averaged per channel: red (4) and blue (1) give
-      // blue 127, green 0, red 127.
-      if (eight) {
-        QVERIFY(pagebits::AverageDownscale(info, Page(true, 4, 1).data(), 1, 1, out));
-        QCOMPARE(int(out[0]), 127);
-        QCOMPARE(int(out[1]), 0);
-        QCOMPARE(int(out[2]), 127);
-      }
-    }
-    std::vector<uint8_t> out;
-    QVERIFY(!pagebits::AverageDownscale(pagebits::MakePageBitmapInfo(true), Page(true, 0, 0).data(), 0, 10, out));
   }
 
   void openFailures_data() {
@@ -278,8 +164,8 @@ class DocumentTest : public QObject {
     QCOMPARE(Le32(b + 6), 0u);
     QCOMPARE(Le32(b + 10), 1078u);
     QCOMPARE(Le32(b + 14 + 32), uint32_t(colours));
-    QVERIFY(std::equal(doc->BitmapInfo().bytes.begin(), doc->BitmapInfo().bytes.end(), b + 14));
-    QVERIFY(std::equal(doc->Pixels(), doc->Pixels() + doc->BitmapInfo().imageSize, b + 1078));
+    QVERIFY(std::equal(doc->BitmapInfo().begin(), doc->BitmapInfo().end(), b + 14));
+    QVERIFY(std::equal(doc->Pixels(), doc->Pixels() + doc->ImageBytes(), b + 1078));
     if (QStandardPaths::findExecutable("identify").isEmpty()) return;
     QProcess identify;
     identify.start("identify", {"-format", "%m %w %h", out});
@@ -400,9 +286,9 @@ class DocumentTest : public QObject {
     const QByteArray block = data->data(kPackedBitmapMime);
     QCOMPARE(block.size(), blockSize);
     const auto* b = reinterpret_cast<const uint8_t*>(block.constData());
-    QVERIFY(std::equal(b, b + blockSize - int(doc->BitmapInfo().imageSize), doc->BitmapInfo().bytes.begin()));
-    QVERIFY(std::equal(doc->Pixels(), doc->Pixels() + doc->BitmapInfo().imageSize,
-                       b + blockSize - doc->BitmapInfo().imageSize));
+    QVERIFY(std::equal(b, b + blockSize - int(doc->ImageBytes()), doc->BitmapInfo().begin()));
+    QVERIFY(std::equal(doc->Pixels(), doc->Pixels() + doc->ImageBytes(),
+                       b + blockSize - doc->ImageBytes()));
     const QImage image = qvariant_cast<QImage>(data->imageData());
     QCOMPARE(image.size(), QSize(2400, 3150));
     QCOMPARE(image.pixel(0, 0), qRgb(0, 0, 0));

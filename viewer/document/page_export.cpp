@@ -13,7 +13,7 @@
 void CPelmoraDoc::OnEditCopy() {
   if (!pixels_) return;
   auto* data = new QMimeData;
-  const std::vector<uint8_t> block = pagebits::PackedBitmap(info_, pixels_.get());
+  const std::vector<uint8_t> block = pelmora::page::MakePackedBitmap(pixels_.get(), eightBit_);
   data->setData(QString::fromLatin1(kPackedBitmapMime),
                 QByteArray(reinterpret_cast<const char*>(block.data()), static_cast<qsizetype>(block.size())));
   // The same page as an ordinary image, for programs that do not know the block.
@@ -64,11 +64,9 @@ void CPelmoraDoc::WriteBitmapFile(const QString& path) {
   QSaveFile file(path);
   bool ok = pixels_ != nullptr && file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
   if (ok) {
-    const auto header = pagebits::BitmapFileHeader(info_);
-    ok = file.write(reinterpret_cast<const char*>(header.data()), header.size()) == qint64(header.size()) &&
-         file.write(reinterpret_cast<const char*>(info_.bytes.data()), info_.bytes.size()) ==
-             qint64(info_.bytes.size()) &&
-         file.write(reinterpret_cast<const char*>(pixels_.get()), info_.imageSize) == qint64(info_.imageSize);
+    ok = pelmora::page::WriteBitmapFile(pixels_.get(), eightBit_, [&file](const uint8_t* data, size_t size) {
+      return file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size)) == static_cast<qint64>(size);
+    });
   }
   ok = ok && file.commit();
   if (!ok) {

@@ -10,6 +10,8 @@
 #include "pelmora/render.h"
 #include "resources/command_ids.h"
 
+namespace page = pelmora::page;
+
 namespace {
 
 int16_t DefaultRender(uint8_t* raster, const uint8_t* bytes, uint32_t size, int eightBit) {
@@ -71,12 +73,12 @@ bool CPelmoraDoc::OnOpenDocument(const QString& path) {
   file.close();
 
   const bool eight = host_.ColorMode() != 0;
-  info_ = pagebits::MakePageBitmapInfo(eight);
+  info_ = page::MakePageBitmapInfo(eight);
   eightBit_ = eight;
-  pixels_.reset(new (std::nothrow) uint8_t[info_.imageSize]());  // zero-filled, like a new section
+  pixels_.reset(new (std::nothrow) uint8_t[page::ImageBytes(eight)]());  // zero-filled, like a new section
   if (!pixels_) return fail();
-  width_ = pagebits::kWidth;
-  height_ = pagebits::kHeight;
+  width_ = pelmora::kPageWidth;
+  height_ = pelmora::kPageHeight;
 
   const int16_t status = render_(pixels_.get(), bytes.get(), static_cast<uint32_t>(size), eight ? 1 : 0);
   bytes.reset();
@@ -90,8 +92,8 @@ QVector<QRgb> CPelmoraDoc::ColorTable() const {
   // All 256 slots so that any byte value stays inside the table.
   QVector<QRgb> table(256);
   for (int i = 0; i < 256; ++i) {
-    const pagebits::Rgb c = info_.Palette(i);
-    table[i] = qRgb(c.r, c.g, c.b);
+    const uint8_t* slot = info_.data() + page::kInfoHeaderBytes + 4 * i;  // blue, green, red, 0
+    table[i] = qRgb(slot[2], slot[1], slot[0]);
   }
   return table;
 }
@@ -108,7 +110,7 @@ QImage CPelmoraDoc::PageRegion(const QRect& pageRect) const {
   const uint8_t* base = pixels_.get();
   for (int y = r.top(); y <= r.bottom(); ++y) {
     // Bottom-up raster: page row y is memory row height - 1 - y.
-    const uint8_t* src = base + static_cast<size_t>(height_ - 1 - y) * info_.rowBytes;
+    const uint8_t* src = base + static_cast<size_t>(height_ - 1 - y) * page::RowBytes(eightBit_);
     uchar* dst = img.scanLine(y - r.top());
     if (eightBit_) {
       std::copy_n(src + r.left(), r.width(), dst);
@@ -131,9 +133,9 @@ void CPelmoraDoc::PrepareDisplayBitmap(int w, int h) {
   // page pixel; enlargements, the unchanged size and a size larger in one
   // direction are smoothly scaled instead.
   if (loaded_ && w <= width_ && h <= height_ && (w < width_ || h < height_)) {
-    std::vector<uint8_t> buffer;
-    if (pagebits::AverageDownscale(info_, pixels_.get(), w, h, buffer)) {
-      const QImage bottomUp(buffer.data(), w, h, static_cast<qsizetype>(pagebits::PaddedRowBytes24(w)),
+    page::RgbImage reduced;
+    if (page::AverageDownscale(pixels_.get(), eightBit_, w, h, reduced)) {
+      const QImage bottomUp(reduced.pixels.data(), w, h, static_cast<qsizetype>(reduced.stride),
                             QImage::Format_BGR888);
       display_ = bottomUp.mirrored(false, true).convertToFormat(QImage::Format_RGB32);
       if (!display_.isNull()) return;

@@ -8,8 +8,8 @@
 #include <memory>
 
 #include "document/document.h"
-#include "document/page_bits.h"
 #include "document/viewer_host.h"
+#include "page/page_files.h"
 
 class CPelmoraDoc : public CDocument {
   Q_OBJECT
@@ -30,7 +30,9 @@ class CPelmoraDoc : public CDocument {
   bool EightBit() const { return eightBit_; }
   int Width() const { return width_; }
   int Height() const { return height_; }
-  const pagebits::PageBitmapInfo& BitmapInfo() const { return info_; }
+  // The 1064-byte header and palette of the page, as saved and copied.
+  const pelmora::page::PageBitmapInfo& BitmapInfo() const { return info_; }
+  uint32_t ImageBytes() const { return pelmora::page::ImageBytes(eightBit_); }
   const uint8_t* Pixels() const { return pixels_.get(); }
 
   // Part of the page (top-down page coordinates, clipped to the page) as a
@@ -65,7 +67,7 @@ class CPelmoraDoc : public CDocument {
   int width_ = 0;
   int height_ = 0;
   bool loaded_ = false;
-  pagebits::PageBitmapInfo info_;
+  pelmora::page::PageBitmapInfo info_{};
   bool eightBit_ = false;
   bool counted_ = false;  // raised OpenReportCount, lowers it when released
   int displayBuilds_ = 0;

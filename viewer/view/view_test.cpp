@@ -36,26 +36,6 @@ class ViewTest : public QObject {
     QVERIFY(doc_->OnOpenDocument(WriteTestFile(dir_.filePath("r.kxr"), "report")));
   }
 
-  void md_data() {
-    QTest::addColumn<int>("a");
-    QTest::addColumn<int>("b");
-    QTest::addColumn<int>("d");
-    QTest::addColumn<int>("result");
-    QTest::newRow("3150 x 600 / 2400 rounds up") << 3150 << 600 << 2400 << 788;
-    QTest::newRow("2400 x 600 / 3150 rounds down") << 2400 << 600 << 3150 << 457;
-    QTest::newRow("half away from zero") << 1 << 1 << 2 << 1;
-    QTest::newRow("negative half away from zero") << -1 << 1 << 2 << -1;
-    QTest::newRow("64-bit intermediate") << 2000000000 << 3 << 4 << 1500000000;
-    QTest::newRow("zero divisor") << 5 << 5 << 0 << 0;
-  }
-  void md() {
-    QFETCH(int, a);
-    QFETCH(int, b);
-    QFETCH(int, d);
-    QFETCH(int, result);
-    QCOMPARE(zoom::md(a, b, d), result);
-  }
-
   void fitSize_data() {
     QTest::addColumn<int>("mode");
     QTest::addColumn<int>("W");
@@ -66,11 +46,11 @@ class ViewTest : public QObject {
     QTest::newRow("window 600x600: height limits") << 1 << 600 << 600 << 457 << 600;
     QTest::newRow("window 2000x800") << 1 << 2000 << 800 << 610 << 800;
     QTest::newRow("window wide enough: width limits") << 1 << 600 << 1000 << 600 << 788;
-    QTest::newRow("width 800x600: less the vertical bar") << 2 << 800 << 600 << 800 - V << zoom::md(3150, 800 - V, 2400);
+    QTest::newRow("width 800x600: less the vertical bar") << 2 << 800 << 600 << 800 - V << zoom::MulDivRound(3150, 800 - V, 2400);
     QTest::newRow("width, page fits") << 2 << 600 << 800 << 600 << 788;
     QTest::newRow("width wider than the page enlarges") << 2 << 2600 << 4000 << 2600 << 3413;
     QTest::newRow("height 2000x800") << 3 << 2000 << 800 << 610 << 800;
-    QTest::newRow("height 300x800: less the horizontal bar") << 3 << 300 << 800 << zoom::md(2400, 800 - S, 3150) << 800 - S;
+    QTest::newRow("height 300x800: less the horizontal bar") << 3 << 300 << 800 << zoom::MulDivRound(2400, 800 - S, 3150) << 800 - S;
     QTest::newRow("100%") << 0 << 300 << 300 << 2400 << 3150;
   }
   void fitSize() {
@@ -92,10 +72,10 @@ class ViewTest : public QObject {
     QTest::addColumn<QPoint>("origin");
     const int V = this->V(), S = this->S();
     QTest::newRow("fit window 600x600") << 1 << QSize(600, 600) << QSize(457, 600) << false << false << QPoint(71, 0);
-    QTest::newRow("fit width 800x600") << 2 << QSize(800, 600) << QSize(800 - V, zoom::md(3150, 800 - V, 2400)) << false
+    QTest::newRow("fit width 800x600") << 2 << QSize(800, 600) << QSize(800 - V, zoom::MulDivRound(3150, 800 - V, 2400)) << false
                                        << true << QPoint(0, 0);
     QTest::newRow("fit height 2000x800") << 3 << QSize(2000, 800) << QSize(610, 800) << false << false << QPoint(695, 0);
-    QTest::newRow("fit height 300x800") << 3 << QSize(300, 800) << QSize(zoom::md(2400, 800 - S, 3150), 800 - S)
+    QTest::newRow("fit height 300x800") << 3 << QSize(300, 800) << QSize(zoom::MulDivRound(2400, 800 - S, 3150), 800 - S)
                                         << true << false << QPoint(0, 0);
     QTest::newRow("fit width wider than 2400") << 2 << QSize(2600, 3600) << QSize(2600, 3413) << false << false
                                                << QPoint(0, 93);

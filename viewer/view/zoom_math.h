@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "page/page_files.h"
+
 namespace zoom {
 
 enum ZoomMode { Zoom100 = 0, FitWindow = 1, FitWidth = 2, FitHeight = 3 };
@@ -9,17 +11,9 @@ enum ZoomMode { Zoom100 = 0, FitWindow = 1, FitWidth = 2, FitHeight = 3 };
 constexpr int kPageWidth = 2400;
 constexpr int kPageHeight = 3150;
 
-// a x b / d with a 64-bit intermediate, rounded to nearest, halves away from
-// zero; 0 when d is 0.
-constexpr int md(int64_t a, int64_t b, int64_t d) {
-  if (d == 0) return 0;
-  const int64_t p = a * b;
-  const bool negative = (p < 0) != (d < 0);
-  const int64_t ap = p < 0 ? -p : p;
-  const int64_t ad = d < 0 ? -d : d;
-  const int64_t q = (ap + ad / 2) / ad;
-  return static_cast<int>(negative ? -q : q);
-}
+// a x b / d, rounded to nearest with halves away from zero: the one
+// multiply-divide of the program.
+using pelmora::page::MulDivRound;
 
 struct Size {
   int w = 0, h = 0;
@@ -29,20 +23,20 @@ struct Size {
 // The size of the page in a fit mode for a true client area of W x H (as if
 // no scroll bars were shown), with V the width of a vertical scroll bar and
 // S the height of a horizontal one. Zoom100 gives the page size.
-constexpr Size FitSize(int mode, int W, int H, int V, int S, int PW = kPageWidth, int PH = kPageHeight) {
+inline Size FitSize(int mode, int W, int H, int V, int S, int PW = kPageWidth, int PH = kPageHeight) {
   Size s{PW, PH};
   switch (mode) {
     case FitWindow:
-      s = {W, md(PH, W, PW)};
-      if (s.h > H) s = {md(PW, H, PH), H};
+      s = {W, MulDivRound(PH, W, PW)};
+      if (s.h > H) s = {MulDivRound(PW, H, PH), H};
       break;
     case FitWidth:
-      s = {W, md(PH, W, PW)};
-      if (s.h > H) s = {W - V, md(PH, W - V, PW)};  // a vertical bar will be needed
+      s = {W, MulDivRound(PH, W, PW)};
+      if (s.h > H) s = {W - V, MulDivRound(PH, W - V, PW)};  // a vertical bar will be needed
       break;
     case FitHeight:
-      s = {md(PW, H, PH), H};
-      if (s.w > W) s = {md(PW, H - S, PH), H - S};  // a horizontal bar will be needed
+      s = {MulDivRound(PW, H, PH), H};
+      if (s.w > W) s = {MulDivRound(PW, H - S, PH), H - S};  // a horizontal bar will be needed
       break;
     default: break;
   }

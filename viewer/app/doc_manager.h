@@ -31,6 +31,8 @@ class CDocManager : public QObject {
 
   const QList<CDocument*>& Documents() const { return docs_; }
   CDocument* FindDocument(const QString& path) const;
+  // The document window that shows view; null when it shows none.
+  CChildFrame* FrameOf(QWidget* view) const { return frames_.value(view); }
   // The key that identifies a report file: its canonical absolute path.
   static QString PathKey(const QString& path);
 

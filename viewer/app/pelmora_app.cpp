@@ -12,8 +12,11 @@
 #include "app/shell_registration.h"
 #include "dialogs/about_box.h"
 #include "dialogs/options_dialog.h"
+#include "frames/child_frame.h"
 #include "resources/command_ids.h"
 #include "resources/resource_tables.h"
+#include "search/result_view.h"
+#include "search/search_result_doc.h"
 
 CPelmoraApp::CPelmoraApp(CPelmoraDoc::RenderFunction render) : render_(render) {}
 
@@ -87,11 +90,37 @@ void CPelmoraApp::SavePrintScale(int x, int y) {
   settings::Write(QStringLiteral("print.scaley"), y);
 }
 
-CDocument* CPelmoraApp::CreateSearchResultsDocument() {
-  // Built with the archive search: make its document and results view and
-  // hand both to DocManager()->AttachDocument(doc, view); the document does
-  // not count as an open report.
-  return nullptr;
+CSearchResultDoc* CPelmoraApp::CreateSearchResultsDocument(CViewResult* view) {
+  auto* doc = new CSearchResultDoc(&searchResults);
+  docs_->AttachDocument(doc, view ? view : new CViewResult);
+  if (frame_) frame_->UpdateCmdUI();
+  return doc;
+}
+
+void CPelmoraApp::OnFind() { RunFindCommand(*this); }
+
+CViewResult* CPelmoraApp::RaiseResultsWindow() {
+  if (!searchResults || !frame_) return nullptr;
+  CViewResult* view = searchResults->ResultView();
+  CChildFrame* child = view ? docs_->FrameOf(view) : nullptr;
+  if (!child) return nullptr;
+  if (child->isMinimized()) child->showNormal();
+  frame_->ActivateChild(child);
+  return view;
+}
+
+void CPelmoraApp::AddResultsWindow(CViewResult* view, const QString& title) {
+  CSearchResultDoc* doc = CreateSearchResultsDocument(view);
+  doc->SetTitle(title);
+  searchResults = doc;
+}
+
+pelmora::SearchCriteria CPelmoraApp::LastCriteria() const { return {lastSearchName, lastSearchId, lastSearchDate}; }
+
+void CPelmoraApp::SetLastCriteria(const pelmora::SearchCriteria& criteria) {
+  lastSearchName = criteria.name;
+  lastSearchId = criteria.id;
+  lastSearchDate = criteria.date;
 }
 
 CPelmoraDoc* CPelmoraApp::OpenDocumentFile(const QString& path) {

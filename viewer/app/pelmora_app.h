@@ -10,12 +10,15 @@
 #include "document/pelmora_doc.h"
 #include "document/viewer_host.h"
 #include "frames/main_frame.h"
+#include "search/find_command.h"
 
 class CDocManager;
 class COptionsDialog;
+class CSearchResultDoc;
+class CViewResult;
 class QDialog;
 
-class CPelmoraApp : public QObject, public CViewerHost, public CFrameHost {
+class CPelmoraApp : public QObject, public CViewerHost, public CFrameHost, public FindHost {
   Q_OBJECT
  public:
   // render defaults to the renderer's RenderPage.
@@ -31,8 +34,10 @@ class CPelmoraApp : public QObject, public CViewerHost, public CFrameHost {
   // Reads every setting, with its default, and clamps "zoom" to 0..3.
   void LoadSettings();
   void SavePrintScale(int x, int y);
-  // A new search results window; built with the archive search.
-  CDocument* CreateSearchResultsDocument();
+  // A new search results window: a CSearchResultDoc shown by view (a fresh
+  // list when null) in a document window of its own. It is not an open
+  // report; the caller titles it and keeps it in searchResults.
+  CSearchResultDoc* CreateSearchResultsDocument(CViewResult* view = nullptr);
 
   // Opens a report (or activates it when open) and records it in the
   // recent-file list; null when it failed.
@@ -41,7 +46,7 @@ class CPelmoraApp : public QObject, public CViewerHost, public CFrameHost {
   void OnAppAbout();
   void OnOptions();
   // Wired by the archive search and by printing.
-  void OnFind() {}
+  void OnFind();
   void OnFilePageSetup() {}
 
   CMainFrame* MainFrame() const { return frame_.get(); }
@@ -54,7 +59,7 @@ class CPelmoraApp : public QObject, public CViewerHost, public CFrameHost {
   int printScaleX = 10000, printScaleY = 10000;
   // Run-time state.
   QString lastSearchName, lastSearchId, lastSearchDate;
-  CDocument* searchResults = nullptr;
+  CSearchResultDoc* searchResults = nullptr;
   int openReportCount = 0;
 
   // CViewerHost
@@ -70,6 +75,14 @@ class CPelmoraApp : public QObject, public CViewerHost, public CFrameHost {
   QWidget* DialogParent() const override;
   bool IsActiveDocument(const CDocument* doc) const override;
   void SetZoomBoxSelection(int index) override;
+
+  // FindHost (DialogParent as above)
+  CViewResult* RaiseResultsWindow() override;
+  void AddResultsWindow(CViewResult* view, const QString& title) override;
+  pelmora::SearchCriteria LastCriteria() const override;
+  void SetLastCriteria(const pelmora::SearchCriteria& criteria) override;
+  QString ArchiveFolder() const override { return archive; }
+  void OpenReport(const QString& path) override { OpenDocumentFile(path); }
 
   // CFrameHost
   QStringList RecentFileList() const override { return recent_; }

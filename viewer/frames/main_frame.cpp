@@ -282,15 +282,22 @@ void CMainFrame::SetZoomBoxSelection(int index) {
   zoomBox_->setCurrentIndex(index >= 0 && index < zoomBox_->count() ? index : -1);
 }
 
+CCmdTarget* CMainFrame::ActiveTarget() const {
+  // A view that takes no commands itself (the search results list) leaves
+  // them to its document.
+  if (auto* view = dynamic_cast<CCmdTarget*>(ActiveView())) return view;
+  return ActiveDocument();
+}
+
 bool CMainFrame::RouteCommand(int id) {
-  if (auto* target = dynamic_cast<CCmdTarget*>(ActiveView()))
+  if (CCmdTarget* target = ActiveTarget())
     if (target->OnCmdMsg(id)) return true;
   if (OnFrameCmdMsg(id)) return true;
   return app_.OnCmdMsg(id);
 }
 
 void CMainFrame::UpdateCmdUI() {
-  auto* target = dynamic_cast<CCmdTarget*>(ActiveView());
+  CCmdTarget* target = ActiveTarget();
   auto query = [&](CCmdUI& ui) {
     return (target && target->OnUpdateCmdUI(ui)) || OnFrameUpdateCmdUI(ui) || app_.OnUpdateCmdUI(ui);
   };

@@ -67,6 +67,7 @@ class CMainFrame : public QMainWindow {
   void UpdateTitle();
   void FillWindowList(QMenu* menu);
   void ArrangeIcons();
+  CCmdTarget* ActiveTarget() const;  // the active view, or its document
   bool OnFrameCmdMsg(int id);
   bool OnFrameUpdateCmdUI(class CCmdUI& ui);
   void UpdateLockIndicators();

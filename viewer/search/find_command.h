@@ -1,7 +1,7 @@
 // The Find command (32777, Ctrl+F, toolbar button; "Search the archive"):
 // asks for the criteria, empties the results window and runs the search.
 //
-// The main frame implements FindHost and calls RunFindCommand(host) for the
+// The application implements FindHost and calls RunFindCommand(host) for the
 // command, which is always enabled. RunFindCommand does, in this order:
 //   1. Results window: when one exists (RaiseResultsWindow), it is restored if
 //      minimised and brought above the other document windows; otherwise a
@@ -31,7 +31,7 @@ class FindHost {
   virtual ~FindHost() = default;
 
   // The owner of the modal dialogs (the main window).
-  virtual QWidget* DialogParent() = 0;
+  virtual QWidget* DialogParent() const = 0;
 
   // The list of the one existing results window after restoring it if
   // minimised and raising it above the other document windows (or making it

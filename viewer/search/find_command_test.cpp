@@ -26,7 +26,7 @@ class FakeHost : public FindHost {
     area.resize(1000, 700);
     area.show();
   }
-  QWidget* DialogParent() override { return &area; }
+  QWidget* DialogParent() const override { return const_cast<QMdiArea*>(&area); }
   CViewResult* RaiseResultsWindow() override {
     if (!window) return nullptr;
     ++raised;

@@ -15,6 +15,11 @@ int CompareStartRow(const DrawObject& a, const DrawObject& b);
 void SortObjectList(DrawObject* list, int32_t n);
 void ResetListCursors(RenderContext& ctx);
 void RenderRow(RenderContext& ctx, int16_t row);
+// Writes the row buffer to the output row and moves it one row down the page.
 void EmitRow(RenderContext& ctx);
+// 2400 pixel values -> 1200 bytes of two grey levels, the left pixel in the
+// high half. The portable form is the reference for the fast one.
+void PackGreyRow(const uint8_t* pixels, uint8_t* out);
+void PackGreyRowPortable(const uint8_t* pixels, uint8_t* out);
 
 }  // namespace pelmora

@@ -19,6 +19,10 @@ struct ObjectList {
   int32_t count;      // elements before the EndMarker
   int32_t cursor;
   int32_t walkEnd;
+  // Optional, count + 1 links: the walk of a row jumps over elements that can
+  // never paint again, so that a list of many finished or unfilled objects
+  // costs little on every later row. Null: every element is walked.
+  int32_t* skip;
 };
 
 // One page row wide each, indexed by page column.

@@ -30,11 +30,12 @@ void AllocateLists(RenderContext& ctx) {
   counts[kTextList] = d.textCount;
   for (int k = 0; k < kListKinds; ++k) {
     ObjectList& l = ctx.lists[k];
-    l = ObjectList{NewObjectList(counts[k]), counts[k], 0, 0};
+    l = ObjectList{NewObjectList(counts[k]), counts[k], 0, 0, nullptr};
     if (!l.items) {
       l.count = 0;  // absent: its creator does nothing and the engine skips it
       continue;
     }
+    l.skip = NewSkipLinks(l.count);  // without them every element is walked: slower, same page
     // Every element, filled or not, reaches the render through its object.
     for (int32_t i = 0; i <= l.count; ++i) l.items[i].ctx = &ctx;
   }
@@ -52,6 +53,7 @@ void SortLists(RenderContext& ctx) {
 void ReleaseRender(RenderContext& ctx) {
   for (ObjectList& l : ctx.lists) {
     FreeObjectList(l.items);
+    FreeSkipLinks(l.skip);
     l = ObjectList{};
   }
   ReleaseDataFiles(ctx.store);

@@ -22,6 +22,13 @@ DrawObject* NewObjectList(int32_t count) {
 
 void FreeObjectList(DrawObject* list) { std::free(list); }
 
+int32_t* NewSkipLinks(int32_t count) {
+  if (count < 0) count = 0;
+  return static_cast<int32_t*>(std::calloc(static_cast<size_t>(count) + 1, sizeof(int32_t)));
+}
+
+void FreeSkipLinks(int32_t* links) { std::free(links); }
+
 int CompareStartRow(const DrawObject& a, const DrawObject& b) {
   return a.startRow < b.startRow ? -1 : (a.startRow > b.startRow ? 1 : 0);
 }
@@ -39,8 +46,30 @@ void ResetListCursors(RenderContext& ctx) {
     ObjectList& l = ctx.lists[k];
     l.cursor = 0;
     l.walkEnd = (k == kLineList) ? std::clamp(ctx.acceptedStrokes, 0, l.count) : l.count;
+    if (l.skip) {
+      for (int32_t i = 0; i <= l.count; ++i) l.skip[i] = i;
+    }
   }
 }
+
+namespace {
+
+// The first element at or after i that may still paint. An element that can
+// never paint again links to its successor; the links followed are shortened
+// to the element found, so every element is passed over a few times at most.
+int32_t NextLive(ObjectList& l, int32_t i) {
+  if (!l.skip) return i;
+  int32_t live = i;
+  while (l.skip[live] != live) live = l.skip[live];
+  while (l.skip[i] != live) {
+    const int32_t next = l.skip[i];
+    l.skip[i] = live;
+    i = next;
+  }
+  return live;
+}
+
+}  // namespace
 
 void RenderRow(RenderContext& ctx, int16_t row) {
   std::memset(ctx.scanline, kBackgroundPixel, sizeof ctx.scanline);
@@ -52,13 +81,16 @@ void RenderRow(RenderContext& ctx, int16_t row) {
   // Lists are served in ListKind order: pictures, frames, traces, lines, texts.
   for (ObjectList& l : ctx.lists) {
     if (!l.items) continue;
-    for (int32_t i = l.cursor; i < l.walkEnd; ++i) {
+    for (int32_t i = NextLive(l, l.cursor); i < l.walkEnd; i = NextLive(l, i + 1)) {
       DrawObject& o = l.items[i];
       if (o.state == kActive) {
         if (o.rowCallback) o.rowCallback(o);
       } else if (o.startRow > row) {
         break;  // sorted: nothing later starts yet
-      } else if (o.startRow == row && o.rowCallback) {
+      } else if (o.startRow < row) {
+        // Not Active and its start row is past: it is never called again.
+        if (l.skip) l.skip[i] = i + 1;
+      } else if (o.rowCallback) {
         // Waiting becomes Active and runs from now on; an Idle element that a
         // creator filled but gave up on becomes Waiting and runs this row only.
         ++o.state;

@@ -10,6 +10,9 @@ struct RenderContext;
 // count + 1 zero-filled records, the last one EndMarker; null when memory runs out.
 DrawObject* NewObjectList(int32_t count);
 void FreeObjectList(DrawObject* list);
+// The skip links of a list of count elements (see ObjectList); null when memory runs out.
+int32_t* NewSkipLinks(int32_t count);
+void FreeSkipLinks(int32_t* links);
 int CompareStartRow(const DrawObject& a, const DrawObject& b);
 // Stable sort of a list's first n elements by start row.
 void SortObjectList(DrawObject* list, int32_t n);

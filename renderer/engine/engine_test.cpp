@@ -27,7 +27,7 @@ struct Engine {
   std::unique_ptr<RenderContext> ctx = std::make_unique<RenderContext>();
 
   Engine() {
-    for (ObjectList& l : ctx->lists) l = ObjectList{NewObjectList(0), 0, 0, 0};
+    for (ObjectList& l : ctx->lists) l = ObjectList{NewObjectList(0), 0, 0, 0, nullptr};
   }
   ~Engine() {
     for (ObjectList& l : ctx->lists) FreeObjectList(l.items);
@@ -46,7 +46,7 @@ struct Engine {
     ObjectList& l = ctx->lists[kind];
     FreeObjectList(l.items);
     const auto n = static_cast<int32_t>(specs.size());
-    l = ObjectList{NewObjectList(n), n, 0, 0};
+    l = ObjectList{NewObjectList(n), n, 0, 0, nullptr};
     for (int32_t i = 0; i < n; ++i) {
       DrawObject& o = l.items[i];
       o.ctx = ctx.get();
@@ -168,6 +168,40 @@ TEST(Engine, RowsLandBottomUpAndThePaintMarkNeverSurvives) {
       EXPECT_EQ(Engine::At(page, 5, 41), kBackgroundPixel);
     }
     for (uint8_t p : e.ctx->scanline) ASSERT_EQ(p & kPaintMark, 0);
+  }
+}
+
+// The skip links change how far a row's walk looks, never which objects paint
+// or in which order: random lists render the same with and without them.
+TEST(Engine, SkipLinksKeepThePage) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 4; ++round) {
+    std::vector<Engine::Spec> specs[kListKinds];
+    for (auto& list : specs) {
+      const int n = 1 + static_cast<int>(random() % 300);
+      for (int i = 0; i < n; ++i) {
+        Engine::Spec s{static_cast<int16_t>(static_cast<int>(random() % 3300) - 100),
+                       static_cast<int16_t>(random() % kPageWidth), static_cast<int16_t>(1 + random() % 400),
+                       static_cast<uint8_t>(random() % 40)};
+        const unsigned kind = random() % 10;
+        if (kind == 0) s.op = nullptr;
+        if (kind == 1) s.state = kIdle;
+        if (kind == 2) s.op = MixPixel;
+        list.push_back(s);
+      }
+    }
+    std::vector<uint8_t> pages[2];
+    for (int withLinks = 0; withLinks < 2; ++withLinks) {
+      Engine e;
+      for (int k = 0; k < kListKinds; ++k) {
+        e.SetList(static_cast<ListKind>(k), specs[k]);
+        if (withLinks) e.ctx->lists[k].skip = NewSkipLinks(e.ctx->lists[k].count);
+      }
+      e.ctx->acceptedStrokes = e.ctx->lists[kLineList].count - 3;
+      pages[withLinks] = e.Page(true);
+      for (ObjectList& l : e.ctx->lists) FreeSkipLinks(l.skip);
+    }
+    ASSERT_TRUE(pages[0] == pages[1]) << "round " << round;
   }
 }
 

@@ -131,19 +131,29 @@ bool DecodeTextItems(RenderContext& ctx) {
     d.poolSize = 1;
     d.hasPool = Allocate(d.pool, 2);
   }
+  // Many items may share one long text: a byte already sanitised as part of
+  // an earlier item's text (up to its NUL) starts a text that is clean as it
+  // stands, so the pool is walked about once, not once per item.
+  std::vector<uint8_t> clean;
+  if (d.hasPool) Allocate(clean, static_cast<size_t>(d.poolSize) + 1);
   for (int32_t i = 0; i < d.textItemCount; ++i) {
     TextItem& t = d.textItems[i];
     t = ReadTextItem(bytes.data() + kTextItemSize * static_cast<size_t>(i));
     ClampPosition(t.x, t.y);
     t.flags &= 0x7F;
     if (t.textOffset > d.poolSize) return false;
+    if (!d.hasPool) continue;
     // A negative text offset would point before the pool: it draws the empty
     // text at the pool's end instead.
-    if (t.textOffset < 0) {
-      if (!d.hasPool) continue;
-      t.textOffset = static_cast<int16_t>(d.poolSize);
+    if (t.textOffset < 0) t.textOffset = static_cast<int16_t>(d.poolSize);
+    if (!clean.empty() && clean[t.textOffset]) continue;
+    uint8_t* text = d.pool.data() + t.textOffset;
+    const auto size = static_cast<uint32_t>(d.poolSize - t.textOffset);
+    SanitizeText(text, size);
+    for (uint32_t k = 0; k < size && !clean.empty(); ++k) {
+      clean[t.textOffset + k] = 1;
+      if (text[k] == 0) break;
     }
-    if (d.hasPool) SanitizeText(d.pool.data() + t.textOffset, static_cast<uint32_t>(d.poolSize - t.textOffset));
   }
   return true;
 }

@@ -231,6 +231,17 @@ TEST(DecodeReport, TextItemsAndPool) {
     EXPECT_EQ(r.d().textItems[1].y, 200);
     EXPECT_EQ(r.PoolText(r.d().textItems[1].textOffset), "a b");
   }
+  {
+    // Items share one text without a NUL, in any order.
+    ReportWriter w;
+    const std::string pool = "AB\x09" "CD\x10" "EF";
+    w.pool().assign(pool.begin(), pool.end());
+    for (int16_t offset : {4, 0, 6, 8, 4}) w.AddTextAtOffset(0, 0, 0x1C, offset);
+    Decoded r(w.Build());
+    ASSERT_TRUE(r.ok);
+    const char* expected[] = {"D E", "AB CD E", "E", "", "D E"};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(r.PoolText(r.d().textItems[i].textOffset), expected[i]) << i;
+  }
   // Offsets against the pool of 4 bytes "abc\0".
   struct Case {
     int16_t offset;

@@ -79,12 +79,16 @@ void RenderRow(RenderContext& ctx, int16_t row) {
     if (l.items && l.items[l.cursor].state == kIdle) ++l.cursor;
   }
   // Lists are served in ListKind order: pictures, frames, traces, lines, texts.
+  bool painted = false;
   for (ObjectList& l : ctx.lists) {
     if (!l.items) continue;
     for (int32_t i = NextLive(l, l.cursor); i < l.walkEnd; i = NextLive(l, i + 1)) {
       DrawObject& o = l.items[i];
       if (o.state == kActive) {
-        if (o.rowCallback) o.rowCallback(o);
+        if (o.rowCallback) {
+          o.rowCallback(o);
+          painted = true;
+        }
       } else if (o.startRow > row) {
         break;  // sorted: nothing later starts yet
       } else if (o.startRow < row) {
@@ -95,10 +99,15 @@ void RenderRow(RenderContext& ctx, int16_t row) {
         // creator filled but gave up on becomes Waiting and runs this row only.
         ++o.state;
         o.rowCallback(o);
+        painted = true;
       }
     }
   }
-  for (uint8_t& p : ctx.scanline) p &= static_cast<uint8_t>(~kPaintMark);
+  // Only a row operation sets the mark; a row that none painted has none.
+  if (painted) {
+    for (uint8_t& p : ctx.scanline) p &= static_cast<uint8_t>(~kPaintMark);
+  }
+  ctx.rowBlank = !painted;
 }
 
 namespace {
@@ -172,11 +181,16 @@ void PackGreyRow(const uint8_t* pixels, uint8_t* out) { PackGreyRowPortable(pixe
 
 void EmitRow(RenderContext& ctx) {
   if (!ctx.outputRow) return;  // the page is complete
-  if (ctx.eightBit) {
+  if (ctx.rowBlank) {
+    // All background: white in both depths, without converting pixels.
+    std::memset(ctx.outputRow, ctx.eightBit ? kBackgroundPixel : MapToGrey(kBackgroundPixel) * 0x11,
+                ctx.rowStride);
+  } else if (ctx.eightBit) {
     std::memcpy(ctx.outputRow, ctx.scanline, kColourRowBytes);
   } else {
     PackGreyRow(ctx.scanline, ctx.outputRow);
   }
+  ctx.rowBlank = false;
   // Bottom-up raster: the next page row lies one stride towards the start.
   // After the first memory row there is none; the pointer never leaves the raster.
   ctx.outputRow = ctx.outputRow - ctx.raster >= static_cast<ptrdiff_t>(ctx.rowStride) ? ctx.outputRow - ctx.rowStride

@@ -75,7 +75,7 @@ Bytes Items() {
   for (int i = 0; i < 12; ++i) {
     w.AddText(static_cast<int16_t>(100 + 150 * (i % 4)), static_cast<int16_t>(300 + 60 * i),
               static_cast<uint8_t>(0x1C | (i % 4) | (i & 4 ? 0x20 : 0) | (i & 8 ? 0x40 : 0)),
-              "Text item \x02" "green " + std::to_string(i));
+              "Text item \x02" "colour 2, " + std::to_string(i));
   }
   const char* names[] = {"ARM.GPH", "BIGHAND.GPH", "BIGLEG.GPH", "FOOT.GPH",  "HAND.GPH",    "HDRLOGO.GPH",
                          "ICAVL.GPH", "LEG.GPH",   "LEGVEN.GPH", "PRSBLK.GPH", "WAVEGRID.GPH", "missing.gph"};

@@ -73,11 +73,11 @@ struct RenderContext {
   // Running indexes of composition.
   int32_t pictureIndex, frameIndex, traceIndex, textIndex, acceptedStrokes;
   alignas(32) uint8_t scanline[kPageWidth];
-  bool rowBlank;  // RenderRow ran no row operation: the row buffer is all background; EmitRow clears it
-  uint8_t* raster;     // first byte of the page raster memory
   uint8_t* outputRow;  // memory row of the next page row; null after the last
   uint32_t rowStride;
   bool eightBit;
+  uint8_t* raster;  // first byte of the page raster memory, the last memory row written
+  bool rowBlank;    // RenderRow ran no row operation: the row buffer is all background; EmitRow clears it
   TraceBuffers traceBuffers[kTraceSlots];
 };
 

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 
@@ -193,8 +192,7 @@ void EmitRow(RenderContext& ctx) {
   ctx.rowBlank = false;
   // Bottom-up raster: the next page row lies one stride towards the start.
   // After the first memory row there is none; the pointer never leaves the raster.
-  ctx.outputRow = ctx.outputRow - ctx.raster >= static_cast<ptrdiff_t>(ctx.rowStride) ? ctx.outputRow - ctx.rowStride
-                                                                                      : nullptr;
+  ctx.outputRow = ctx.outputRow == ctx.raster ? nullptr : ctx.outputRow - ctx.rowStride;
 }
 
 }  // namespace pelmora

@@ -33,7 +33,7 @@ struct Engine {
     for (ObjectList& l : ctx->lists) FreeObjectList(l.items);
   }
 
-  struct Spec {
+  struct Plan {
     int16_t startRow;
     int16_t column;
     int16_t rows;
@@ -42,20 +42,20 @@ struct Engine {
     uint8_t state = kWaiting;
   };
 
-  void SetList(ListKind kind, const std::vector<Spec>& specs) {
+  void SetList(ListKind kind, const std::vector<Plan>& plans) {
     ObjectList& l = ctx->lists[kind];
     FreeObjectList(l.items);
-    const auto n = static_cast<int32_t>(specs.size());
+    const auto n = static_cast<int32_t>(plans.size());
     l = ObjectList{NewObjectList(n), n, 0, 0, nullptr};
     for (int32_t i = 0; i < n; ++i) {
       DrawObject& o = l.items[i];
       o.ctx = ctx.get();
-      o.startRow = specs[i].startRow;
-      o.state = specs[i].state;
-      o.rowCallback = specs[i].op;
-      o.frame.column = specs[i].column;
-      o.frame.rowsLeft = specs[i].rows;
-      o.frame.colour = specs[i].colour;
+      o.startRow = plans[i].startRow;
+      o.state = plans[i].state;
+      o.rowCallback = plans[i].op;
+      o.frame.column = plans[i].column;
+      o.frame.rowsLeft = plans[i].rows;
+      o.frame.colour = plans[i].colour;
     }
     if (kind == kLineList) ctx->acceptedStrokes = n;
   }
@@ -176,11 +176,11 @@ TEST(Engine, RowsLandBottomUpAndThePaintMarkNeverSurvives) {
 TEST(Engine, SkipLinksKeepThePage) {
   std::mt19937 random(7);
   for (int round = 0; round < 4; ++round) {
-    std::vector<Engine::Spec> specs[kListKinds];
-    for (auto& list : specs) {
+    std::vector<Engine::Plan> plans[kListKinds];
+    for (auto& list : plans) {
       const int n = 1 + static_cast<int>(random() % 300);
       for (int i = 0; i < n; ++i) {
-        Engine::Spec s{static_cast<int16_t>(static_cast<int>(random() % 3300) - 100),
+        Engine::Plan s{static_cast<int16_t>(static_cast<int>(random() % 3300) - 100),
                        static_cast<int16_t>(random() % kPageWidth), static_cast<int16_t>(1 + random() % 400),
                        static_cast<uint8_t>(random() % 40)};
         const unsigned kind = random() % 10;
@@ -194,7 +194,7 @@ TEST(Engine, SkipLinksKeepThePage) {
     for (int withLinks = 0; withLinks < 2; ++withLinks) {
       Engine e;
       for (int k = 0; k < kListKinds; ++k) {
-        e.SetList(static_cast<ListKind>(k), specs[k]);
+        e.SetList(static_cast<ListKind>(k), plans[k]);
         if (withLinks) e.ctx->lists[k].skip = NewSkipLinks(e.ctx->lists[k].count);
       }
       e.ctx->acceptedStrokes = e.ctx->lists[kLineList].count - 3;

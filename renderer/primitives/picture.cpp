@@ -75,12 +75,10 @@ void DecodeRow(DrawObject& o, Coding coding) {
     const uint8_t colour = coding.plain ? kColorTable[colourField & 7] : p.slots[colourField & 3];
 
     if (skip > 0) {
+      // The left skip cuts whole runs, then the front of the run it ends in.
       skip -= run;
-      if (skip >= 0) run = 0;
-      else {
-        run = -skip;
-        skip = 0;
-      }
+      run = skip >= 0 ? 0 : -skip;
+      if (skip < 0) skip = 0;
     }
     for (; run > 0 && budget > 0; --run, --budget, ++painted, pen += step) {
       if (pen >= 0 && pen < kPageWidth) row[pen] = colour;
@@ -95,18 +93,14 @@ void DecodeRow(DrawObject& o, Coding coding) {
   }
 
   if (p.mirrorMode == 1 && painted > 0) {
-    // Copy through a snapshot so that a negative gap that makes the copy
-    // overlap the painted pixels still copies what this row painted.
-    uint8_t painted_pixels[kPageWidth];
-    const int32_t first = p.column;
-    for (int32_t k = 0; k < painted && k < kPageWidth; ++k) {
-      const int32_t src = first + k;
-      painted_pixels[k] = (src >= 0 && src < kPageWidth) ? row[src] : kBackgroundPixel;
-    }
-    for (int32_t k = 0; k < painted && k < kPageWidth; ++k) {
-      const int32_t src = first + k;
-      const int32_t dst = first - 1 - p.mirrorGap - k;
-      if (src >= 0 && src < kPageWidth && dst >= 0 && dst < kPageWidth) row[dst] = painted_pixels[k];
+    // Copy from a snapshot of the row, so that a negative gap that makes the
+    // copy overlap the painted pixels still copies what this row painted.
+    uint8_t before[kPageWidth];
+    std::memcpy(before, row, sizeof before);
+    for (int32_t k = 0; k < painted; ++k) {
+      const int32_t src = p.column + k;
+      const int32_t dst = p.column - 1 - p.mirrorGap - k;
+      if (src >= 0 && src < kPageWidth && dst >= 0 && dst < kPageWidth) row[dst] = before[src];
     }
   }
 

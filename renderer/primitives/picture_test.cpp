@@ -178,6 +178,50 @@ TEST(PictureRow, DecodesRunsWithSkipsBudgetsMirrorsAndClipping) {
   }
 }
 
+// The encoder's runs at the edges of the direct lengths and of the
+// 255-chains, decoded back by the picture decoders.
+TEST(PictureEncoder, RunsAndChainsRoundTripThroughTheDecoder) {
+  struct Run {
+    uint8_t value;
+    int length;
+  };
+  struct Case {
+    GphCoding coding;
+    std::vector<Run> runs;
+    Bytes row;  // the encoded row
+    uint8_t firstPixel;  // pixel value of the first run
+  };
+  const std::vector<Case> cases = {
+      {GphCoding::kTwoColour, {{1, 127}, {0, 1}}, {0x02, 0xFE, 0x00}, 3},
+      {GphCoding::kTwoColour, {{1, 128}}, {0x02, 0xFF, 0x00}, 3},
+      {GphCoding::kTwoColour, {{1, 138}}, {0x02, 0xFF, 0x0A}, 3},
+      {GphCoding::kTwoColour, {{1, 382}}, {0x02, 0xFF, 0xFE}, 3},
+      {GphCoding::kTwoColour, {{1, 383}, {0, 2}}, {0x04, 0xFF, 0xFF, 0x00, 0x01}, 3},
+      {GphCoding::kFourColour, {{3, 63}, {2, 64}}, {0x03, 0xFE, 0xBF, 0x00}, 0},
+      {GphCoding::kPlain, {{7, 31}, {6, 32}}, {0x03, 0xFE, 0xDF, 0x00}, 0},
+      {GphCoding::kPlain, {{0, 5}, {7, 800}}, {0x06, 0x04, 0xFF, 0xFF, 0xFF, 0xFF, 0x03}, 7},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> values;
+    for (const Run& r : c.runs) values.insert(values.end(), r.length, r.value);
+    const Bytes row = testing::EncodeGphRow(c.coding, values.data(), static_cast<int>(values.size()));
+    EXPECT_EQ(row, c.row);
+
+    PictureRig rig(1);
+    rig.AddFile("T.GPH", Concat({Header(c.coding), row}));
+    rig.Place(0, {.x = 10, .visibleRows = 1});
+    const Row painted = rig.Run(1)[0];
+    int x = 10;
+    for (const Run& r : c.runs) {
+      const uint8_t want = c.coding == GphCoding::kPlain ? kColorTable[r.value]
+                                                         : std::array<uint8_t, 4>{7, 3, 5, 0}[r.value];
+      for (int k = 0; k < r.length; ++k, ++x) ASSERT_EQ(painted[x], want) << "column " << x;
+    }
+    EXPECT_EQ(painted[x], kBackgroundPixel);
+    EXPECT_EQ(painted[10], c.firstPixel);
+  }
+}
+
 // Row r of the picture paints r + 1 black pixels from column 0.
 Bytes CountingRows(int rows) {
   Bytes out = GphHeader(64, static_cast<int>(rows), GphCoding::kFourColour, 1, 2);

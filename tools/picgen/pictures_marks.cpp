@@ -126,11 +126,11 @@ GphPicture MakeBadge(const std::string& fontFile) {
   Stroke(ink, RoundedRect(11, 11, 256, 188, 17), 1.0, true);
 
   const Point seal{134, 103};
-  Stroke(ink, Ellipse(seal, 42, 42), 2.5, true);
-  Stroke(ink, Ellipse(seal, 34, 34), 1.0, true);
-  for (int i = 0; i < 24; ++i) {  // a ring of beads between the two circles
-    const double a = i * 2 * kPi / 24;
-    FillEllipse(ink, {seal.x + 38 * std::cos(a), seal.y + 38 * std::sin(a)}, 1.6, 1.6);
+  Stroke(ink, Ellipse(seal, 43, 43), 2.2, true);
+  Stroke(ink, Ellipse(seal, 33, 33), 1.0, true);
+  for (int i = 0; i < 20; ++i) {  // a ring of beads between the two circles
+    const double a = i * 2 * kPi / 20;
+    FillEllipse(ink, {seal.x + 37.5 * std::cos(a), seal.y + 37.5 * std::sin(a)}, 1.4, 1.4);
   }
   // A check mark in the seal.
   Stroke(ink, Smooth({{114, 104}, {128, 118}, {156, 86}}, false), 4.5);

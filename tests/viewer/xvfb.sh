@@ -22,9 +22,11 @@ xvfb_start() {
   return 1
 }
 
+# Always succeeds: the killed processes' statuses must not end a caller
+# that runs with errexit before its own clean-up is done.
 xvfb_stop() {
-  [ -n "${VIEWER_PID:-}" ] && kill "$VIEWER_PID" 2>/dev/null && wait "$VIEWER_PID" 2>/dev/null
-  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+  [ -n "${VIEWER_PID:-}" ] && kill "$VIEWER_PID" 2>/dev/null && wait "$VIEWER_PID" 2>/dev/null || true
+  [ -n "${XVFB_PID:-}" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null || true
   VIEWER_PID="" XVFB_PID=""
 }
 

@@ -14,9 +14,12 @@
 #include <QMimeData>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QUrl>
+#include <algorithm>
 
 #include "document/document.h"
 #include "frames/child_frame.h"
@@ -142,12 +145,16 @@ bool CMainFrame::OnCreate() {
       QFont f = box->font();
       f.setWeight(QFont::Normal);
       box->setFont(f);
-      box->setFixedWidth(100);
       for (const char* name : res::kZoomNames) box->addItem(QString::fromLatin1(name));
+      // 100 pixels, or wider where this platform's font needs it to show
+      // every entry whole.
+      box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+      const int width = std::max(100, box->sizeHint().width());
+      box->setFixedWidth(width);
       box->setCurrentIndex(-1);
       box->setEnabled(false);
       box->setFocusPolicy(Qt::ClickFocus);
-      holder->setFixedWidth(106);  // the zoom box and a small gap on either side
+      holder->setFixedWidth(width + 6);  // the zoom box and a small gap on either side
       box->move(3, 0);
       holder->setFixedHeight(box->sizeHint().height());
       zoomBox_ = box;
@@ -221,10 +228,30 @@ void CMainFrame::AddChild(CChildFrame* child) {
   const QSize area = mdi_->contentsRect().size();
   if (area.width() > 100 && area.height() > 100) child->resize(area.width() * 3 / 4, area.height() * 3 / 4);
   const bool maximised = lastActive_ && lastActive_->isMaximized();
-  if (maximised)
+  if (maximised) {
     child->showMaximized();
-  else
-    child->show();
+    return;
+  }
+  child->show();
+  child->move(NextCascadePosition(child));
+}
+
+QPoint CMainFrame::NextCascadePosition(const QMdiSubWindow* child) {
+  // New windows cascade: each one a title bar lower and further right than
+  // the one before, from the top left again when it would reach past the
+  // area or when it is the only window.
+  QStyleOptionTitleBar option;
+  option.initFrom(child);
+  const int step = std::max(8, child->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, child));
+  const QSize area = mdi_->viewport()->size();
+  if (mdi_->subWindowList().size() <= 1) cascade_ = 0;
+  QPoint at(cascade_ * step, cascade_ * step);
+  if (cascade_ > 0 && (at.x() + child->width() > area.width() || at.y() + child->height() > area.height())) {
+    cascade_ = 0;
+    at = QPoint(0, 0);
+  }
+  ++cascade_;
+  return at;
 }
 
 void CMainFrame::ActivateChild(CChildFrame* child) {

@@ -68,6 +68,7 @@ class CMainFrame : public QMainWindow {
   void FillWindowList(QMenu* menu);
   void ArrangeIcons();
   CCmdTarget* ActiveTarget() const;  // the active view, or its document
+  QPoint NextCascadePosition(const QMdiSubWindow* child);
   bool OnFrameCmdMsg(int id);
   bool OnFrameUpdateCmdUI(class CCmdUI& ui);
   void UpdateLockIndicators();
@@ -85,4 +86,5 @@ class CMainFrame : public QMainWindow {
   QList<QAction*> windowListActions_;
   int currentMenu_ = 0;
   QMdiSubWindow* lastActive_ = nullptr;
+  int cascade_ = 0;  // place of the next new window in the cascade
 };

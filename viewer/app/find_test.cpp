@@ -13,7 +13,6 @@
 
 #include "app/doc_manager.h"
 #include "app/pelmora_app.h"
-#include "document/testing_host.h"
 #include "frames/child_frame.h"
 #include "resources/command_ids.h"
 #include "search/result_view.h"
@@ -28,9 +27,9 @@ using namespace pelmora::search::test;
 
 namespace {
 
+// The real renderer: the archive holds whole reports.
 class TestApp : public CPelmoraApp {
  public:
-  TestApp() : CPelmoraApp(FakeRender) {}
   QStringList messages;
   void ShowMessage(const QString& text, MessageIcon) override { messages.append(text); }
 

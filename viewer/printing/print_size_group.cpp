@@ -4,6 +4,8 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStyle>
+#include <QStyleOptionSpinBox>
 
 #include "printing/hundredths.h"
 
@@ -24,6 +26,16 @@ void HundredthsField::SetText(const QString& text) { lineEdit()->setText(text); 
 void HundredthsField::stepBy(int steps) {
   // The up arrow is a change of -1, as the up-down control reports it.
   SetText(QString::fromStdString(StepSpinValue(Text().toStdString(), -steps, minimum_, maximum_)));
+}
+
+QSize HundredthsField::sizeHint() const {
+  // Room for a value such as "131.25" beside the buttons.
+  ensurePolished();
+  QStyleOptionSpinBox opt;
+  initStyleOption(&opt);
+  const QSize text(fontMetrics().horizontalAdvance(QStringLiteral("0000.00")) + 4,
+                   lineEdit()->sizeHint().height());
+  return style()->sizeFromContents(QStyle::CT_SpinBox, &opt, text, this);
 }
 
 PrintSizeGroup::PrintSizeGroup(QWidget* parent) : QGroupBox(tr("Print size"), parent) {

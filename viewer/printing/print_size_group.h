@@ -20,6 +20,8 @@ class HundredthsField : public QAbstractSpinBox {
   QString Text() const;
   void SetText(const QString& text);
   void stepBy(int steps) override;
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override { return sizeHint(); }
 
  signals:
   // Every change of the text, typed or written by the program.

@@ -19,6 +19,10 @@ struct ObjectList {
   int32_t count;      // elements before the EndMarker
   int32_t cursor;
   int32_t walkEnd;
+  // Optional, count + 1 links: the walk of a row jumps over elements that can
+  // never paint again, so that a list of many finished or unfilled objects
+  // costs little on every later row. Null: every element is walked.
+  int32_t* skip;
 };
 
 // One page row wide each, indexed by page column.
@@ -36,7 +40,8 @@ struct DecodeResults {
   int32_t textCount, frameCount, traceCount, pictureCount, strokeCount;
   std::vector<TextItem> textItems;    // textItemCount + 1, last one zero
   int32_t textItemCount;
-  std::vector<uint8_t> pool;          // sanitised string pool (size >= 1 when present)
+  std::vector<uint8_t> pool;          // sanitised string pool plus one closing NUL
+  int32_t poolSize;                   // bytes of the pool proper; a text offset may equal it
   bool hasPool;
   std::vector<PictureItem> pictureItems;  // pictureItemCount + 1, last one zero
   int32_t pictureItemCount;
@@ -67,14 +72,21 @@ struct RenderContext {
   ObjectList lists[kListKinds];
   // Running indexes of composition.
   int32_t pictureIndex, frameIndex, traceIndex, textIndex, acceptedStrokes;
-  uint8_t scanline[kPageWidth];
-  uint8_t* outputRow;
+  alignas(32) uint8_t scanline[kPageWidth];
+  uint8_t* outputRow;  // memory row of the next page row; null after the last
   uint32_t rowStride;
   bool eightBit;
+  uint8_t* raster;  // first byte of the page raster memory, the last memory row written
+  bool rowBlank;    // RenderRow ran no row operation: the row buffer is all background; EmitRow clears it
   TraceBuffers traceBuffers[kTraceSlots];
 };
 
+// Validates and normalises the report whose head record ctx.head.raw holds and
+// counts the objects of each list; false refuses the file.
 bool DecodeReport(RenderContext& ctx);
+// Creates every drawing object of the page from the decode results.
 void ComposePage(RenderContext& ctx);
+// The header logo's picture item, centred by its size in the 300 x 200 box at (2100, 0).
+PictureItem MakeLogoItem(RenderContext& ctx);
 
 }  // namespace pelmora

@@ -1,13 +1,134 @@
-// Placeholder until RenderPage lands: refuses every file.
+// RenderPage: one complete render, from report bytes to page raster. All its
+// state lives in one heap-allocated RenderContext that is released before it
+// returns, so renders on several threads never meet.
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <new>
+#include <string>
+#include <system_error>
+
 #include "compose/context.h"
+#include "engine/engine.h"
+#include "text/text_object.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace pelmora {
-DataFolders DefaultDataFolders() { return {}; }
+
+namespace {
+
+void AllocateLists(RenderContext& ctx) {
+  const DecodeResults& d = ctx.decode;
+  int32_t counts[kListKinds] = {};
+  counts[kPictureList] = d.pictureCount;
+  counts[kFrameList] = d.frameCount;
+  counts[kTraceList] = d.traceCount;
+  counts[kLineList] = d.strokeCount;
+  counts[kTextList] = d.textCount;
+  for (int k = 0; k < kListKinds; ++k) {
+    ObjectList& l = ctx.lists[k];
+    l = ObjectList{NewObjectList(counts[k]), counts[k], 0, 0, nullptr};
+    if (!l.items) {
+      l.count = 0;  // absent: its creator does nothing and the engine skips it
+      continue;
+    }
+    l.skip = NewSkipLinks(l.count);  // without them every element is walked: slower, same page
+    // Every element, filled or not, reaches the render through its object.
+    for (int32_t i = 0; i <= l.count; ++i) l.items[i].ctx = &ctx;
+  }
+}
+
+void SortLists(RenderContext& ctx) {
+  for (int k = 0; k < kListKinds; ++k) {
+    ObjectList& l = ctx.lists[k];
+    // The line list holds only the strokes that survived clipping.
+    const int32_t filled = (k == kLineList) ? std::clamp(ctx.acceptedStrokes, 0, l.count) : l.count;
+    SortObjectList(l.items, filled);
+  }
+}
+
+void ReleaseRender(RenderContext& ctx) {
+  for (ObjectList& l : ctx.lists) {
+    FreeObjectList(l.items);
+    FreeSkipLinks(l.skip);
+    l = ObjectList{};
+  }
+  ReleaseDataFiles(ctx.store);
+}
+
+int16_t Render(RenderContext& ctx, uint8_t* raster, bool eightBit) {
+  if (!DecodeReport(ctx)) return kStatusInvalid;
+  LoadFonts(ctx);
+  AllocateLists(ctx);
+  ctx.eightBit = eightBit;
+  ctx.rowStride = eightBit ? kColourRowBytes : kGreyRowBytes;
+  ctx.raster = raster;
+  ctx.outputRow = raster + static_cast<size_t>(kPageHeight - 1) * ctx.rowStride;  // bottom-up
+  ComposePage(ctx);
+  SortLists(ctx);
+  ResetListCursors(ctx);
+  for (int row = 0; row < kPageHeight; ++row) {
+    RenderRow(ctx, static_cast<int16_t>(row));
+    EmitRow(ctx);
+  }
+  return kStatusOk;
+}
+
+}  // namespace
+
+DataFolders DefaultDataFolders() {
+  DataFolders folders;
+  std::string exe;
+#ifdef _WIN32
+  folders.graphic = "C:\\GRAPHIC\\";
+  char path[MAX_PATH];
+  const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  if (n > 0 && n < MAX_PATH) exe.assign(path, n);
+#else
+  folders.graphic = "/usr/local/share/pelmora/graphic/";
+  std::error_code error;
+  const std::filesystem::path link = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) exe = link.string();
+#endif
+  // The folder is everything up to the last backslash, or else the last slash.
+  size_t cut = exe.find_last_of('\\');
+  if (cut == std::string::npos) cut = exe.find_last_of('/');
+  if (cut != std::string::npos) folders.program = exe.substr(0, cut + 1);
+  return folders;
+}
+
 int16_t RenderPage(uint8_t* raster, const uint8_t* fileBytes, uint32_t fileSize, int eightBit) {
   return RenderPage(raster, fileBytes, fileSize, eightBit, DefaultDataFolders());
 }
-int16_t RenderPage(uint8_t*, const uint8_t*, uint32_t fileSize, int, const DataFolders&) {
-  return fileSize < kHeaderSize ? kStatusTooShort : kStatusInvalid;
+
+int16_t RenderPage(uint8_t* raster, const uint8_t* fileBytes, uint32_t fileSize, int eightBit,
+                   const DataFolders& folders) {
+  if (!fileBytes) fileSize = 0;
+  if (fileSize < kHeaderSize) return kStatusTooShort;  // nothing loaded, nothing to release
+  std::unique_ptr<RenderContext> owner(new (std::nothrow) RenderContext());
+  // Without memory for the render, or without a raster, nothing can be
+  // rendered; the caller's raster stays untouched.
+  if (!owner || !raster) return kStatusInvalid;
+  RenderContext& ctx = *owner;
+  int16_t status = kStatusInvalid;
+  try {
+    ctx.folders = folders;
+    ctx.store.graphicFolder = &ctx.folders.graphic;
+    ctx.store.programFolder = &ctx.folders.program;
+    ctx.report = MakeStream(fileBytes, fileSize);
+    ctx.decode.hasSpectralBlock = false;
+    if (ReadBytes(ctx.report, ctx.head.raw, kHeaderSize) < kHeaderSize) return kStatusTooShort;
+    status = Render(ctx, raster, eightBit != 0);
+  } catch (const std::bad_alloc&) {
+    // Only the set-up allocates; the row loop, which alone writes the raster,
+    // allocates nothing, so the raster is untouched here too.
+    status = kStatusInvalid;
+  }
+  ReleaseRender(ctx);
+  return status;
 }
-void SanitizeText(uint8_t*, uint32_t) {}
+
 }  // namespace pelmora

@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -20,6 +21,13 @@ DrawObject* NewObjectList(int32_t count) {
 
 void FreeObjectList(DrawObject* list) { std::free(list); }
 
+int32_t* NewSkipLinks(int32_t count) {
+  if (count < 0) count = 0;
+  return static_cast<int32_t*>(std::calloc(static_cast<size_t>(count) + 1, sizeof(int32_t)));
+}
+
+void FreeSkipLinks(int32_t* links) { std::free(links); }
+
 int CompareStartRow(const DrawObject& a, const DrawObject& b) {
   return a.startRow < b.startRow ? -1 : (a.startRow > b.startRow ? 1 : 0);
 }
@@ -36,44 +44,155 @@ void ResetListCursors(RenderContext& ctx) {
   for (int k = 0; k < kListKinds; ++k) {
     ObjectList& l = ctx.lists[k];
     l.cursor = 0;
-    l.walkEnd = (k == kLineList) ? std::min(ctx.acceptedStrokes, l.count) : l.count;
+    l.walkEnd = (k == kLineList) ? std::clamp(ctx.acceptedStrokes, 0, l.count) : l.count;
+    if (l.skip) {
+      for (int32_t i = 0; i <= l.count; ++i) l.skip[i] = i;
+    }
   }
 }
+
+namespace {
+
+// The first element at or after i that may still paint. An element that can
+// never paint again links to its successor; the links followed are shortened
+// to the element found, so every element is passed over a few times at most.
+int32_t NextLive(ObjectList& l, int32_t i) {
+  if (!l.skip) return i;
+  int32_t live = i;
+  while (l.skip[live] != live) live = l.skip[live];
+  while (l.skip[i] != live) {
+    const int32_t next = l.skip[i];
+    l.skip[i] = live;
+    i = next;
+  }
+  return live;
+}
+
+}  // namespace
 
 void RenderRow(RenderContext& ctx, int16_t row) {
   std::memset(ctx.scanline, kBackgroundPixel, sizeof ctx.scanline);
+  // The cursor passes at most one finished element a row; it never passes the
+  // EndMarker, which is not Idle.
   for (ObjectList& l : ctx.lists) {
     if (l.items && l.items[l.cursor].state == kIdle) ++l.cursor;
   }
+  // Lists are served in ListKind order: pictures, frames, traces, lines, texts.
+  bool painted = false;
   for (ObjectList& l : ctx.lists) {
     if (!l.items) continue;
-    for (int32_t i = l.cursor; i < l.walkEnd; ++i) {
+    for (int32_t i = NextLive(l, l.cursor); i < l.walkEnd; i = NextLive(l, i + 1)) {
       DrawObject& o = l.items[i];
       if (o.state == kActive) {
-        o.rowCallback(o);
+        if (o.rowCallback) {
+          o.rowCallback(o);
+          painted = true;
+        }
       } else if (o.startRow > row) {
-        break;
-      } else if (o.startRow == row) {
-        // An Idle element with a row operation becomes Waiting and runs this
-        // one row; one without a row operation is skipped.
-        if (!o.rowCallback) continue;
+        break;  // sorted: nothing later starts yet
+      } else if (o.startRow < row) {
+        // Not Active and its start row is past: it is never called again.
+        if (l.skip) l.skip[i] = i + 1;
+      } else if (o.rowCallback) {
+        // Waiting becomes Active and runs from now on; an Idle element that a
+        // creator filled but gave up on becomes Waiting and runs this row only.
         ++o.state;
         o.rowCallback(o);
+        painted = true;
       }
     }
   }
-  for (uint8_t& p : ctx.scanline) p &= static_cast<uint8_t>(~kPaintMark);
+  // Only a row operation sets the mark; a row that none painted has none.
+  if (painted) {
+    for (uint8_t& p : ctx.scanline) p &= static_cast<uint8_t>(~kPaintMark);
+  }
+  ctx.rowBlank = !painted;
 }
 
-void EmitRow(RenderContext& ctx) {
-  if (ctx.eightBit) {
-    std::memcpy(ctx.outputRow, ctx.scanline, kColourRowBytes);
-  } else {
-    for (uint32_t i = 0; i < kGreyRowBytes; ++i) {
-      ctx.outputRow[i] = static_cast<uint8_t>(MapToGrey(ctx.scanline[2 * i]) << 4 | MapToGrey(ctx.scanline[2 * i + 1]));
+namespace {
+
+// Grey level of any pixel byte: the low six bits go through MapToGrey, and
+// the result is kept to four bits, so every byte gives a level 0..15.
+constexpr uint8_t GreyLevel(uint8_t v) { return static_cast<uint8_t>(MapToGrey(v & 0x3F) & 0x0F); }
+
+struct GreyPairTable {
+  uint8_t byte[64 * 64];  // [left << 6 | right], six bits each
+  constexpr GreyPairTable() : byte{} {
+    for (int l = 0; l < 64; ++l) {
+      for (int r = 0; r < 64; ++r) byte[l << 6 | r] = static_cast<uint8_t>(GreyLevel(l) << 4 | GreyLevel(r));
     }
   }
-  ctx.outputRow -= ctx.rowStride;
+};
+constexpr GreyPairTable kGreyPairs;
+
+}  // namespace
+
+void PackGreyRowPortable(const uint8_t* pixels, uint8_t* out) {
+  for (uint32_t i = 0; i < kGreyRowBytes; ++i) {
+    out[i] = kGreyPairs.byte[(pixels[2 * i] & 0x3F) << 6 | (pixels[2 * i + 1] & 0x3F)];
+  }
+}
+
+#if defined(__GNUC__)
+namespace {
+
+// Sixteen pixels at a time with the compiler's vector types; the same levels
+// as GreyLevel: v >= 8 gives (v + 8) & 15, v < 7 gives 15, v = 7 gives 0.
+using I8x16 = int8_t __attribute__((vector_size(16)));
+using U8x16 = uint8_t __attribute__((vector_size(16)));
+using U16x8 = uint16_t __attribute__((vector_size(16)));
+
+inline I8x16 GreyLevels(I8x16 v) {
+  v &= 0x3F;
+  I8x16 g = (v + 8) & 0x0F;
+  g |= (v < 7) & 0x0F;
+  return g & ~((v == 7) & 0x0F);
+}
+
+// 32 pixels in, 16 bytes out: the left pixel of each pair in the high half.
+inline void PackGreyBlock(const uint8_t* pixels, uint8_t* out) {
+  I8x16 a, b;
+  std::memcpy(&a, pixels, 16);
+  std::memcpy(&b, pixels + 16, 16);
+  // Little-endian lanes: a lane holds the left pixel's level in its low byte.
+  U16x8 la = reinterpret_cast<U16x8>(GreyLevels(a));
+  U16x8 lb = reinterpret_cast<U16x8>(GreyLevels(b));
+  la = ((la << 4) | (la >> 8)) & 0xFF;
+  lb = ((lb << 4) | (lb >> 8)) & 0xFF;
+  const U8x16 packed = __builtin_shufflevector(reinterpret_cast<U8x16>(la), reinterpret_cast<U8x16>(lb), 0, 2, 4,
+                                               6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
+  std::memcpy(out, &packed, 16);
+}
+
+}  // namespace
+
+void PackGreyRow(const uint8_t* pixels, uint8_t* out) {
+  if constexpr (std::endian::native != std::endian::little) {
+    PackGreyRowPortable(pixels, out);
+  } else {
+    static_assert(kPageWidth % 32 == 0);
+    for (int i = 0; i < kPageWidth; i += 32) PackGreyBlock(pixels + i, out + i / 2);
+  }
+}
+#else
+void PackGreyRow(const uint8_t* pixels, uint8_t* out) { PackGreyRowPortable(pixels, out); }
+#endif
+
+void EmitRow(RenderContext& ctx) {
+  if (!ctx.outputRow) return;  // the page is complete
+  if (ctx.rowBlank) {
+    // All background: white in both depths, without converting pixels.
+    std::memset(ctx.outputRow, ctx.eightBit ? kBackgroundPixel : MapToGrey(kBackgroundPixel) * 0x11,
+                ctx.rowStride);
+  } else if (ctx.eightBit) {
+    std::memcpy(ctx.outputRow, ctx.scanline, kColourRowBytes);
+  } else {
+    PackGreyRow(ctx.scanline, ctx.outputRow);
+  }
+  ctx.rowBlank = false;
+  // Bottom-up raster: the next page row lies one stride towards the start.
+  // After the first memory row there is none; the pointer never leaves the raster.
+  ctx.outputRow = ctx.outputRow == ctx.raster ? nullptr : ctx.outputRow - ctx.rowStride;
 }
 
 }  // namespace pelmora

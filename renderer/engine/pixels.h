@@ -11,7 +11,7 @@ constexpr uint8_t kPaintMark = 64;
 constexpr uint8_t kColorTable[8] = {7, 3, 5, 1, 6, 2, 4, 0};
 
 // Pixel value 0..39 to a grey level 0 (white) .. 15 (black).
-inline uint8_t MapToGrey(uint8_t v) {
+constexpr uint8_t MapToGrey(uint8_t v) {
   if (v >= 24) return static_cast<uint8_t>(v - 24);
   if (v >= 8) return static_cast<uint8_t>(v - 8);
   return v == 7 ? 0 : 15;

@@ -1,7 +1,173 @@
-// Placeholder until the traces land.
+// Waveform traces: the samples of the head record as a black curve over a
+// dotted grid, walked from level 255 in the top row down to level 0. Each
+// level takes two rows except the levels of the skip table, which take one,
+// so a trace is 473 rows high. The phases switch by replacing rowCallback.
+#include <algorithm>
+
 #include "compose/context.h"
+#include "primitives/grid_tables.h"
 #include "primitives/trace.h"
 
 namespace pelmora {
-void CreateTrace(RenderContext&, const TraceItem&) {}
+
+namespace {
+
+constexpr uint8_t kBlack = 0, kBlue = 1, kRed = 4;
+
+const uint8_t* WaveSamples(const DrawObject& o) {
+  return o.ctx->head.raw + kSampleAreaOffset + o.trace.firstSample;
+}
+
+// The skip entry in use; out of range reads as 256, which no level equals.
+int SkipLevel(const TraceData& t) {
+  return t.skipIndex >= 0 && t.skipIndex < kLevelSkipEntries ? t.skipTable[t.skipIndex] : 256;
+}
+
+// Dots of a grid row: the first min(width, 1792) bits of its pattern, on the
+// page. Bytes without dots are passed whole.
+void PaintGridRow(const DrawObject& o, uint8_t type) {
+  const GridBits* bits = GridRowBits(type);
+  if (!bits) return;
+  const TraceData& t = o.trace;
+  const int begin = t.clipBegin, end = std::min<int>(t.clipEnd, kDotPatternBits);
+  uint8_t* row = o.ctx->scanline;
+  for (int i = begin; i < end;) {
+    const uint8_t byte = bits->bytes[i >> 3];
+    const int byteEnd = std::min(end, (i | 7) + 1);
+    if (byte) {
+      for (; i < byteEnd; ++i) {
+        if (byte & (0x80 >> (i & 7))) row[t.column + i] = kBlue;
+      }
+    }
+    i = byteEnd;
+  }
+}
+
+void PaintCursor(const DrawObject& o, int16_t column) {
+  if (column == kNoCursor) return;
+  const int c0 = std::max<int>(column, 0), c1 = std::min(column + 2, kPageWidth - 1);
+  for (int c = c0; c <= c1; ++c) o.ctx->scanline[c] = kBlack;
+}
+
+void PaintWaveRow(DrawObject& o) {
+  TraceData& t = o.trace;
+  const int level = t.level;
+  if (t.referenceLevel >= 0 && t.referenceLevel == level) {
+    FillTraceRow(o, kBlack);  // the reference line replaces grid and curve in its rows
+  } else {
+    if (t.hasGrid) PaintGridRow(o, kGridRowTable[kGridRowTypes - 1 - t.gridRowIndex]);
+    PaintCrossings(o, t.buffers->curve, WaveSamples(o), level, kBlack, t.afterSkip != 0);
+  }
+  if (--t.gridRowIndex < 0) t.gridRowIndex = kGridRowTypes - 1;
+  PaintCursor(o, t.cursor1Column);
+  PaintCursor(o, t.cursor2Column);
+}
+
+// Black pixels in the columns of highlighted samples turn red.
+void PaintHighlights(const DrawObject& o) {
+  const TraceData& t = o.trace;
+  if (t.clipBegin >= t.clipEnd) return;
+  const uint8_t* bits = o.ctx->head.raw + kHighlightAreaOffset;
+  uint8_t* row = o.ctx->scanline;
+  const int kEnd = (t.clipEnd + 2) / 3;  // sampleCount at most, so the bit index stays below 2960
+  for (int k = t.clipBegin / 3; k < kEnd; ++k) {
+    const int i = t.firstSample + k;
+    if (!(bits[i >> 3] & (0x80 >> (i & 7)))) continue;
+    const int c0 = std::max<int>(3 * k, t.clipBegin), c1 = std::min(3 * k + 3, static_cast<int>(t.clipEnd));
+    for (int c = t.column + c0; c < t.column + c1; ++c) {
+      if (row[c] == kBlack) row[c] = kRed;
+    }
+  }
+}
+
+void WaveSecond(DrawObject& o);
+void WaveHold(DrawObject& o);
+void WaveStep(DrawObject& o);
+void WaveBottom(DrawObject& o);
+void WaveFinal(DrawObject& o);
+
+void HoldWork(DrawObject& o) {
+  PaintWaveRow(o);
+  o.trace.afterSkip = 0;
+}
+
+void BottomWork(DrawObject& o) {
+  PaintWaveRow(o);
+  PaintHighlights(o);
+  o.trace.afterSkip = 0;
+}
+
+void WaveSecond(DrawObject& o) {
+  TraceData& t = o.trace;
+  if (t.level == SkipLevel(t)) {
+    --t.skipIndex;
+    t.afterSkip = 1;
+    --t.level;
+    PaintWaveRow(o);
+    t.afterSkip = 0;
+    o.rowCallback = WaveStep;
+  } else {
+    PaintWaveRow(o);
+    PaintHighlights(o);
+    --t.level;
+    o.rowCallback = WaveHold;
+  }
+}
+
+void WaveHold(DrawObject& o) {
+  HoldWork(o);
+  o.rowCallback = WaveStep;
+}
+
+// A skip level keeps the one row Hold gave it; the next level takes this row,
+// drawn with the after-skip rule so a flat run at the skipped level shows.
+void WaveStep(DrawObject& o) {
+  TraceData& t = o.trace;
+  if (t.level == SkipLevel(t)) {
+    --t.skipIndex;
+    t.afterSkip = 1;
+    --t.level;
+    if (t.level == 0) {
+      BottomWork(o);
+      o.rowCallback = WaveFinal;
+    } else {
+      HoldWork(o);
+      o.rowCallback = WaveStep;
+    }
+  } else {
+    PaintWaveRow(o);
+    --t.level;
+    o.rowCallback = t.level == 0 ? WaveBottom : WaveHold;
+  }
+}
+
+void WaveBottom(DrawObject& o) {
+  BottomWork(o);
+  o.rowCallback = WaveFinal;
+}
+
+void WaveFinal(DrawObject& o) {
+  TraceData& t = o.trace;
+  if (SkipLevel(t) != t.level) {
+    PaintWaveRow(o);
+    PaintHighlights(o);
+  }
+  o.state = kIdle;
+}
+
+}  // namespace
+
+void WaveformFirstRow(DrawObject& o) {
+  TraceData& t = o.trace;
+  // Only the on-page values are kept, at their page columns.
+  if (t.clipBegin < t.clipEnd) {
+    InterpolateSamples(WaveSamples(o), t.sampleCount, &t.buffers->curve[t.column + t.clipBegin], t.clipBegin,
+                       t.clipEnd);
+  }
+  PaintWaveRow(o);
+  t.afterSkip = 0;
+  PaintHighlights(o);
+  o.rowCallback = WaveSecond;
+}
+
 }  // namespace pelmora

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
+#include "pelmora/render.h"
+
 namespace pelmora {
 
 // Head record layout (byte offsets).
@@ -60,6 +62,13 @@ struct LineRecord {
   int16_t clipLeft, clipTop, clipRight, clipBottom;
   uint8_t style, markers;
 };
+
+// A trace caption lies inside the head record when all its 133 bytes do.
+// Only such captions are sanitised and drawn; any other offset is an empty text.
+constexpr bool CaptionFits(int16_t offset) {
+  const int32_t start = static_cast<int32_t>(kCaptionAreaOffset) + offset;
+  return start >= 0 && start + static_cast<int32_t>(kCaptionTextSize) <= static_cast<int32_t>(kHeaderSize);
+}
 
 // Field-by-field readers; p must hold the record's whole size.
 TraceItem ReadTraceItem(const uint8_t* p);

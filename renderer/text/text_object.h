@@ -3,13 +3,30 @@
 #include <cstdint>
 
 #include "report/byte_stream.h"
+#include "report/records.h"
 
 namespace pelmora {
 
 struct DrawObject;
 struct RenderContext;
-struct TextItem;
-struct LabelItem;
+
+// Font files: 224 glyphs (byte values 32 to 255) of 64 rows of 4 bytes.
+constexpr uint32_t kFontBytes = 57344;
+constexpr uint32_t kGlyphBytes = 256;
+constexpr int kFontCount = 6;
+// In lookup order; ctx.fonts uses the same order.
+extern const char* const kFontNames[kFontCount];
+
+// Text flags: bits 0-1 face, bits 2-4 colour code, then these.
+constexpr uint8_t kTextBold = 0x20;
+constexpr uint8_t kTextUnderline = 0x40;
+constexpr uint8_t kLabelTextFlags = 0x1C;      // face 0, black: labels of up to three characters
+constexpr uint8_t kLongLabelTextFlags = 0x1D;  // face 1, black: labels of four characters
+
+// Label slot flags.
+constexpr uint8_t kLabelFramed = 0x01;
+constexpr uint8_t kLabelKeepX = 0x02;  // no right alignment
+constexpr uint8_t kLabelHidden = 0x04;
 
 struct TextData {
   int16_t x;
@@ -19,12 +36,27 @@ struct TextData {
   ByteStream font;         // copy of the chosen font's stream
 };
 
-// Looks up the six fonts through the data file store into ctx.fonts.
+// Looks up the six fonts through the data file store into ctx.fonts; a font
+// found nowhere is an empty stream.
 void LoadFonts(RenderContext& ctx);
-// Fills the text list element at index; text null takes the pool text of item.
+// Index into ctx.fonts of the font that text flags choose.
+int FontIndex(uint8_t flags);
+// Fills the text list element at index (nothing when the list is absent or
+// index lies outside it); text null takes the pool text at item.textOffset.
 void CreateTextObject(RenderContext& ctx, int32_t index, const TextItem& item, const uint8_t* text);
 void TextRowCallback(DrawObject& object);
-// One label slot: a text and, when framed, a label frame.
+
+// Where a label slot's text and frame go.
+struct LabelLayout {
+  bool drawn;            // false: empty or hidden slot
+  TextItem text;         // x, y and flags of the text object
+  const uint8_t* chars;  // the slot's text, or null when its 5 bytes hold no NUL
+  bool framed;
+  int frameX, frameY;  // top-left corner of the frame, never negative
+};
+LabelLayout LayOutLabel(const LabelItem& slot);
+// One label slot: a text and, when framed, a label frame, at the running
+// text and frame indexes of ctx. The slot must live until the page is done.
 void PlaceLabel(RenderContext& ctx, const LabelItem& slot);
 
 }  // namespace pelmora

@@ -1,0 +1,51 @@
+// The three head record texts that the archive search reads and compares.
+#pragma once
+#include <QString>
+#include <cstdint>
+#include <string>
+
+namespace pelmora {
+
+// Bytes read from the start of every file: the head record up to the end of
+// the exam date.
+constexpr int kHeadBytes = 114;
+
+// The criteria as typed, in their order.
+struct SearchCriteria {
+  QString name, id, date;
+  bool operator==(const SearchCriteria&) const = default;
+};
+
+// The criteria made into patterns (PreparePattern), as code points.
+struct SearchPatterns {
+  std::u32string name, id, date;
+};
+SearchPatterns MakePatterns(const SearchCriteria& criteria);
+
+// Whether count bytes read from the start of a file make a report head:
+// exactly kHeadBytes arrived, byte 0 is 254 and byte 1 is 1.
+bool PassesFileCheck(const uint8_t* bytes, int64_t count);
+
+// Cleans the name, ID and exam date fields of a kHeadBytes block in place,
+// each with its own size: bytes 8 to 31 become blanks, and a field without a
+// NUL loses its last byte to one.
+void CleanHeadTexts(uint8_t* head);
+
+// One code page 437 character as Unicode. Bytes 0 to 127 stay as they are
+// (colour codes 1 to 7 included); 128 to 255 are the code page's letters and
+// signs.
+char32_t Cp437ToUnicode(uint8_t byte);
+// The text of a field of size bytes: up to its first NUL, never beyond size.
+QString Cp437Text(const uint8_t* bytes, uint32_t size);
+
+// The three texts of a cleaned head, converted to Unicode, as they are shown.
+struct HeadTexts {
+  QString name, id, date;
+};
+HeadTexts ReadHeadTexts(const uint8_t* cleanedHead);
+
+// Whether the texts match the patterns: name, then ID, then date, each
+// lower-cased by Unicode rules; the first failure decides.
+bool MatchHead(const HeadTexts& texts, const SearchPatterns& patterns);
+
+}  // namespace pelmora

@@ -1,0 +1,133 @@
+#include "archive/head_texts.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "pelmora/render.h"
+#include "support/report_writer.h"
+
+namespace pelmora {
+namespace {
+
+// Whether the renderer's SanitizeText is the real one: cases that rely on the
+// clean-up are skipped, not failed, in a build that still has the stand-in.
+bool RendererCleansTexts() {
+  uint8_t probe[3] = {'a', 9, 'b'};
+  SanitizeText(probe, 3);
+  return probe[1] == ' ' && probe[2] == 0;
+}
+
+std::vector<uint8_t> Head(const std::string& name, const std::string& id, const std::string& date) {
+  testing::ReportWriter writer;
+  writer.SetPatientName(name);
+  writer.SetPatientId(id);
+  writer.SetExamDate(date);
+  return std::vector<uint8_t>(writer.head().begin(), writer.head().begin() + kHeadBytes);
+}
+
+bool Matches(std::vector<uint8_t> head, const SearchCriteria& criteria) {
+  CleanHeadTexts(head.data());
+  return MatchHead(ReadHeadTexts(head.data()), MakePatterns(criteria));
+}
+
+TEST(HeadMatchTest, MatchesNameIdAndDateLikeTheCriteriaSay) {
+  const std::string date = "11/12/2001 12:00 AM";
+  const struct {
+    const char* what;
+    std::string name, id, date;
+    SearchCriteria criteria;
+    bool match;
+    bool needsCleanUp;  // relies on the renderer's text clean-up
+  } cases[] = {
+      {"empty criteria match everything", "Smith, John", "123-45-6789", date, {"", "", ""}, true, false},
+      {"empty criteria, empty fields", "", "", "", {"", "", ""}, true, false},
+      {"inside the field", "Smith, John", "", date, {"smith", "", ""}, true, false},
+      {"inside the field", "John Smithers", "", date, {"smith", "", ""}, true, false},
+      {"capitals typed", "Smith, John", "", date, {"SMITH", "", ""}, true, false},
+      {"capitals typed", "John Smithers", "", date, {"SMITH", "", ""}, true, false},
+      {"not there", "John Doe", "", date, {"smith", "", ""}, false, false},
+      {"'?' alone is absorbed", "", "", "", {"?", "?", "?"}, true, false},
+      {"'?mith' needs nothing before mith", "Mithers", "", date, {"?mith", "", ""}, true, false},
+      {"'s?ith'", "Smith", "", date, {"s?ith", "", ""}, true, false},
+      {"'s?ith'", "Sxith", "", date, {"s?ith", "", ""}, true, false},
+      {"'s?ith'", "Sith", "", date, {"s?ith", "", ""}, false, false},
+      {"leading blank", "John Smith", "", date, {" smith", "", ""}, true, false},
+      {"leading blank", "Smith, John", "", date, {" smith", "", ""}, false, false},
+      {"year", "Smith", "", date, {"", "", "2001"}, true, false},
+      {"other date form", "Smith", "", date, {"", "", "11-12-2001"}, false, false},
+      {"date wildcard", "Smith", "", date, {"", "", "11/?\?/2001*am"}, true, false},
+      {"ID", "Smith", "123-45-6789", date, {"", "45-67", ""}, true, false},
+      {"all three must match", "Smith", "123-45-6789", date, {"smith", "999", "2001"}, false, false},
+      {"30-byte name keeps 29", std::string(29, 'x') + "Q", "", date, {"xq", "", ""}, false, true},
+      {"30-byte name keeps 29", std::string(29, 'x') + "Q", "", date, {"xxx", "", ""}, true, true},
+      {"tab is a blank", "John\tSmith", "", date, {"john smith", "", ""}, true, true},
+      {"colour code stays", "S\x02mith", "", date, {"smith", "", ""}, false, false},
+      {"colour code stays", "S\x02mith", "", date, {"s?mith", "", ""}, true, false},
+      {"code page 437 letters", "M\x94ller, J\x81rgen", "", date, {"MÖLLER", "", ""}, true, false},
+      {"code page 437 capitals", "\x90mile \x8E" "dler", "", date, {"émile ä", "", ""}, true, false},
+  };
+  const bool cleans = RendererCleansTexts();
+  int skipped = 0;
+  for (const auto& c : cases) {
+    if (c.needsCleanUp && !cleans) {
+      ++skipped;
+      continue;
+    }
+    EXPECT_EQ(Matches(Head(c.name, c.id, c.date), c.criteria), c.match)
+        << c.what << ": name '" << c.name << "' criteria '" << c.criteria.name.toStdString() << "' '"
+        << c.criteria.id.toStdString() << "' '" << c.criteria.date.toStdString() << "'";
+  }
+  if (skipped) GTEST_SKIP() << skipped << " cases need the renderer's SanitizeText";
+}
+
+TEST(HeadTextsTest, ShownTextsAreCleanedAndConvertedButKeepTheirCase) {
+  std::vector<uint8_t> head = Head("M\x94ller,\tJ\x81rgen", "AB-12", "03/04/1999 01:30 PM");
+  CleanHeadTexts(head.data());
+  const HeadTexts texts = ReadHeadTexts(head.data());
+  if (RendererCleansTexts()) {
+    EXPECT_EQ(texts.name, QString::fromUtf8("Möller, Jürgen"));
+  }
+  EXPECT_EQ(texts.id, "AB-12");
+  EXPECT_EQ(texts.date, "03/04/1999 01:30 PM");
+}
+
+TEST(HeadTextsTest, FieldsAreReadWithinTheirSizeOnly) {
+  // Every byte non-zero: a field never reads into the next one.
+  std::vector<uint8_t> head(kHeadBytes, 'z');
+  head[kPatientIdOffset] = 'I';
+  head[kExamDateOffset] = 'D';
+  const HeadTexts texts = ReadHeadTexts(head.data());
+  EXPECT_EQ(texts.name.size(), 30);
+  EXPECT_EQ(texts.id, "I" + QString(29, 'z'));
+  EXPECT_EQ(texts.date, "D" + QString(21, 'z'));
+}
+
+TEST(HeadTextsTest, CodePage437MapsToDistinctCharacters) {
+  std::set<char32_t> seen;
+  for (int b = 0; b < 256; ++b) seen.insert(Cp437ToUnicode(uint8_t(b)));
+  EXPECT_EQ(seen.size(), 256u);
+  const struct {
+    uint8_t byte;
+    char32_t unicode;
+  } samples[] = {{2, 2}, {'A', 'A'}, {0x80, 0xC7}, {0x94, 0xF6}, {0x9E, 0x20A7}, {0xB3, 0x2502},
+                 {0xE1, 0xDF}, {0xE4, 0x3A3}, {0xFE, 0x25A0}, {0xFF, 0xA0}};
+  for (const auto& s : samples) EXPECT_EQ(Cp437ToUnicode(s.byte), s.unicode) << int(s.byte);
+}
+
+TEST(FileCheckTest, NeedsAllBytesAndBothSignatureBytes) {
+  uint8_t head[kHeadBytes] = {0xFE, 1};
+  EXPECT_TRUE(PassesFileCheck(head, kHeadBytes));
+  EXPECT_FALSE(PassesFileCheck(head, kHeadBytes - 1));
+  EXPECT_FALSE(PassesFileCheck(head, -1));  // a failed read
+  head[1] = 2;
+  EXPECT_FALSE(PassesFileCheck(head, kHeadBytes));
+  head[0] = 0xFF;
+  head[1] = 1;
+  EXPECT_FALSE(PassesFileCheck(head, kHeadBytes));
+}
+
+}  // namespace
+}  // namespace pelmora

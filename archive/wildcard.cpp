@@ -1,0 +1,84 @@
+#include "archive/wildcard.h"
+
+#include <vector>
+
+namespace pelmora {
+
+QString PreparePattern(const QString& criterion) {
+  const qsizetype nul = criterion.indexOf(QChar(0));
+  QString pattern = (nul < 0 ? criterion : criterion.left(nul)).toLower();
+  if (pattern.isEmpty()) return pattern;
+  if (!pattern.startsWith(QLatin1Char('*'))) pattern.prepend(QLatin1Char('*'));
+  if (!pattern.endsWith(QLatin1Char('*'))) pattern.append(QLatin1Char('*'));
+  return pattern;
+}
+
+namespace {
+
+class Matcher {
+ public:
+  Matcher(std::u32string_view text, std::u32string_view pattern) : text_(text), pattern_(pattern) {}
+
+  // Matches text from t against pattern from p (p below the pattern's end).
+  bool Match(size_t t, size_t p) {
+    // A run of plain characters and '?' must match at t exactly.
+    while (pattern_[p] != U'*') {
+      if (t == text_.size()) return false;
+      if (pattern_[p] != U'?' && text_[t] != pattern_[p]) return false;
+      ++t;
+      ++p;
+      if (p == pattern_.size()) return t == text_.size();
+    }
+    // A '*' run, with every '?' inside or right after it absorbed.
+    while (p < pattern_.size() && (pattern_[p] == U'*' || pattern_[p] == U'?')) ++p;
+    if (p == pattern_.size()) return true;
+    // What follows the run starts with a plain character, which the text end
+    // cannot match, so only positions before the end are tried.
+    for (; t < text_.size(); ++t) {
+      if (KnownToFail(t, p)) continue;
+      if (Match(t, p)) return true;
+      MarkFailed(t, p);
+    }
+    return false;
+  }
+
+ private:
+  size_t Key(size_t t, size_t p) const { return t * (pattern_.size() + 1) + p; }
+  bool KnownToFail(size_t t, size_t p) const { return !failed_.empty() && failed_[Key(t, p)]; }
+  void MarkFailed(size_t t, size_t p) {
+    if (failed_.empty()) failed_.assign((text_.size() + 1) * (pattern_.size() + 1), false);
+    failed_[Key(t, p)] = true;
+  }
+
+  std::u32string_view text_;
+  std::u32string_view pattern_;
+  std::vector<bool> failed_;  // (t, p) pairs whose match is known to fail
+};
+
+}  // namespace
+
+bool WildcardMatch(std::u32string_view text, std::u32string_view pattern) {
+  if (pattern.empty()) return true;
+  return Matcher(text, pattern).Match(0, 0);
+}
+
+std::u32string ToCodePoints(const QString& s) {
+  std::u32string out;
+  out.reserve(size_t(s.size()));
+  for (qsizetype i = 0; i < s.size(); ++i) {
+    const QChar c = s[i];
+    if (c.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+      out.push_back(QChar::surrogateToUcs4(c, s[i + 1]));
+      ++i;
+    } else {
+      out.push_back(c.unicode());
+    }
+  }
+  return out;
+}
+
+bool WildcardMatch(const QString& text, const QString& pattern) {
+  return WildcardMatch(ToCodePoints(text), ToCodePoints(pattern));
+}
+
+}  // namespace pelmora

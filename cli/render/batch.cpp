@@ -1,0 +1,198 @@
+#include "cli/render/batch.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "cli/render/files.h"
+#include "page/page_files.h"
+#include "pelmora/render.h"
+
+namespace pelmora::cli {
+
+namespace {
+
+struct Settings {
+  bool eightBit;
+  Format format;
+  bool fit;
+  page::PageSize fitSize;
+  DataFolders folders;
+  int downscaleThreads;
+  mode_t fileMode;
+};
+
+std::string StatusReason(int16_t status) {
+  if (status == kStatusTooShort) return "too short to be a report";
+  if (status == kStatusInvalid) return "not a valid report";
+  return "not rendered (status " + std::to_string(status) + ")";
+}
+
+// Renders one report into raster (allocated on first use) and writes its
+// page file. Returns "" on success, else the reason.
+std::string RenderOne(const std::string& report, const std::string& destination, const Settings& s,
+                      std::vector<uint8_t>& raster) {
+  std::vector<uint8_t> bytes;
+  std::string reason;
+  if (!ReadReport(report, bytes, reason)) return reason;
+  try {
+    raster.resize(s.eightBit ? kColourRasterBytes : kGreyRasterBytes);
+  } catch (const std::bad_alloc&) {
+    return SystemReason(ENOMEM);
+  }
+  const int16_t status =
+      RenderPage(raster.data(), bytes.data(), static_cast<uint32_t>(bytes.size()), s.eightBit ? 1 : 0, s.folders);
+  bytes = {};  // the report is not needed any more
+  if (status != kStatusOk) return StatusReason(status);
+  if (SameFile(report, destination)) return "the page would replace the report itself (" + destination + ")";
+
+  page::RgbImage reduced;
+  if (s.fit && !page::AverageDownscale(raster.data(), s.eightBit, s.fitSize.width, s.fitSize.height, reduced,
+                                       s.downscaleThreads))
+    return SystemReason(ENOMEM);
+
+  AtomicFile file(destination, s.fileMode);
+  if (!file.Open(reason)) return "cannot write " + destination + ": " + reason;
+  bool written;
+  std::string encodeReason;
+  if (s.format == Format::kBmp)
+    written = s.fit ? page::WriteRgbBitmapFile(reduced, file.Sink())
+                    : page::WriteBitmapFile(raster.data(), s.eightBit, file.Sink());
+  else
+    written = s.fit ? page::WriteRgbPng(reduced, file.Sink(), &encodeReason)
+                    : page::WritePagePng(raster.data(), s.eightBit, file.Sink(), &encodeReason);
+  if (!written) return "cannot write " + destination + ": " + file.WriteFailure(encodeReason);
+  if (!file.Commit(reason)) return "cannot write " + destination + ": " + reason;
+  return "";
+}
+
+// Messages on standard error, with a progress bar kept on the last line of a terminal.
+class Console {
+ public:
+  Console(size_t total, bool bar) : total_(total), bar_(bar) {}
+
+  void Failed(const std::string& report, const std::string& reason) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (bar_) std::fputs("\r\033[K", stderr);
+    std::fprintf(stderr, "pelmora-render: %s: %s\n", report.c_str(), reason.c_str());
+    if (bar_) Draw();
+  }
+  void Finished() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++done_;
+    if (bar_) Draw();
+  }
+  void Start() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (bar_) Draw();
+  }
+  void End() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (bar_) std::fputs("\n", stderr);
+  }
+
+ private:
+  void Draw() {
+    constexpr size_t kWidth = 40;
+    const size_t filled = total_ ? done_ * kWidth / total_ : kWidth;
+    std::string line = "\r[" + std::string(filled, '#') + std::string(kWidth - filled, '.') + "] " +
+                       std::to_string(done_) + "/" + std::to_string(total_);
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+  }
+
+  std::mutex mutex_;
+  size_t total_, done_ = 0;
+  bool bar_;
+};
+
+std::string ExecutableFolder() {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string() : exe.parent_path().string();
+}
+
+}  // namespace
+
+int RenderReports(const RenderOptions& options) {
+  Settings s{};
+  s.eightBit = !options.grey;
+  s.format = options.format;
+  s.fit = options.fit;
+  if (options.fit) {
+    s.fitSize = page::FitToWindowSize(options.fitWidth, options.fitHeight);
+    // The reduction never enlarges: a window that would show the page larger gives it at its own size.
+    if (s.fitSize.width > kPageWidth || s.fitSize.height > kPageHeight) s.fitSize = {kPageWidth, kPageHeight};
+  }
+  s.folders = DefaultDataFolders();
+  if (s.folders.program.empty()) s.folders.program = ExecutableFolder();
+  if (options.graphic) s.folders.graphic = *options.graphic;
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  s.fileMode = 0666 & ~mask;
+
+  const size_t count = options.reports.size();
+  unsigned processors = std::thread::hardware_concurrency();
+  const int jobs = options.jobs > 0 ? options.jobs : static_cast<int>(std::max(1u, processors));
+  const size_t workers = std::min(static_cast<size_t>(jobs), count);
+  s.downscaleThreads = count == 1 ? jobs : 1;
+
+  // Two reports with one destination would overwrite each other's page:
+  // the later ones fail instead.
+  std::vector<std::string> destinations(count);
+  std::vector<std::string> clash(count);
+  std::map<std::string, size_t> firstWith;
+  for (size_t i = 0; i < count; ++i) {
+    destinations[i] = OutputPath(options, options.reports[i]);
+    const std::string key = std::filesystem::path(destinations[i]).lexically_normal().string();
+    const auto [it, fresh] = firstWith.emplace(key, i);
+    if (!fresh) clash[i] = destinations[i] + " is also the page of " + options.reports[it->second];
+  }
+
+  Console console(count, !options.quiet && count > 1 && ::isatty(STDERR_FILENO));
+  std::atomic<size_t> next{0};
+  std::atomic<size_t> failures{0};
+  const auto work = [&] {
+    std::vector<uint8_t> raster;  // one raster a worker, reused for each report
+    for (size_t i; (i = next.fetch_add(1)) < count;) {
+      std::string reason = clash[i];
+      if (reason.empty()) reason = RenderOne(options.reports[i], destinations[i], s, raster);
+      if (!reason.empty()) {
+        console.Failed(options.reports[i], reason);
+        failures.fetch_add(1);
+      }
+      console.Finished();
+    }
+  };
+
+  console.Start();
+  std::vector<std::thread> threads;
+  threads.reserve(workers);
+  for (size_t t = 1; t < workers; ++t) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;  // fewer threads: the others share the work
+    }
+  }
+  work();
+  for (std::thread& t : threads) t.join();
+  console.End();
+
+  if (!options.quiet && count > 1)
+    std::fprintf(stderr, "pelmora-render: %zu of %zu reports rendered\n", count - failures.load(), count);
+  return failures.load() == 0 ? 0 : 1;
+}
+
+}  // namespace pelmora::cli

@@ -1,0 +1,50 @@
+// Reading a report whole and writing an output file so that it appears
+// complete or not at all.
+#pragma once
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "page/page_files.h"
+
+namespace pelmora::cli {
+
+// Larger files are refused unread: a report is far smaller, and the
+// renderer takes sizes below 4 GiB only.
+constexpr uint64_t kMaxReportBytes = 64ull << 20;
+
+// The system's text for an errno value (thread-safe).
+std::string SystemReason(int error);
+
+// Reads the whole file into bytes. On failure returns false with reason
+// (the system's text, or "too large to be a report").
+bool ReadReport(const std::string& path, std::vector<uint8_t>& bytes, std::string& reason);
+
+// True when both names lead to the same existing file.
+bool SameFile(const std::string& a, const std::string& b);
+
+// A file written under a temporary name beside its destination and renamed
+// onto it by Commit; destroyed without Commit, the temporary file is removed.
+class AtomicFile {
+ public:
+  AtomicFile(std::string destination, mode_t mode);
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  bool Open(std::string& reason);
+  page::ByteSink Sink();  // writes fully or fails, keeping errno for the reason
+  // Why writing failed: the system's reason of a failed write, else fallback.
+  std::string WriteFailure(const std::string& fallback) const;
+  bool Commit(std::string& reason);
+
+ private:
+  std::string destination_, temporary_;
+  mode_t mode_;
+  int fd_ = -1;
+  int writeError_ = 0;
+};
+
+}  // namespace pelmora::cli

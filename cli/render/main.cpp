@@ -1,0 +1,31 @@
+// pelmora-render: report files to page images (BMP or PNG).
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/render/batch.h"
+#include "cli/render/options.h"
+
+#ifndef PELMORA_VERSION
+#define PELMORA_VERSION "0.0.0"
+#endif
+
+int main(int argc, char** argv) {
+  using namespace pelmora::cli;
+  const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+  const ParsedOptions parsed = ParseRenderOptions(args);
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "pelmora-render: %s\n%s\nTry 'pelmora-render --help' for more information.\n",
+                 parsed.error.c_str(), kUsageLine);
+    return 2;
+  }
+  if (parsed.options.help) {
+    std::fputs(kHelpText, stdout);
+    return 0;
+  }
+  if (parsed.options.version) {
+    std::puts("pelmora-render " PELMORA_VERSION);
+    return 0;
+  }
+  return RenderReports(parsed.options);
+}

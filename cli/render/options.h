@@ -1,0 +1,40 @@
+// The command line of pelmora-render.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace pelmora::cli {
+
+enum class Format { kBmp, kPng };
+
+struct RenderOptions {
+  std::vector<std::string> reports;
+  std::string output;  // -o: the one report's page goes here
+  std::string outDir;  // -d: each page to outDir/<base name>.<format>
+  Format format = Format::kPng;
+  bool grey = false;
+  bool fit = false;
+  int fitWidth = 0, fitHeight = 0;  // the window of --fit
+  std::optional<std::string> graphic;
+  int jobs = 0;  // 0: one per processor
+  bool quiet = false;
+  bool help = false;
+  bool version = false;
+};
+
+struct ParsedOptions {
+  RenderOptions options;
+  std::string error;  // not empty: a usage error
+};
+
+ParsedOptions ParseRenderOptions(const std::vector<std::string>& args);  // without the program name
+
+// Where the page of report goes: the -o file, or <folder>/<base name>.<ext>
+// with the current folder when -d is not given.
+std::string OutputPath(const RenderOptions& options, const std::string& report);
+
+extern const char kUsageLine[];
+extern const char kHelpText[];
+
+}  // namespace pelmora::cli

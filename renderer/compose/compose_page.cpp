@@ -1,0 +1,120 @@
+// Page composition: the header block, labels, traces, text items, picture
+// items and line strokes become drawing objects in their lists.
+#include <algorithm>
+#include <cstring>
+
+#include "compose/context.h"
+#include "primitives/line_stroke.h"
+#include "primitives/picture.h"
+#include "primitives/trace.h"
+#include "text/text_object.h"
+
+namespace pelmora {
+
+namespace {
+
+constexpr uint8_t kHeaderTextFlags = 0x1C;  // face 0, black
+constexpr int16_t kValueColumn = 330;       // after an 11-character caption at 30 pixels
+constexpr int16_t kRightColumn = 1230;
+constexpr int16_t kLogoBoxX = 2100, kLogoBoxWidth = 300, kLogoBoxHeight = 200;
+
+constexpr uint8_t kNameCaption[] = "     Name: ";
+constexpr uint8_t kIdCaption[] = "     ID #: ";
+constexpr uint8_t kDateCaption[] = "Exam Date: ";
+
+// Creates a text object at the running text index; never past the list's count.
+void AddText(RenderContext& ctx, const TextItem& item, const uint8_t* text) {
+  if (ctx.textIndex >= ctx.decode.textCount) return;
+  CreateTextObject(ctx, ctx.textIndex, item, text);
+  ++ctx.textIndex;
+}
+
+void AddHeaderText(RenderContext& ctx, int16_t x, int16_t y, const uint8_t* text) {
+  AddText(ctx, TextItem{x, y, kHeaderTextFlags, 0}, text);
+}
+
+void ComposeHeaderTexts(RenderContext& ctx) {
+  const uint8_t* raw = ctx.head.raw;
+  struct Pair {
+    const uint8_t* caption;
+    uint32_t field;
+    int16_t y;
+  };
+  for (const Pair& p : {Pair{kNameCaption, kPatientNameOffset, 0}, Pair{kIdCaption, kPatientIdOffset, 50},
+                        Pair{kDateCaption, kExamDateOffset, 100}}) {
+    if (raw[p.field] == 0) continue;
+    AddHeaderText(ctx, 0, p.y, p.caption);
+    AddHeaderText(ctx, kValueColumn, p.y, raw + p.field);
+  }
+  if (raw[kLeftLine4Offset] != 0) AddHeaderText(ctx, 0, 150, raw + kLeftLine4Offset);
+  const uint32_t right[4] = {kRightLine1Offset, kRightLine2Offset, kRightLine3Offset, kRightLine4Offset};
+  for (int i = 0; i < 4; ++i) {
+    if (raw[right[i]] != 0) AddHeaderText(ctx, kRightColumn, static_cast<int16_t>(50 * i), raw + right[i]);
+  }
+}
+
+void ComposeTextItems(RenderContext& ctx) {
+  const DecodeResults& d = ctx.decode;
+  for (int32_t i = 0; i < d.textItemCount; ++i) {
+    const TextItem& item = d.textItems[i];
+    // Decoding left every text offset inside the pool (0 to the pool size).
+    AddText(ctx, item, d.hasPool ? d.pool.data() + item.textOffset : nullptr);
+  }
+}
+
+void ComposePictureItems(RenderContext& ctx) {
+  const DecodeResults& d = ctx.decode;
+  for (int32_t i = 0; i < d.pictureItemCount && ctx.pictureIndex < d.pictureCount; ++i) {
+    CreatePictureObject(ctx, ctx.pictureIndex, d.pictureItems[i]);
+    ++ctx.pictureIndex;
+  }
+}
+
+// The line records are read from the report a second time instead of being kept.
+void ComposeLines(RenderContext& ctx) {
+  const DecodeResults& d = ctx.decode;
+  for (int32_t k = 0; k < d.lineRecordCount; ++k) {
+    uint8_t bytes[kLineRecordSize];
+    ctx.report.position = d.lineRecordsStart + kLineRecordSize * static_cast<uint32_t>(k);
+    if (ReadBytes(ctx.report, bytes, kLineRecordSize) < kLineRecordSize) break;
+    LineRecord record = ReadLineRecord(bytes);
+    NormalizeLineRecord(record);
+    BuildLineStrokes(ctx, record);
+  }
+}
+
+}  // namespace
+
+PictureItem MakeLogoItem(RenderContext& ctx) {
+  PictureItem logo{};
+  logo.x = kLogoBoxX;
+  std::strcpy(logo.name, "hdrlogo.gph");
+  ByteStream picture{};
+  int16_t width = 0, height = 0;
+  if (FindDataFile(ctx.store, picture, logo.name)) {
+    uint8_t size[4] = {};
+    ReadBytes(picture, size, sizeof size);  // a picture shorter than its size words reads zeros
+    width = static_cast<int16_t>(std::min(GetU16(size) & 0x0FFF, int{kLogoBoxWidth}));
+    height = static_cast<int16_t>(std::min(GetU16(size + 2) & 0x0FFF, int{kLogoBoxHeight}));
+    logo.x = static_cast<int16_t>(logo.x + (kLogoBoxWidth - width) / 2);
+    logo.y = static_cast<int16_t>(logo.y + (kLogoBoxHeight - height) / 2);
+  }
+  logo.visibleWidth = width;
+  logo.visibleRows = height;
+  return logo;
+}
+
+void ComposePage(RenderContext& ctx) {
+  ctx.pictureIndex = ctx.frameIndex = ctx.traceIndex = ctx.textIndex = ctx.acceptedStrokes = 0;
+  const PictureItem logo = MakeLogoItem(ctx);
+  CreatePictureObject(ctx, ctx.pictureIndex, logo);
+  ++ctx.pictureIndex;
+  ComposeHeaderTexts(ctx);
+  for (const LabelItem& slot : ctx.head.labels) PlaceLabel(ctx, slot);
+  for (const TraceItem& slot : ctx.head.traces) CreateTrace(ctx, slot);
+  ComposeTextItems(ctx);
+  ComposePictureItems(ctx);
+  ComposeLines(ctx);
+}
+
+}  // namespace pelmora

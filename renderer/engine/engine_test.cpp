@@ -1,0 +1,253 @@
+#include "engine/engine.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "compose/context.h"
+#include "engine/pixels.h"
+
+namespace pelmora {
+namespace {
+
+// Test objects keep their column, value and remaining rows in the frame data.
+void PaintRows(DrawObject& o) {
+  o.ctx->scanline[o.frame.column] = o.frame.colour;
+  if (--o.frame.rowsLeft <= 0) o.state = kIdle;
+}
+
+void MixPixel(DrawObject& o) {
+  PutPixel(o.ctx->scanline, o.frame.column, o.frame.colour);
+  if (--o.frame.rowsLeft <= 0) o.state = kIdle;
+}
+
+struct Engine {
+  std::unique_ptr<RenderContext> ctx = std::make_unique<RenderContext>();
+
+  Engine() {
+    for (ObjectList& l : ctx->lists) l = ObjectList{NewObjectList(0), 0, 0, 0, nullptr};
+  }
+  ~Engine() {
+    for (ObjectList& l : ctx->lists) FreeObjectList(l.items);
+  }
+
+  struct Plan {
+    int16_t startRow;
+    int16_t column;
+    int16_t rows;
+    uint8_t colour;
+    RowOperation op = PaintRows;
+    uint8_t state = kWaiting;
+  };
+
+  void SetList(ListKind kind, const std::vector<Plan>& plans) {
+    ObjectList& l = ctx->lists[kind];
+    FreeObjectList(l.items);
+    const auto n = static_cast<int32_t>(plans.size());
+    l = ObjectList{NewObjectList(n), n, 0, 0, nullptr};
+    for (int32_t i = 0; i < n; ++i) {
+      DrawObject& o = l.items[i];
+      o.ctx = ctx.get();
+      o.startRow = plans[i].startRow;
+      o.state = plans[i].state;
+      o.rowCallback = plans[i].op;
+      o.frame.column = plans[i].column;
+      o.frame.rowsLeft = plans[i].rows;
+      o.frame.colour = plans[i].colour;
+    }
+    if (kind == kLineList) ctx->acceptedStrokes = n;
+  }
+
+  // Runs the whole page and returns the raster.
+  std::vector<uint8_t> Page(bool eightBit) {
+    std::vector<uint8_t> raster(eightBit ? kColourRasterBytes : kGreyRasterBytes, 0xAA);
+    ctx->eightBit = eightBit;
+    ctx->rowStride = eightBit ? kColourRowBytes : kGreyRowBytes;
+    ctx->raster = raster.data();
+    ctx->outputRow = raster.data() + (kPageHeight - 1) * ctx->rowStride;
+    for (ObjectList& l : ctx->lists) SortObjectList(l.items, l.count);
+    ResetListCursors(*ctx);
+    for (int row = 0; row < kPageHeight; ++row) {
+      RenderRow(*ctx, static_cast<int16_t>(row));
+      EmitRow(*ctx);
+    }
+    return raster;
+  }
+
+  // Pixel (x, page row) of a colour raster.
+  static uint8_t At(const std::vector<uint8_t>& raster, int x, int row) {
+    return raster[static_cast<size_t>(kPageHeight - 1 - row) * kColourRowBytes + x];
+  }
+};
+
+TEST(Engine, EmptyListsGiveAWhitePage) {
+  struct Case {
+    bool eightBit;
+    bool listsAbsent;
+    uint8_t expected;
+  };
+  for (const Case& c : {Case{true, false, 7}, Case{false, false, 0}, Case{true, true, 7}, Case{false, true, 0}}) {
+    Engine e;
+    if (c.listsAbsent) {
+      for (ObjectList& l : e.ctx->lists) {
+        FreeObjectList(l.items);
+        l = ObjectList{};
+      }
+    }
+    const std::vector<uint8_t> raster = e.Page(c.eightBit);
+    EXPECT_EQ(raster.size(), c.eightBit ? 7560000u : 3780000u);
+    EXPECT_EQ(std::count(raster.begin(), raster.end(), c.expected), static_cast<long>(raster.size()))
+        << "eightBit " << c.eightBit << " absent " << c.listsAbsent;
+  }
+}
+
+TEST(Engine, ObjectsPaintFromTheirStartRowForTheirRows) {
+  Engine e;
+  // Two objects on one row, one that finishes in its first call, one that is
+  // Waiting on a row above the page and holds the cursor, one with no row
+  // operation, and an Idle element with a row operation (runs one row only).
+  e.SetList(kPictureList, {{-5, 100, 3, 0},
+                           {5, 10, 3, 0},
+                           {5, 20, 3, 1},
+                           {8, 30, 1, 2},
+                           {9, 40, 5, 3, nullptr},
+                           {12, 50, 5, 4, PaintRows, kIdle}});
+  const std::vector<uint8_t> page = e.Page(true);
+  struct Expect {
+    int x;
+    int firstRow, lastRow;  // painted rows; firstRow > lastRow: never
+    uint8_t value;
+  };
+  for (const Expect& x : {Expect{100, 1, 0, 0}, Expect{10, 5, 7, 0}, Expect{20, 5, 7, 1}, Expect{30, 8, 8, 2},
+                          Expect{40, 1, 0, 0}, Expect{50, 12, 12, 4}}) {
+    for (int row = 0; row < 20; ++row) {
+      const bool painted = row >= x.firstRow && row <= x.lastRow;
+      EXPECT_EQ(Engine::At(page, x.x, row), painted ? x.value : kBackgroundPixel) << "x " << x.x << " row " << row;
+    }
+  }
+  // The Waiting element above the page never moved the cursor.
+  EXPECT_EQ(e.ctx->lists[kPictureList].cursor, 0);
+}
+
+TEST(Engine, ServiceOrderAndLineListWalkEnd) {
+  Engine e;
+  // The same pixel painted by every list: the later list wins.
+  e.SetList(kPictureList, {{3, 7, 1, 1}});
+  e.SetList(kFrameList, {{3, 7, 1, 2}, {3, 8, 1, 2}});
+  e.SetList(kTraceList, {{3, 8, 1, 3}, {3, 9, 1, 3}});
+  e.SetList(kTextList, {{3, 10, 1, 5}});
+  // Only the first accepted stroke is walked; the second lies past the walk end.
+  e.SetList(kLineList, {{3, 9, 1, 4}, {3, 11, 1, 4}});
+  e.ctx->acceptedStrokes = 1;
+  const std::vector<uint8_t> page = e.Page(true);
+  EXPECT_EQ(Engine::At(page, 7, 3), 2);
+  EXPECT_EQ(Engine::At(page, 8, 3), 3);
+  EXPECT_EQ(Engine::At(page, 9, 3), 4);
+  EXPECT_EQ(Engine::At(page, 10, 3), 5);
+  EXPECT_EQ(Engine::At(page, 11, 3), kBackgroundPixel);
+}
+
+TEST(Engine, RowsLandBottomUpAndThePaintMarkNeverSurvives) {
+  for (bool eightBit : {true, false}) {
+    Engine e;
+    // Row 0 and row 3149 painted black at column 0; mixed pixels on row 40.
+    e.SetList(kLineList, {{0, 0, 1, 0, MixPixel}, {40, 5, 1, 3, MixPixel}, {40, 5, 1, 5, MixPixel},
+                          {40, 6, 1, 2, MixPixel}, {40, 6, 1, 2, MixPixel}, {3149, 0, 1, 0, MixPixel}});
+    const std::vector<uint8_t> page = e.Page(eightBit);
+    const size_t stride = eightBit ? kColourRowBytes : kGreyRowBytes;
+    const uint8_t black = eightBit ? 0 : 0xF0;  // (black, white) in one grey byte
+    EXPECT_EQ(page[3149 * stride], black) << "page row 0 is the last memory row";
+    EXPECT_EQ(page[0], black) << "page row 3149 is the first memory row";
+    EXPECT_EQ(page[stride], eightBit ? 7 : 0);
+    if (eightBit) {
+      for (uint8_t byte : page) ASSERT_LE(byte, 39) << "a mark reached the raster";
+      EXPECT_EQ(Engine::At(page, 5, 40), 0) << "two colours on one pixel give black";
+      EXPECT_EQ(Engine::At(page, 6, 40), 2) << "the same colour twice stays";
+      EXPECT_EQ(Engine::At(page, 5, 41), kBackgroundPixel);
+    }
+    for (uint8_t p : e.ctx->scanline) ASSERT_EQ(p & kPaintMark, 0);
+  }
+}
+
+// The skip links change how far a row's walk looks, never which objects paint
+// or in which order: random lists render the same with and without them.
+TEST(Engine, SkipLinksKeepThePage) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 4; ++round) {
+    std::vector<Engine::Plan> plans[kListKinds];
+    for (auto& list : plans) {
+      const int n = 1 + static_cast<int>(random() % 300);
+      for (int i = 0; i < n; ++i) {
+        Engine::Plan s{static_cast<int16_t>(static_cast<int>(random() % 3300) - 100),
+                       static_cast<int16_t>(random() % kPageWidth), static_cast<int16_t>(1 + random() % 400),
+                       static_cast<uint8_t>(random() % 40)};
+        const unsigned kind = random() % 10;
+        if (kind == 0) s.op = nullptr;
+        if (kind == 1) s.state = kIdle;
+        if (kind == 2) s.op = MixPixel;
+        list.push_back(s);
+      }
+    }
+    std::vector<uint8_t> pages[2];
+    for (int withLinks = 0; withLinks < 2; ++withLinks) {
+      Engine e;
+      for (int k = 0; k < kListKinds; ++k) {
+        e.SetList(static_cast<ListKind>(k), plans[k]);
+        if (withLinks) e.ctx->lists[k].skip = NewSkipLinks(e.ctx->lists[k].count);
+      }
+      e.ctx->acceptedStrokes = e.ctx->lists[kLineList].count - 3;
+      pages[withLinks] = e.Page(true);
+      for (ObjectList& l : e.ctx->lists) FreeSkipLinks(l.skip);
+    }
+    ASSERT_TRUE(pages[0] == pages[1]) << "round " << round;
+  }
+}
+
+TEST(Engine, StableSortKeepsCreationOrderOnEqualRows) {
+  DrawObject* list = NewObjectList(5);
+  const int16_t rows[5] = {30, 10, 30, -2, 10};
+  for (int i = 0; i < 5; ++i) {
+    list[i].startRow = rows[i];
+    list[i].frame.column = static_cast<int16_t>(i);
+  }
+  SortObjectList(list, 5);
+  const int16_t order[5] = {3, 1, 4, 0, 2};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(list[i].frame.column, order[i]);
+  EXPECT_EQ(list[5].state, kEndMarker);
+  FreeObjectList(list);
+}
+
+TEST(Engine, GreyLevels) {
+  struct Case {
+    uint8_t value, level;
+  };
+  for (const Case& c : {Case{0, 15}, Case{1, 15}, Case{6, 15}, Case{7, 0}, Case{8, 0}, Case{15, 7}, Case{23, 15},
+                        Case{24, 0}, Case{31, 7}, Case{39, 15}}) {
+    EXPECT_EQ(MapToGrey(c.value), c.level) << int{c.value};
+  }
+  // Every pair of pixel bytes packs the same in the fast and the portable
+  // form, and pixel values 0..39 pack as their two grey levels.
+  std::vector<uint8_t> row(kPageWidth), fast(kGreyRowBytes), portable(kGreyRowBytes);
+  for (int left = 0; left < 256; ++left) {
+    for (int i = 0; i < kPageWidth; i += 2) {
+      row[i] = static_cast<uint8_t>(left);
+      row[i + 1] = static_cast<uint8_t>(i / 2 % 256);
+    }
+    PackGreyRow(row.data(), fast.data());
+    PackGreyRowPortable(row.data(), portable.data());
+    ASSERT_EQ(fast, portable) << "left " << left;
+    for (int i = 0; i < 40 && left < 40; ++i) {
+      ASSERT_EQ(fast[i], MapToGrey(static_cast<uint8_t>(left)) << 4 | MapToGrey(static_cast<uint8_t>(i)));
+    }
+  }
+  row.assign(kPageWidth, kBackgroundPixel);
+  row[0] = 1;
+  PackGreyRow(row.data(), fast.data());
+  EXPECT_EQ(fast[0], 0xF0);
+  EXPECT_EQ(fast[1], 0x00);
+}
+
+}  // namespace
+}  // namespace pelmora

@@ -1,0 +1,161 @@
+// Spectral traces: an opaque panel of 468 rows, 156 intensity cells of 3 x 3
+// pixels per sample from the spectral block, framed by dotted lines with
+// scale ticks, with a reference line and up to three curves on top. The row
+// counter runs from 467 (top) to 0; a row's level is row counter / 2.
+#include <algorithm>
+
+#include "compose/context.h"
+#include "primitives/trace.h"
+
+namespace pelmora {
+
+namespace {
+
+constexpr uint8_t kBlack = 0, kBlue = 1, kGreen = 2;
+constexpr uint8_t kGreyRampBase = 8, kColourRampBase = 24;
+constexpr int kTopRow = kSpectralTraceRows - 1;
+constexpr int kTopCellByte = kSpectralColumnBytes - 1;
+
+const uint8_t* Block(const DrawObject& o) { return o.ctx->decode.spectralBlock.data(); }
+const uint8_t* EnvelopeA(const DrawObject& o) { return Block(o) + o.trace.firstSample; }
+const uint8_t* EnvelopeB(const DrawObject& o) { return Block(o) + kSampleCount + o.trace.firstSample; }
+const uint8_t* WaveSamples(const DrawObject& o) {
+  return o.ctx->head.raw + kSampleAreaOffset + o.trace.firstSample;
+}
+
+// Stages one nibble of the current cell byte of every on-page sample into
+// the 3 staged pixels of its columns. CreateTrace made this a spectral trace
+// only with the whole block present and first sample + count <= 2960, so the
+// cell byte read stays inside the block.
+void StageCells(DrawObject& o, bool highNibble) {
+  const TraceData& t = o.trace;
+  if (t.clipBegin >= t.clipEnd) return;
+  const uint8_t* columns = Block(o) + kSpectralColumnsOffset;
+  uint8_t* staged = t.buffers->staged;
+  const int kEnd = (t.clipEnd + 2) / 3;
+  for (int k = t.clipBegin / 3; k < kEnd; ++k) {
+    const uint8_t cells = columns[(t.firstSample + k) * kSpectralColumnBytes + t.cellByte];
+    const uint8_t value = static_cast<uint8_t>(t.rampBase + (highNibble ? cells >> 4 : cells & 0x0F));
+    const int c0 = std::max<int>(3 * k, t.clipBegin), c1 = std::min(3 * k + 3, static_cast<int>(t.clipEnd));
+    for (int c = c0; c < c1; ++c) staged[t.column + c] = value;
+  }
+}
+
+void PaintFrame(const DrawObject& o, int r) {
+  const TraceData& t = o.trace;
+  const int w = 3 * t.sampleCount;
+  if (r == kTopRow || r == 0) {
+    if (!t.hasFrameLine) return;
+    for (int i = t.clipBegin; i < t.clipEnd; ++i) {
+      if (i % 4 == 0 || i % 4 == 3) o.ctx->scanline[t.column + i] = kBlue;
+    }
+    return;
+  }
+  if (r % 4 == 0 || r % 4 == 3) {  // dotted sides, two rows on, two off
+    SetTracePixel(o, 0, kBlue);
+    SetTracePixel(o, w - 1, kBlue);
+  }
+  // Ticks divide the height into eight parts of 58.5 rows.
+  if ((r + 1) * 10 % 585 < 10) {
+    for (int d = 1; d <= 21 && d < w - 1; d += 4) {
+      SetTracePixel(o, d, kBlue);
+      SetTracePixel(o, d + 1, kBlue);
+      SetTracePixel(o, w - 1 - d, kBlue);
+      SetTracePixel(o, w - 2 - d, kBlue);
+    }
+  }
+}
+
+void PaintSpectrumRow(DrawObject& o) {
+  TraceData& t = o.trace;
+  const int r = t.rowCounter, level = r / 2;
+  FillTraceRow(o, t.rampBase);  // white in either ramp
+  PaintFrame(o, r);
+  if (t.referenceLevel >= 0 && t.referenceLevel == level) FillTraceRow(o, kGreen);
+  if (t.showCells && t.clipBegin < t.clipEnd) {
+    // A staged value equal to the ramp base is a cell of intensity 0: it
+    // leaves the ramp white, frame, ticks and reference line visible.
+    const uint8_t* staged = t.buffers->staged;
+    uint8_t* row = o.ctx->scanline;
+    for (int c = t.column + t.clipBegin; c < t.column + t.clipEnd; ++c) {
+      if (staged[c] != t.rampBase) row[c] = staged[c];
+    }
+  }
+  TraceBuffers& b = *t.buffers;
+  if (t.curvesPending) {
+    if (t.clipBegin < t.clipEnd) {
+      const int at = t.column + t.clipBegin;
+      InterpolateSamples(EnvelopeA(o), t.sampleCount, &b.envelopeA[at], t.clipBegin, t.clipEnd);
+      InterpolateSamples(EnvelopeB(o), t.sampleCount, &b.envelopeB[at], t.clipBegin, t.clipEnd);
+      InterpolateSamples(WaveSamples(o), t.sampleCount, &b.curve[at], t.clipBegin, t.clipEnd);
+    }
+    t.curvesPending = 0;
+  }
+  if (t.showEnvelopes) {
+    PaintCrossings(o, b.envelopeA, EnvelopeA(o), level, kBlack, false);
+    PaintCrossings(o, b.envelopeB, EnvelopeB(o), level, kBlack, false);
+  }
+  if (t.showWaveform) PaintCrossings(o, b.curve, WaveSamples(o), level, kBlack, false);
+  --t.rowCounter;
+}
+
+void Low2(DrawObject& o);
+void Low3(DrawObject& o);
+void High1(DrawObject& o);
+void High2(DrawObject& o);
+void High3(DrawObject& o);
+
+void Low1(DrawObject& o) {
+  StageCells(o, false);
+  PaintSpectrumRow(o);
+  o.rowCallback = Low2;
+}
+
+void Low2(DrawObject& o) {
+  PaintSpectrumRow(o);
+  o.rowCallback = Low3;
+}
+
+void Low3(DrawObject& o) {
+  PaintSpectrumRow(o);
+  o.rowCallback = High1;
+}
+
+void High1(DrawObject& o) {
+  StageCells(o, true);
+  PaintSpectrumRow(o);
+  o.rowCallback = High2;
+}
+
+void High2(DrawObject& o) {
+  PaintSpectrumRow(o);
+  o.rowCallback = High3;
+}
+
+void High3(DrawObject& o) {
+  PaintSpectrumRow(o);
+  if (o.trace.cellByte == 0) {
+    o.state = kIdle;
+  } else {
+    --o.trace.cellByte;
+    o.rowCallback = Low1;
+  }
+}
+
+}  // namespace
+
+void StartSpectralTrace(DrawObject& o, const TraceItem& item) {
+  TraceData& t = o.trace;
+  o.rowCallback = Low1;
+  t.showCells = (item.flags & kTraceCells) ? 1 : 0;
+  t.showEnvelopes = (item.flags & kTraceEnvelopes) ? 1 : 0;
+  t.showWaveform = (item.flags & kTraceWaveform) ? 1 : 0;
+  t.curvesPending = 1;
+  t.rowCounter = kTopRow;
+  t.cellByte = kTopCellByte;
+  t.rampBase = (item.flags & kTraceGreyRamp) ? kGreyRampBase : kColourRampBase;
+  t.hasFrameLine = (item.flags & kTraceNoGrid) ? 0 : 1;
+  if (t.referenceLevel >= 0) t.referenceLevel = static_cast<int16_t>(t.referenceLevel * 233 / 255);
+}
+
+}  // namespace pelmora

@@ -1,0 +1,159 @@
+// What waveform and spectral traces share: creation with the captions, the
+// expansion of samples to three columns each, and the curve painter.
+#include "primitives/trace.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "compose/context.h"
+#include "primitives/grid_tables.h"
+
+namespace pelmora {
+
+namespace {
+
+constexpr uint8_t kEmptyText[1] = {0};
+
+int16_t SaturatedRow(int row) { return static_cast<int16_t>(std::clamp(row, -32768, 32767)); }
+
+// A cursor at `cursor` samples from the first; absent when negative or when
+// its three columns would all lie right of the page.
+int16_t CursorColumn(int x, int cursor) {
+  if (cursor < 0) return kNoCursor;
+  const int column = x + 3 * cursor;
+  return column < kPageWidth ? static_cast<int16_t>(column) : kNoCursor;
+}
+
+}  // namespace
+
+const uint8_t* CaptionText(const RenderContext& ctx, int16_t offset) {
+  const int start = static_cast<int>(kCaptionAreaOffset) + offset;
+  if (start < 0 || start >= static_cast<int>(kHeaderSize)) return kEmptyText;
+  // The decoder sanitises the caption field; still, accept it only when a NUL
+  // ends it inside the head record, so the text object never reads past it.
+  const size_t span = std::min<size_t>(kCaptionTextSize, kHeaderSize - start);
+  if (!std::memchr(ctx.head.raw + start, 0, span)) return kEmptyText;
+  return ctx.head.raw + start;
+}
+
+void CreateTrace(RenderContext& ctx, const TraceItem& item) {
+  if (item.x == 0 && item.y == 0) return;
+  ObjectList& list = ctx.lists[kTraceList];
+  const int32_t index = ctx.traceIndex;
+  // The first sample must leave room for two samples inside the 2960; the
+  // decoder refuses other files, so this only guards direct callers.
+  const bool samplesFit = item.firstSample >= 0 && item.firstSample <= static_cast<int>(kSampleCount) - 2;
+  if (list.items && index >= 0 && index < list.count && index < static_cast<int32_t>(kTraceSlots) && samplesFit) {
+    DrawObject& o = list.items[index];
+    TraceData& t = o.trace;
+    o.ctx = &ctx;
+    o.startRow = item.y;
+    t.column = item.x;
+    // Never address a sample beyond the 2960 of the sample areas and the block.
+    const int count = std::min(std::max<int>(item.sampleCount, 2), static_cast<int>(kSampleCount) - item.firstSample);
+    t.sampleCount = static_cast<int16_t>(count);
+    t.firstSample = item.firstSample;
+    t.referenceLevel = (item.flags & kTraceReference) ? item.referenceLevel : -1;
+    // A trace 3 x 2960 columns wide passes the page edge, and one with a
+    // negative column starts left of it: only the offsets on the page are
+    // ever written.
+    const int width = 3 * count;
+    const int begin = std::max(0, -item.x);
+    const int end = std::min(width, kPageWidth - item.x);
+    t.clipBegin = static_cast<int16_t>(std::min(begin, width));
+    t.clipEnd = static_cast<int16_t>(std::max(end, static_cast<int>(t.clipBegin)));
+    t.afterSkip = 1;
+    t.skipIndex = kLevelSkipEntries - 1;
+    t.level = 255;
+    t.gridRowIndex = kGridRowTypes - 1;
+    t.cursor1Column = CursorColumn(item.x, item.cursor1);
+    t.cursor2Column = CursorColumn(item.x, item.cursor2);
+    t.hasGrid = (item.flags & kTraceNoGrid) ? 0 : 1;
+    // The reference level keeps both of its rows: its skip entry moves one level down.
+    for (int k = 0; k < kLevelSkipEntries; ++k) {
+      const uint8_t v = kLevelSkipValues[k];
+      t.skipTable[k] = (k > 0 && t.referenceLevel == v) ? static_cast<uint8_t>(v - 1) : v;
+    }
+    t.buffers = &ctx.traceBuffers[index];
+    o.rowCallback = WaveformFirstRow;
+    o.state = kWaiting;
+    // A spectral trace needs the whole block; without it the slot stays a
+    // waveform trace (the decoder clears the spectral flags in that case).
+    const bool blockPresent =
+        ctx.decode.hasSpectralBlock && ctx.decode.spectralBlock.size() >= kSpectralBlockSize;
+    if ((item.flags & (kTraceCells | kTraceEnvelopes)) && blockPresent) StartSpectralTrace(o, item);
+  }
+  TextItem caption{};
+  caption.x = item.x;
+  caption.flags = kCaptionTextFlags;
+  caption.y = SaturatedRow(item.y + kCaption1RowOffset);
+  CreateTextObject(ctx, ctx.textIndex, caption, CaptionText(ctx, item.caption1));
+  caption.y = SaturatedRow(item.y + kCaption2RowOffset);
+  CreateTextObject(ctx, ctx.textIndex + 1, caption, CaptionText(ctx, item.caption2));
+  ctx.traceIndex += 1;
+  ctx.textIndex += 2;
+}
+
+void FillTraceRow(const DrawObject& trace, uint8_t pixel) {
+  const TraceData& t = trace.trace;
+  if (t.clipBegin < t.clipEnd) std::memset(&trace.ctx->scanline[t.column + t.clipBegin], pixel, t.clipEnd - t.clipBegin);
+}
+
+void SetTracePixel(const DrawObject& trace, int i, uint8_t pixel) {
+  const TraceData& t = trace.trace;
+  if (i >= t.clipBegin && i < t.clipEnd) trace.ctx->scanline[t.column + i] = pixel;
+}
+
+void InterpolateSamples(const uint8_t* source, int n, uint8_t* out, int begin, int end) {
+  if (n < 2) return;
+  begin = std::max(begin, 0);
+  end = std::min(end, 3 * n - 2);
+  if (begin >= end) return;
+  int q = begin / 3, r = begin % 3;
+  int s0 = source[q];
+  int d = q + 1 < n ? (source[q + 1] - s0) / 3 : 0;
+  for (int j = begin; j < end; ++j) {
+    *out++ = static_cast<uint8_t>(s0 + r * d);
+    if (++r == 3) {
+      r = 0;
+      ++q;
+      s0 = source[q];  // q <= n - 1 while j + 1 < 3n - 2
+      d = q + 1 < n ? (source[q + 1] - s0) / 3 : 0;
+    }
+  }
+}
+
+uint8_t InterpolatedValue(const uint8_t* source, int n, int j) {
+  const int q = j / 3;
+  if (q >= n - 1) return source[n - 1];
+  const int s0 = source[q];
+  return static_cast<uint8_t>(s0 + (j % 3) * ((source[q + 1] - s0) / 3));
+}
+
+void PaintCrossings(const DrawObject& trace, const uint8_t* values, const uint8_t* source, int level, uint8_t pixel,
+                    bool flatAbove) {
+  const TraceData& t = trace.trace;
+  const int x = t.column, n = t.sampleCount;
+  if (t.clipBegin >= t.clipEnd || n < 2) return;
+  // A crossing at j paints offsets j..j+2, so the crossings that reach the
+  // page run from clipBegin - 2 to the last on-page offset.
+  const int jb = std::max(0, t.clipBegin - 2);
+  const int je = std::min(3 * n - 2, static_cast<int>(t.clipEnd));
+  const int firstColumn = x + t.clipBegin, lastColumn = x + t.clipEnd - 1;
+  auto value = [&](int j) -> int { return j >= t.clipBegin ? values[x + j] : InterpolatedValue(source, n, j); };
+  uint8_t* row = trace.ctx->scanline;
+  const int above = level + 1;  // never wraps: a level of 255 has no flat run above it
+  int p = value(jb > 0 ? jb - 1 : 0);
+  for (int j = jb; j < je; ++j) {
+    const int v = value(j);
+    const bool hit = (p < level && level <= v) || (v < level && level <= p) || (v == level && p == level) ||
+                     (flatAbove && v == above && p == above);
+    if (hit) {
+      const int c0 = std::max(x + j, firstColumn), c1 = std::min(x + j + 2, lastColumn);
+      for (int c = c0; c <= c1; ++c) row[c] = pixel;
+    }
+    p = v;
+  }
+}
+
+}  // namespace pelmora

@@ -1,0 +1,390 @@
+#include "text/text_object.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "compose/context.h"
+#include "engine/engine.h"
+#include "engine/pixels.h"
+
+namespace pelmora {
+namespace {
+
+struct PixelRun {
+  int from, to, value;
+  bool operator==(const PixelRun&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const PixelRun& r) {
+  return os << "{" << r.from << "-" << r.to << ":" << r.value << "}";
+}
+
+// One glyph row (32 pixels, leftmost in the top bit) for byte b, row k.
+using GlyphRule = std::function<uint32_t(int b, int k)>;
+
+// The test font: blank space, a diagonal 'Z' whose row k inks the single
+// column k mod 30, and every other glyph solid in all 64 rows and all 32
+// columns (so rows past 49 and pixels past the advance would show).
+uint32_t TestGlyph(int b, int k) {
+  if (b == ' ') return 0;
+  if (b == 'Z') return 0x80000000u >> (k % 30);
+  return 0xFFFFFFFFu;
+}
+
+std::vector<uint8_t> MakeFont(const GlyphRule& rule, uint32_t size = kFontBytes) {
+  std::vector<uint8_t> font(kFontBytes);
+  for (int b = 32; b < 256; ++b) {
+    for (int k = 0; k < 64; ++k) {
+      const uint32_t bits = rule(b, k);
+      uint8_t* p = &font[(b - 32) * kGlyphBytes + k * 4];
+      p[0] = bits >> 24, p[1] = bits >> 16, p[2] = bits >> 8, p[3] = bits;
+    }
+  }
+  font.resize(size);
+  return font;
+}
+
+const uint8_t* Bytes(const std::string& s) { return reinterpret_cast<const uint8_t*>(s.c_str()); }
+const uint8_t* Bytes(const char* s) { return reinterpret_cast<const uint8_t*>(s); }
+
+TextItem Item(int x, int y, uint8_t flags, int16_t textOffset = 0) {
+  return TextItem{static_cast<int16_t>(x), static_cast<int16_t>(y), flags, textOffset};
+}
+
+struct Page {
+  std::vector<uint8_t> pixels = std::vector<uint8_t>(size_t{kPageWidth} * kPageHeight);
+  std::vector<PixelRun> Row(int y) const {
+    std::vector<PixelRun> runs;
+    for (int x = 0; x < kPageWidth; ++x) {
+      const int v = pixels[size_t(y) * kPageWidth + x];
+      if (v == kBackgroundPixel) continue;
+      if (!runs.empty() && runs.back().to == x - 1 && runs.back().value == v) {
+        runs.back().to = x;
+      } else {
+        runs.push_back({x, x, v});
+      }
+    }
+    return runs;
+  }
+  // Rows holding any painted pixel.
+  std::vector<int> PaintedRows() const {
+    std::vector<int> rows;
+    for (int y = 0; y < kPageHeight; ++y) {
+      if (!Row(y).empty()) rows.push_back(y);
+    }
+    return rows;
+  }
+};
+
+// A render context with a text list (and a label-frame list) of the given
+// sizes and every font set to one stream.
+struct TextScene {
+  std::unique_ptr<RenderContext> ctx = std::make_unique<RenderContext>();
+  explicit TextScene(int textCount, int frameCount = 0) {
+    ctx->lists[kTextList] = ObjectList{NewObjectList(textCount), textCount, 0, 0};
+    ctx->lists[kFrameList] = ObjectList{NewObjectList(frameCount), frameCount, 0, 0};
+  }
+  ~TextScene() {
+    for (ObjectList& l : ctx->lists) FreeObjectList(l.items);
+  }
+  void SetFonts(const std::vector<uint8_t>& font) {
+    for (ByteStream& f : ctx->fonts) f = MakeStream(font.empty() ? nullptr : font.data(), font.size());
+  }
+  DrawObject& Text(int i) { return ctx->lists[kTextList].items[i]; }
+  Page Render() {
+    for (ObjectList& l : ctx->lists) SortObjectList(l.items, l.count);
+    ResetListCursors(*ctx);
+    Page page;
+    for (int row = 0; row < kPageHeight; ++row) {
+      RenderRow(*ctx, static_cast<int16_t>(row));
+      std::copy(ctx->scanline, ctx->scanline + kPageWidth, page.pixels.begin() + size_t(row) * kPageWidth);
+    }
+    return page;
+  }
+};
+
+std::vector<int> Rows(int from, int to) {
+  std::vector<int> rows;
+  for (int y = from; y <= to; ++y) rows.push_back(y);
+  return rows;
+}
+
+TEST(TextRows, FacesColoursAndPenLimits) {
+  struct Case {
+    const char* name;
+    std::optional<std::string> text;  // none: no text at all
+    uint8_t flags;
+    int x;
+    std::vector<PixelRun> runs;  // in each of rows 500 to 549; all other rows empty
+  } cases[] = {
+      {"face 0, a colour code switches the ink and takes no room", "AB\x03" "D", 0x1C, 100,
+       {{100, 159, 0}, {160, 189, 1}}},
+      {"face 1 advances 25", "A", 0x1D, 100, {{100, 124, 0}}},
+      {"face 2 advances 18", "A", 0x1E, 100, {{100, 117, 0}}},
+      {"face 3 advances 18", "A", 0x1F, 100, {{100, 117, 0}}},
+      {"ink from the flags' colour code", "A", 0x18, 100, {{100, 129, 4}}},
+      {"a blank glyph moves the pen", "A A", 0x1C, 100, {{100, 129, 0}, {160, 189, 0}}},
+      {"bytes 8 to 31 are blanks", "A\x10" "A", 0x1C, 100, {{100, 129, 0}, {160, 189, 0}}},
+      {"pixels past the right edge land on column 2399", "A\x03" "A", 0x1C, 2385,
+       {{2385, 2398, 0}, {2399, 2399, 1}}},
+      {"a glyph ending on column 2399 leaves the pen there", "A\x03" "A", 0x1C, 2370,
+       {{2370, 2398, 0}, {2399, 2399, 1}}},
+      {"a text starting right of the page lands on column 2399", "A\x03" "A", 0x1C, 2450, {{2399, 2399, 1}}},
+      {"pixels left of column 0 are dropped, the pen moves on", "AB", 0x1C, -40, {{0, 19, 0}}},
+      {"an empty text paints nothing", "", 0x1C, 100, {}},
+      {"no text paints nothing", std::nullopt, 0x1C, 100, {}},
+  };
+  const std::vector<uint8_t> font = MakeFont(TestGlyph);
+  for (const Case& c : cases) {
+    TextScene scene(1);
+    scene.SetFonts(font);
+    CreateTextObject(*scene.ctx, 0, Item(c.x, 500, c.flags), c.text ? Bytes(*c.text) : nullptr);
+    const Page page = scene.Render();
+    EXPECT_EQ(page.PaintedRows(), c.runs.empty() ? std::vector<int>{} : Rows(500, 549)) << c.name;
+    EXPECT_EQ(page.Row(500), c.runs) << c.name;
+    EXPECT_EQ(page.Row(549), c.runs) << c.name;
+    EXPECT_EQ(scene.Text(0).state, kIdle) << c.name;
+  }
+}
+
+TEST(TextRows, GlyphRowsUnderlineAndShortFonts) {
+  const std::vector<uint8_t> full = MakeFont(TestGlyph);
+  const uint32_t zStart = ('Z' - 32) * kGlyphBytes;
+  // Row k of "Z..." at x = 100: one pixel per character at 100 + 30 i + k mod 30.
+  auto diagonal = [](int characters, int k, int value = 0) {
+    std::vector<PixelRun> runs;
+    for (int i = 0; i < characters; ++i) runs.push_back({100 + 30 * i + k % 30, 100 + 30 * i + k % 30, value});
+    return runs;
+  };
+  struct Case {
+    const char* name;
+    uint32_t fontSize;
+    std::string text;
+    uint8_t flags;
+    int y;
+    std::map<int, std::vector<PixelRun>> rows;  // glyph row -> runs; the other rows are empty
+  } cases[] = {
+      {"glyph rows 0 to 49, one per page row", kFontBytes, "ZZ", 0x1C, 500, {}},
+      {"underline on glyph row 45 under every character", kFontBytes, "ZZ", 0x5C, 500, {{45, {{100, 159, 0}}}}},
+      {"underline in the ink current at each character", kFontBytes, "Z\x03Z", 0x5C, 500,
+       {{45, {{100, 129, 0}, {130, 159, 1}}}}},
+      {"a text at row 3140 is cut at the page end", kFontBytes, "Z", 0x1C, 3140, {}},
+      {"a font ending after glyph row 9 of Z paints nothing below", zStart + 40, "Z", 0x1C, 500, {}},
+      {"the underline does not come from the font", zStart + 40, "Z", 0x5C, 500, {{45, {{100, 129, 0}}}}},
+      {"a glyph wholly past the end paints nothing, earlier glyphs do", zStart, "AZ", 0x1C, 500, {}},
+      {"a missing font paints nothing, not even the underline", 0, "ZZ", 0x5C, 500, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> font(full.begin(), full.begin() + c.fontSize);
+    TextScene scene(1);
+    scene.SetFonts(font);
+    CreateTextObject(*scene.ctx, 0, Item(100, c.y, c.flags), Bytes(c.text));
+    const Page page = scene.Render();
+    const int characters = static_cast<int>(c.text.size()) - (c.text.find('\x03') != std::string::npos ? 1 : 0);
+    for (int y = 0; y < kPageHeight; ++y) {
+      const int k = y - c.y;
+      std::vector<PixelRun> expected;
+      if (c.fontSize > 0 && k >= 0 && k < 50) {
+        if (auto it = c.rows.find(k); it != c.rows.end()) {
+          expected = it->second;
+        } else if (c.text == "AZ") {
+          expected = {{100, 129, 0}};
+        } else if (zStart + 4u * k + 4 <= c.fontSize) {
+          expected = diagonal(characters, k, 0);
+          if (c.text == "Z\x03Z") expected[1].value = 1;
+        }
+      }
+      ASSERT_EQ(page.Row(y), expected) << c.name << ", row " << y;
+    }
+  }
+}
+
+TEST(TextFonts, FaceAndBoldChooseTheFont) {
+  // Six fonts told apart by the one column each inks.
+  std::vector<std::vector<uint8_t>> fonts;
+  for (int i = 0; i < kFontCount; ++i) {
+    fonts.push_back(MakeFont([i](int b, int) { return b == ' ' ? 0u : 0x80000000u >> i; }));
+  }
+  struct Case {
+    uint8_t flags;
+    int font;
+  } cases[] = {{0x1C, 0}, {0x3C, 1}, {0x1D, 2}, {0x3D, 3}, {0x1E, 4}, {0x3E, 5}, {0x1F, 4}, {0x3F, 5}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(FontIndex(c.flags), c.font) << int(c.flags);
+    TextScene scene(1);
+    for (int i = 0; i < kFontCount; ++i) scene.ctx->fonts[i] = MakeStream(fonts[i].data(), kFontBytes);
+    CreateTextObject(*scene.ctx, 0, Item(100, 500, c.flags), Bytes("A"));
+    const Page page = scene.Render();
+    EXPECT_EQ(page.Row(520), (std::vector<PixelRun>{{100 + c.font, 100 + c.font, 0}})) << int(c.flags);
+  }
+}
+
+TEST(TextFonts, LoadFontsLooksUpTheSixFontsInOrder) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("pelmora_fonts_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  for (int i = 0; i < kFontCount; ++i) {
+    std::ofstream(dir / kFontNames[i], std::ios::binary) << std::string(100 + i, 'x');
+  }
+  std::filesystem::remove(dir / "gothbld.fnt");
+
+  auto ctx = std::make_unique<RenderContext>();
+  ctx->folders.graphic = dir.string();
+  ctx->store.graphicFolder = &ctx->folders.graphic;
+  LoadFonts(*ctx);
+
+  const BuiltinDataFile* builtin = FindBuiltinDataFile("gothbld.fnt");
+  std::vector<std::string> order;
+  for (const DataFileEntry* e = ctx->store.first; e; e = e->next) order.push_back(e->name);
+  std::vector<std::string> expected = {"cournor.fnt", "courbld.fnt", "gothnor.fnt", "compnor.fnt", "compbld.fnt"};
+  if (builtin) expected.insert(expected.begin() + 3, "gothbld.fnt");
+  EXPECT_EQ(order, expected);
+  for (int i = 0; i < kFontCount; ++i) {
+    if (i == 3) {
+      EXPECT_EQ(ctx->fonts[i].end, builtin ? builtin->size : 0u);
+      EXPECT_EQ(ctx->fonts[i].base, builtin ? builtin->data : nullptr);
+    } else {
+      EXPECT_EQ(ctx->fonts[i].end, 100u + i) << kFontNames[i];
+      EXPECT_EQ(ctx->fonts[i].position, 0u);
+    }
+  }
+  ReleaseDataFiles(ctx->store);
+  std::filesystem::remove_all(dir);
+}
+
+TEST(TextObjects, CreateTakesTheGivenTextOrThePoolText) {
+  struct Case {
+    const char* name;
+    bool hasPool;
+    std::vector<uint8_t> pool;
+    int16_t offset;
+    int expectedOffset;  // into the pool; -1 none, -2 an empty text
+  } cases[] = {
+      {"pool text at offset 0", true, {'A', 'B', 0, 'D', 0}, 0, 0},
+      {"pool text at offset 3", true, {'A', 'B', 0, 'D', 0}, 3, 3},
+      {"offset at the pool's end: empty text", true, {'A', 'B', 0, 'D', 0}, 5, -2},
+      {"offset past the pool: none", true, {'A', 'B', 0, 'D', 0}, 6, -1},
+      {"negative offset: none", true, {'A', 'B', 0, 'D', 0}, -1, -1},
+      {"a pool text without its NUL: none", true, {'A', 'B', 'C'}, 1, -1},
+      {"no pool: none", false, {}, 0, -1},
+  };
+  const std::vector<uint8_t> font = MakeFont(TestGlyph);
+  for (const Case& c : cases) {
+    TextScene scene(1);
+    scene.SetFonts(font);
+    scene.ctx->decode.hasPool = c.hasPool;
+    scene.ctx->decode.pool = c.pool;
+    CreateTextObject(*scene.ctx, 0, Item(120, 700, 0x3D, c.offset), nullptr);
+    const DrawObject& o = scene.Text(0);
+    if (c.expectedOffset >= 0) {
+      EXPECT_EQ(o.text.text, scene.ctx->decode.pool.data() + c.expectedOffset) << c.name;
+    } else if (c.expectedOffset == -2) {
+      ASSERT_NE(o.text.text, nullptr) << c.name;
+      EXPECT_EQ(o.text.text[0], 0) << c.name;
+    } else {
+      EXPECT_EQ(o.text.text, nullptr) << c.name;
+    }
+    EXPECT_EQ(o.startRow, 700);
+    EXPECT_EQ(o.text.x, 120);
+    EXPECT_EQ(o.text.flags, 0x3D);
+    EXPECT_EQ(o.text.glyphRowOffset, 0);
+    EXPECT_EQ(o.text.font.base, scene.ctx->fonts[3].base);
+    EXPECT_EQ(o.state, kWaiting);
+    EXPECT_EQ(o.rowCallback, &TextRowCallback);
+  }
+
+  // A given text wins over the pool; an index outside the list writes nothing.
+  TextScene scene(1);
+  scene.ctx->decode.hasPool = true;
+  scene.ctx->decode.pool = {'A', 0};
+  const uint8_t given[] = {'Q', 0};
+  CreateTextObject(*scene.ctx, 0, Item(0, 0, 0x1C, 0), given);
+  EXPECT_EQ(scene.Text(0).text.text, given);
+  CreateTextObject(*scene.ctx, 1, Item(0, 0, 0x1C, 0), given);
+  CreateTextObject(*scene.ctx, -1, Item(0, 0, 0x1C, 0), given);
+  EXPECT_EQ(scene.Text(1).state, kEndMarker);
+  EXPECT_EQ(scene.Text(1).rowCallback, nullptr);
+
+  auto bare = std::make_unique<RenderContext>();  // no text list: nothing happens
+  CreateTextObject(*bare, 0, Item(0, 0, 0x1C, 0), given);
+}
+
+LabelItem Label(int x, int y, uint8_t flags, const char* text) {
+  LabelItem slot{static_cast<int16_t>(x), static_cast<int16_t>(y), flags, {0, 0, 0, 0, 0}};
+  for (int i = 0; i < 5 && text[i]; ++i) slot.text[i] = static_cast<uint8_t>(text[i]);
+  return slot;
+}
+
+TEST(Labels, PlacementFaceAndFrame) {
+  struct Case {
+    const char* name;
+    LabelItem slot;
+    bool drawn;
+    int x;
+    uint8_t flags;
+    std::vector<PixelRun> runs;  // on the text's top row
+    bool framed;
+    int frameX, frameY;
+  } cases[] = {
+      {"two characters right-aligned to x + 100 in face 0", Label(500, 1000, 0, "12"), true, 540, 0x1C,
+       {{540, 599, 0}}, false, 0, 0},
+      {"four characters fill the 100 pixels in face 1", Label(500, 1000, 0, "1234"), true, 500, 0x1D,
+       {{500, 599, 0}}, false, 0, 0},
+      {"flag 0x02 keeps the text at x", Label(500, 1000, 0x02, "12"), true, 500, 0x1C, {{500, 559, 0}}, false, 0,
+       0},
+      {"framed: frame 19 left and 11 above", Label(500, 1000, 0x01, "12"), true, 540, 0x1C, {{540, 599, 0}}, true,
+       481, 989},
+      {"a frame near the corner is raised to 0", Label(10, 5, 0x01, "1"), true, 80, 0x1C, {{80, 109, 0}}, true, 0,
+       0},
+      {"an empty text still makes its objects", Label(500, 1000, 0x01, ""), true, 600, 0x1C, {}, true, 481, 989},
+      {"a colour code counts as a character", Label(500, 1000, 0, "\x03" "12"), true, 510, 0x1C, {{510, 569, 1}},
+       false, 0, 0},
+      {"x 0 with y not 0 is in use", Label(0, 700, 0, "1"), true, 70, 0x1C, {{70, 99, 0}}, false, 0, 0},
+      {"a text without its NUL draws nothing", Label(500, 1000, 0, "12345"), true, 500, 0x1D, {}, false, 0, 0},
+      {"an empty slot draws nothing", Label(0, 0, 0x01, "12"), false, 0, 0, {}, false, 0, 0},
+      {"a hidden slot draws nothing", Label(500, 1000, 0x05, "12"), false, 0, 0, {}, false, 0, 0},
+  };
+  const std::vector<uint8_t> font = MakeFont(TestGlyph);
+  for (const Case& c : cases) {
+    const LabelLayout layout = LayOutLabel(c.slot);
+    EXPECT_EQ(layout.drawn, c.drawn) << c.name;
+    if (c.drawn) {
+      EXPECT_EQ(layout.framed, c.framed) << c.name;
+      if (c.framed) {
+        EXPECT_EQ(layout.frameX, c.frameX) << c.name;
+        EXPECT_EQ(layout.frameY, c.frameY) << c.name;
+      }
+    }
+
+    TextScene scene(1, 1);
+    scene.SetFonts(font);
+    PlaceLabel(*scene.ctx, c.slot);
+    EXPECT_EQ(scene.ctx->textIndex, c.drawn ? 1 : 0) << c.name;
+    EXPECT_EQ(scene.ctx->frameIndex, c.drawn && c.framed ? 1 : 0) << c.name;
+    const DrawObject& o = scene.Text(0);
+    if (!c.drawn) {
+      EXPECT_EQ(o.state, kIdle) << c.name;
+      continue;
+    }
+    EXPECT_EQ(o.state, kWaiting) << c.name;
+    EXPECT_EQ(o.startRow, c.slot.y) << c.name;
+    EXPECT_EQ(o.text.x, c.x) << c.name;
+    EXPECT_EQ(o.text.flags, c.flags) << c.name;
+    // Only the text is rendered here; the frame's pixels belong to its own kind.
+    FreeObjectList(scene.ctx->lists[kFrameList].items);
+    scene.ctx->lists[kFrameList] = ObjectList{};
+    const Page page = scene.Render();
+    EXPECT_EQ(page.Row(c.slot.y), c.runs) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace pelmora

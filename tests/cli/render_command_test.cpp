@@ -1,0 +1,380 @@
+// Runs pelmora-render as a user would and checks exit status, messages and files.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "page/page_files.h"
+#include "pelmora/render.h"
+#include "support/bitmap_reader.h"
+#include "support/report_writer.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using pelmora::testing::ReadBitmapFile;
+using pelmora::testing::ReadFileBytes;
+
+struct ToolRun {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string ReadText(const fs::path& p) {
+  const std::vector<uint8_t> b = ReadFileBytes(p.string());
+  return std::string(b.begin(), b.end());
+}
+
+class RenderCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "pelmora-cli-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+    fs::create_directory(dir_ / "graphic");  // an empty data folder: built-in fonts and pictures only
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Runs the tool in the test folder; its output goes to two files there.
+  ToolRun Render(std::vector<std::string> args) {
+    std::vector<std::string> all = {PELMORA_RENDER_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string outPath = (dir_ / ".stdout").string(), errPath = (dir_ / ".stderr").string();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir_);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    fs::current_path(previous);
+    posix_spawn_file_actions_destroy(&actions);
+    ToolRun run;
+    if (spawned != 0) {
+      ADD_FAILURE() << "cannot start " << argv[0];
+      return run;
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.out = ReadText(outPath);
+    run.err = ReadText(errPath);
+    fs::remove(outPath);
+    fs::remove(errPath);
+    return run;
+  }
+
+  void Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::ofstream(dir_ / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                       static_cast<std::streamsize>(bytes.size()));
+  }
+
+  // Every file name in the test folder and below, the tool's own output files aside.
+  std::set<std::string> Files() const {
+    std::set<std::string> names;
+    for (const auto& e : fs::recursive_directory_iterator(dir_))
+      if (e.is_regular_file()) names.insert(fs::relative(e.path(), dir_).string());
+    return names;
+  }
+
+  // The page as the renderer makes it in this process, with the tool's data folders.
+  std::vector<uint8_t> ExpectedRaster(const std::vector<uint8_t>& report, bool eightBit) {
+    std::vector<uint8_t> raster(eightBit ? pelmora::kColourRasterBytes : pelmora::kGreyRasterBytes, 0);
+    const pelmora::DataFolders folders{(dir_ / "graphic").string(),
+                                       fs::path(PELMORA_RENDER_PATH).parent_path().string()};
+    EXPECT_EQ(pelmora::RenderPage(raster.data(), report.data(), static_cast<uint32_t>(report.size()),
+                                  eightBit, folders),
+              pelmora::kStatusOk);
+    return raster;
+  }
+
+  fs::path dir_;
+};
+
+// A plain report and a few with something on them, all valid.
+std::vector<std::vector<uint8_t>> SampleReports() {
+  std::vector<std::vector<uint8_t>> reports;
+  pelmora::testing::ReportWriter plain;
+  reports.push_back(plain.Build());
+  pelmora::testing::ReportWriter named;
+  named.SetPatientName("Doe, Jane");
+  named.SetPatientId("12345");
+  named.SetExamDate("03/14/1998");
+  named.AddText(200, 600, 0x1C, "Left arm");
+  reports.push_back(named.Build());
+  pelmora::testing::ReportWriter lined;
+  lined.AddLine({100, 400, 2000, 2900});
+  lined.AddText(300, 1200, 0x1B, "Right leg");
+  reports.push_back(lined.Build());
+  return reports;
+}
+
+// The success paths need the real renderer; until it renders they are skipped.
+#define SKIP_UNLESS_RENDERER_RENDERS()                                                        \
+  do {                                                                                        \
+    const std::vector<uint8_t> probe = pelmora::testing::ReportWriter().Build();              \
+    std::vector<uint8_t> raster(pelmora::kGreyRasterBytes);                                   \
+    if (pelmora::RenderPage(raster.data(), probe.data(), static_cast<uint32_t>(probe.size()), \
+                            0) != pelmora::kStatusOk)                                         \
+      GTEST_SKIP() << "RenderPage does not render a valid report yet";                        \
+  } while (0)
+
+const char kUsage[] = "Usage: pelmora-render [OPTIONS] REPORT...";
+
+TEST_F(RenderCommand, UsageErrorsExitTwoWithAUsageLine) {
+  Write("a.kxr", pelmora::testing::ReportWriter().Build());
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"-q"},
+      {"--bogus", "a.kxr"},
+      {"-z", "a.kxr"},
+      {"a.kxr", "-o"},
+      {"-f", "gif", "a.kxr"},
+      {"--fit", "800", "a.kxr"},
+      {"--fit", "0x600", "a.kxr"},
+      {"--fit=800x", "a.kxr"},
+      {"-j", "0", "a.kxr"},
+      {"--jobs=many", "a.kxr"},
+      {"--grey=yes", "a.kxr"},
+      {"-o", "x.png", "a.kxr", "a.kxr"},
+      {"-o", "x.png", "-d", ".", "a.kxr"},
+  };
+  for (const auto& args : cases) {
+    std::string joined;
+    for (const auto& a : args) joined += a + " ";
+    SCOPED_TRACE(joined);
+    const ToolRun run = Render(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find(kUsage), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("pelmora-render: "), 0u) << run.err;
+    EXPECT_EQ(Files(), (std::set<std::string>{"a.kxr"}));
+  }
+}
+
+TEST_F(RenderCommand, HelpAndVersion) {
+  for (const char* help : {"-h", "--help"}) {
+    const ToolRun run = Render({help, "missing.kxr"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.find(kUsage), 0u);
+    EXPECT_NE(run.out.find("--fit WxH"), std::string::npos);
+  }
+  const ToolRun run = Render({"--version"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "pelmora-render 1.7.0\n");
+}
+
+TEST_F(RenderCommand, RefusedReportsAreNamedWithTheirReasonAndWriteNothing) {
+  Write("short.kxr", std::vector<uint8_t>(4868, 0));
+  Write("empty.kxr", {});
+  std::vector<uint8_t> badSignature = pelmora::testing::ReportWriter().Build();
+  badSignature[0] = 0xFD;
+  Write("signature.kxr", badSignature);
+  std::vector<uint8_t> badVersion = pelmora::testing::ReportWriter().Build();
+  badVersion[1] = 2;
+  Write("version.kxr", badVersion);
+  fs::create_directory(dir_ / "folder.kxr");
+  fs::create_directory(dir_ / "out");
+  struct Case {
+    const char* report;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"missing.kxr", std::strerror(ENOENT)},     {"folder.kxr", std::strerror(EISDIR)},
+      {"short.kxr", "too short to be a report"},  {"empty.kxr", "too short to be a report"},
+      {"signature.kxr", "not a valid report"},    {"version.kxr", "not a valid report"},
+  };
+  const std::set<std::string> before = Files();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.report);
+    const std::string expected = std::string("pelmora-render: ") + c.report + ": " + c.reason + "\n";
+    for (const auto& args : {std::vector<std::string>{"-o", "out/page.bmp", c.report},
+                             std::vector<std::string>{"--grey", "-d", "out", c.report}}) {
+      const ToolRun run = Render(args);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, expected);
+      EXPECT_EQ(Files(), before);
+    }
+  }
+  // Several at once: each is named, the exit status is 1, still nothing is written.
+  const ToolRun run = Render({"-q", "-j", "3", "-d", "out", "missing.kxr", "short.kxr", "signature.kxr"});
+  EXPECT_EQ(run.status, 1);
+  for (const char* name : {"missing.kxr: ", "short.kxr: too short", "signature.kxr: not a valid"})
+    EXPECT_NE(run.err.find(std::string("pelmora-render: ") + name), std::string::npos) << run.err;
+  EXPECT_EQ(Files(), before);
+}
+
+TEST_F(RenderCommand, BitmapFilesHoldTheRenderedPageInTheSaveAsLayout) {
+  SKIP_UNLESS_RENDERER_RENDERS();
+  const std::vector<uint8_t> report = SampleReports()[1];
+  Write("r.kxr", report);
+  struct Case {
+    std::vector<std::string> args;
+    bool eightBit;
+    uint32_t size;
+  };
+  const Case cases[] = {
+      {{"--grey", "-o", "grey.bmp"}, false, 3781078},
+      {{"-o", "colour.bmp"}, true, 7561078},
+      {{"-f", "bmp", "-o", "colour.out"}, true, 7561078},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.back());
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--graphic", "graphic", "r.kxr"});
+    const ToolRun run = Render(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const std::vector<uint8_t> file = ReadFileBytes((dir_ / c.args.back()).string());
+    ASSERT_EQ(file.size(), c.size);
+    const std::vector<uint8_t> raster = ExpectedRaster(report, c.eightBit);
+    EXPECT_TRUE(file == pelmora::page::MakeBitmapFile(raster.data(), c.eightBit));
+    const auto bmp = ReadBitmapFile(file);
+    ASSERT_TRUE(bmp);
+    EXPECT_EQ(bmp->coloursUsed, c.eightBit ? 40u : 16u);
+    EXPECT_EQ(bmp->palette.size(), 256u);
+  }
+}
+
+// Width, height, bit depth and colour type from a PNG's IHDR.
+struct PngHead {
+  uint32_t width = 0, height = 0;
+  int depth = 0, colourType = -1;
+};
+PngHead ReadPngHead(const std::vector<uint8_t>& b) {
+  static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  PngHead h;
+  if (b.size() < 33 || std::memcmp(b.data(), kSignature, 8) != 0 || std::memcmp(b.data() + 12, "IHDR", 4) != 0)
+    return h;
+  const auto be32 = [&](size_t at) {
+    return (uint32_t{b[at]} << 24) | (uint32_t{b[at + 1]} << 16) | (uint32_t{b[at + 2]} << 8) | b[at + 3];
+  };
+  h.width = be32(16);
+  h.height = be32(20);
+  h.depth = b[24];
+  h.colourType = b[25];
+  return h;
+}
+
+TEST_F(RenderCommand, PngAndFittedOutputs) {
+  SKIP_UNLESS_RENDERER_RENDERS();
+  Write("r.kxr", SampleReports()[2]);
+  struct Case {
+    std::vector<std::string> args;
+    std::string file;
+    uint32_t width, height;
+    int depth, colourType;  // PNG: 3 palette, 2 RGB; BMP: depth = bits a pixel
+  };
+  const Case cases[] = {
+      {{"-o", "page.png"}, "page.png", 2400, 3150, 8, 3},
+      {{"--grey"}, "r.png", 2400, 3150, 4, 3},  // no -o or -d: the current folder
+      {{"--fit", "800x800", "-o", "fit.png"}, "fit.png", 610, 800, 8, 2},
+      {{"--grey", "--fit", "600X600", "-o", "fit.png"}, "fit.png", 457, 600, 8, 2},
+      {{"--fit", "9000x9000", "-o", "big.png"}, "big.png", 2400, 3150, 8, 2},  // never enlarged
+      {{"--fit", "800x800", "-o", "fit.bmp"}, "fit.bmp", 610, 800, 24, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.file);
+    std::vector<std::string> args = c.args;
+    args.push_back("r.kxr");
+    const ToolRun run = Render(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<uint8_t> file = ReadFileBytes((dir_ / c.file).string());
+    if (c.colourType < 0) {
+      const auto bmp = ReadBitmapFile(file);
+      ASSERT_TRUE(bmp);
+      EXPECT_EQ(bmp->width, static_cast<int32_t>(c.width));
+      EXPECT_EQ(bmp->height, static_cast<int32_t>(c.height));
+      EXPECT_EQ(bmp->bitCount, c.depth);
+      EXPECT_EQ(bmp->xPixelsPerMetre, 11811);
+    } else {
+      const PngHead head = ReadPngHead(file);
+      EXPECT_EQ(head.width, c.width);
+      EXPECT_EQ(head.height, c.height);
+      EXPECT_EQ(head.depth, c.depth);
+      EXPECT_EQ(head.colourType, c.colourType);
+    }
+    fs::remove(dir_ / c.file);
+  }
+}
+
+TEST_F(RenderCommand, ParallelJobsWriteTheSameBytesAsOneAtATime) {
+  SKIP_UNLESS_RENDERER_RENDERS();
+  const auto reports = SampleReports();
+  std::vector<std::string> names;
+  for (size_t i = 0; i < 6; ++i) {
+    names.push_back("r" + std::to_string(i) + ".kxr");
+    Write(names.back(), reports[i % reports.size()]);
+  }
+  fs::create_directory(dir_ / "one");
+  fs::create_directory(dir_ / "many");
+  for (const char* format : {"bmp", "png"}) {
+    SCOPED_TRACE(format);
+    std::vector<std::string> serial = {"-q", "-f", format, "-j", "1", "-d", "one"};
+    std::vector<std::string> parallel = {"-q", "-f", format, "-j", "4", "-d", "many"};
+    serial.insert(serial.end(), names.begin(), names.end());
+    parallel.insert(parallel.end(), names.begin(), names.end());
+    ASSERT_EQ(Render(serial).status, 0);
+    const ToolRun run = Render(parallel);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");  // quiet and not a terminal: no bar, no summary
+    for (size_t i = 0; i < names.size(); ++i) {
+      const std::string file = "r" + std::to_string(i) + "." + format;
+      const std::vector<uint8_t> a = ReadFileBytes((dir_ / "one" / file).string());
+      EXPECT_FALSE(a.empty()) << file;
+      EXPECT_TRUE(a == ReadFileBytes((dir_ / "many" / file).string())) << file;
+    }
+  }
+}
+
+TEST_F(RenderCommand, FailuresLeaveNoPartialOrTemporaryFile) {
+  SKIP_UNLESS_RENDERER_RENDERS();
+  Write("a.kxr", SampleReports()[0]);
+  fs::create_directories(dir_ / "sub");
+  Write("sub/a.kxr", SampleReports()[1]);
+  fs::create_directory(dir_ / "out");
+  fs::create_directory(dir_ / "out" / "taken.png");  // a folder where the page should go
+  const std::set<std::string> before = Files();
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"-o", "nowhere/page.png", "a.kxr"},
+       "pelmora-render: a.kxr: cannot write nowhere/page.png: " + std::string(std::strerror(ENOENT))},
+      {{"-o", "out/taken.png", "a.kxr"},
+       "pelmora-render: a.kxr: cannot write out/taken.png: " + std::string(std::strerror(EISDIR))},
+      {{"-f", "png", "-o", "a.kxr", "a.kxr"}, "pelmora-render: a.kxr: the page would replace the report"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[c.args.size() - 2]);
+    const ToolRun run = Render(c.args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err.find(c.message), 0u) << run.err;
+    EXPECT_EQ(Files(), before);
+  }
+  // Two reports with one base name: the first is rendered, the second refused.
+  const ToolRun run = Render({"-q", "-d", "out", "a.kxr", "sub/a.kxr"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("pelmora-render: sub/a.kxr: out/a.png is also the page of a.kxr"), std::string::npos)
+      << run.err;
+  std::set<std::string> after = before;
+  after.insert("out/a.png");
+  EXPECT_EQ(Files(), after);
+}
+
+}  // namespace

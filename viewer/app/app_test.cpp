@@ -1,0 +1,515 @@
+// The application with its frame and document manager, offscreen: settings,
+// the open-report count, opening from every road, menus and enable rules,
+// the zoom box, and the desktop registration.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QtTest>
+#include <functional>
+
+#include "app/doc_manager.h"
+#include "app/pelmora_app.h"
+#include "app/shell_registration.h"
+#include "dialogs/options_dialog.h"
+#include "document/testing_host.h"
+#include "frames/child_frame.h"
+#include "resources/command_ids.h"
+#include "view/pelmora_view.h"
+
+namespace {
+
+class TestApp : public CPelmoraApp {
+ public:
+  TestApp() : CPelmoraApp(FakeRender) {}
+  QList<QPair<QString, MessageIcon>> messages;
+  QStringList openAnswer, openFilters;
+  QString openFolder;
+  int saveDialogs = 0;
+  int dialogs = 0;
+  std::function<int(COptionsDialog&)> options;
+
+  void ShowMessage(const QString& text, MessageIcon icon) override { messages.append({text, icon}); }
+  QString GetSaveFileName(const SaveFileRequest&) override {
+    ++saveDialogs;
+    return {};
+  }
+
+ protected:
+  QStringList GetOpenFileNames(const QStringList& filters, const QString& folder) override {
+    openFilters = filters;
+    openFolder = folder;
+    return openAnswer;
+  }
+  int RunDialog(QDialog&) override {
+    ++dialogs;
+    return QDialog::Accepted;
+  }
+  int RunOptionsDialog(COptionsDialog& dialog) override {
+    dialog.OnInitDialog();
+    return options ? options(dialog) : QDialog::Rejected;
+  }
+  void RegisterWithDesktop() override {}
+};
+
+std::unique_ptr<QSettings> Store() {
+  return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, "Holvard", "Pelmora");
+}
+
+void ProcessDeletes() {
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+}
+
+QStringList MenuTitles(CMainFrame* frame) {
+  QStringList titles;
+  for (QAction* a : frame->menuBar()->actions()) titles.append(a->text());
+  return titles;
+}
+
+}  // namespace
+
+class AppTest : public QObject {
+  Q_OBJECT
+  std::unique_ptr<QTemporaryDir> config_;
+  QTemporaryDir files_;
+  QString a_, b_, c_, d_, bad_;
+
+  std::unique_ptr<TestApp> Start(const QStringList& args = {}, bool* ok = nullptr) {
+    auto app = std::make_unique<TestApp>();
+    const bool started = app->InitInstance(args);
+    if (ok) *ok = started;
+    return app;
+  }
+
+  int OpenWindows(TestApp& app) { return app.MainFrame()->MdiArea()->subWindowList().size(); }
+
+  void CloseActive(TestApp& app) {
+    app.MainFrame()->ActiveChild()->close();
+    ProcessDeletes();
+  }
+
+ private slots:
+  void initTestCase() {
+    a_ = WriteTestFile(files_.filePath("a.kxr"), "report a");
+    b_ = WriteTestFile(files_.filePath("b.kxr"), "report b");
+    c_ = WriteTestFile(files_.filePath("c.kxr"), "report c");
+    d_ = WriteTestFile(files_.filePath("d.kxr"), "report d");
+    bad_ = WriteTestFile(files_.filePath("bad.kxr"), "BAD: not a report");
+  }
+
+  // Each test starts from an empty settings store of its own.
+  void init() {
+    config_ = std::make_unique<QTemporaryDir>();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config_->path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config_->path());
+  }
+
+  void settingsDefaults() {
+    auto app = Start();
+    QCOMPARE(app->archive, CPelmoraApp::DefaultArchiveFolder());
+    QVERIFY(app->archive.endsWith("/Pelmora/Archive"));
+    QCOMPARE(app->images, QString());
+    QCOMPARE(app->previousExt, QString("kxr"));
+    QCOMPARE(app->zoom, 0);
+    QCOMPARE(app->colors, 1);
+    QCOMPARE(app->documents, 1);
+    QCOMPARE(app->pageLeft + app->pageTop + app->pageRight + app->pageBottom, 1000);
+    QCOMPARE(app->printScaleX, 10000);
+    QCOMPARE(app->printScaleY, 10000);
+    QCOMPARE(app->openReportCount, 0);
+    QVERIFY(app->RecentFileList().isEmpty());
+  }
+
+  void settingsStoredValues_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<int>("read");
+    QTest::newRow("zoom 7 reads as 3") << "zoom" << QVariant(7) << 3;
+    QTest::newRow("zoom -2 reads as 0") << "zoom" << QVariant(-2) << 0;
+    QTest::newRow("zoom 2") << "zoom" << QVariant(2) << 2;
+    QTest::newRow("zoom not a number") << "zoom" << QVariant("abc") << 0;
+    QTest::newRow("colours 5 stays") << "Number of colors" << QVariant(5) << 5;
+    QTest::newRow("documents -1 stays") << "Number of Documents" << QVariant(-1) << -1;
+    QTest::newRow("page.left") << "page.left" << QVariant(1000) << 1000;
+    QTest::newRow("print.scaley") << "print.scaley" << QVariant(5000) << 5000;
+  }
+  void settingsStoredValues() {
+    QFETCH(QString, key);
+    QFETCH(QVariant, stored);
+    QFETCH(int, read);
+    Store()->setValue("options/" + key, stored);
+    auto app = Start();
+    const QHash<QString, int> members{{"zoom", app->zoom},           {"Number of colors", app->colors},
+                                      {"Number of Documents", app->documents}, {"page.left", app->pageLeft},
+                                      {"print.scaley", app->printScaleY}};
+    QCOMPARE(members.value(key), read);
+  }
+
+  void storedSettingsTakeEffect() {
+    // Colours 5 means colour; documents -1 means multiple.
+    Store()->setValue("options/Number of colors", 5);
+    Store()->setValue("options/Number of Documents", -1);
+    auto app = Start();
+    CPelmoraDoc* first = app->OpenDocumentFile(a_);
+    QVERIFY(first);
+    QVERIFY(first->EightBit());
+    QVERIFY(app->OpenDocumentFile(b_));
+    QCOMPARE(app->openReportCount, 2);
+  }
+
+  void settingsSurviveARestart() {
+    {
+      auto app = Start();
+      app->options = [](COptionsDialog& d) {
+        d.archiveEdit->setText("/data/archive");
+        d.imagesEdit->setText("/data/images");
+        d.zoomList->setCurrentIndex(2);
+        d.colorList->setCurrentIndex(0);
+        d.documentList->setCurrentIndex(0);
+        d.accept();
+        return int(QDialog::Accepted);
+      };
+      app->OnOptions();
+      app->SavePreviousExt("bmp");
+      app->SavePrintScale(5000, 7000);
+      QVERIFY(app->OpenDocumentFile(a_));
+      app->ExitInstance();
+    }
+    QVERIFY(QFile::exists(config_->filePath("Holvard/Pelmora.conf")));
+    auto s = Store();
+    QCOMPARE(s->value("options/archive").toString(), QString("/data/archive"));
+    QCOMPARE(s->value("options/images").toString(), QString("/data/images"));
+    QCOMPARE(s->value("options/zoom").toInt(), 2);
+    QCOMPARE(s->value("options/Number of colors").toInt(), 0);
+    QCOMPARE(s->value("options/Number of Documents").toInt(), 0);
+    QCOMPARE(s->value("options/Previous Ext").toString(), QString("bmp"));
+    QCOMPARE(s->value("options/print.scalex").toInt(), 5000);
+    QCOMPARE(s->value("options/print.scaley").toInt(), 7000);
+    QCOMPARE(s->value("Recent File List/File1").toString(), QFileInfo(a_).absoluteFilePath());
+    auto app = Start();
+    QCOMPARE(app->archive, QString("/data/archive"));
+    QCOMPARE(app->zoom, 2);
+    QCOMPARE(app->colors, 0);
+    QCOMPARE(app->documents, 0);
+    QCOMPARE(app->previousExt, QString("bmp"));
+    QCOMPARE(app->RecentFileList(), QStringList{QFileInfo(a_).absoluteFilePath()});
+  }
+
+  void optionsCancelAndNoSelection() {
+    Store()->setValue("options/Number of colors", 5);
+    auto app = Start();
+    app->options = [](COptionsDialog& d) {
+      if (d.colorList->currentIndex() != -1) return int(QDialog::Rejected);
+      d.accept();  // untouched: the list without a selection gives -1
+      return int(QDialog::Accepted);
+    };
+    app->OnOptions();
+    QCOMPARE(app->colors, -1);
+    QCOMPARE(Store()->value("options/Number of colors").toInt(), -1);
+    app->options = [](COptionsDialog& d) {
+      d.zoomList->setCurrentIndex(3);
+      return int(QDialog::Rejected);
+    };
+    app->OnOptions();
+    QCOMPARE(app->zoom, 0);
+    QVERIFY(!Store()->contains("options/zoom") || Store()->value("options/zoom").toInt() == 0);
+  }
+
+  void recentFiles() {
+    auto app = Start();
+    for (const QString& f : {a_, b_, c_, d_, a_}) QVERIFY(app->OpenDocumentFile(f));
+    const auto abs = [](const QString& f) { return QFileInfo(f).absoluteFilePath(); };
+    QCOMPARE(app->RecentFileList(), (QStringList{abs(a_), abs(d_), abs(c_), abs(b_)}));
+    CMainFrame* frame = app->MainFrame();
+    frame->UpdateCmdUI();
+    QVERIFY(frame->Action(cmd::RecentFile1)->isVisible());
+    QVERIFY(frame->Action(cmd::RecentFile1)->text().startsWith("&1 "));
+    QCOMPARE(frame->Action(cmd::RecentFile1)->statusTip(), QString("Open this document"));
+    // An entry that no longer opens leaves the list.
+    const QString gone = WriteTestFile(files_.filePath("gone.kxr"), "soon gone");
+    QVERIFY(app->OpenDocumentFile(gone));
+    QFile::remove(gone);
+    app->MainFrame()->MdiArea()->closeAllSubWindows();
+    ProcessDeletes();
+    frame->RouteCommand(cmd::RecentFile1);
+    QCOMPARE(app->messages.size(), 1);
+    QVERIFY(!app->RecentFileList().contains(abs(gone)));
+  }
+
+  void singleModeRefusesASecondReport() {
+    Store()->setValue("options/Number of Documents", 0);
+    auto app = Start();
+    QVERIFY(app->OpenDocumentFile(a_));
+    QVERIFY(!app->OpenDocumentFile(b_));
+    QCOMPARE(app->messages.size(), 1);
+    QCOMPARE(app->messages[0].first, QString("Only one document can be viewed at a time."));
+    QCOMPARE(app->messages[0].second, MessageIcon::Stop);
+    QCOMPARE(app->openReportCount, 1);
+    QCOMPARE(OpenWindows(*app), 1);
+    // The report already open is activated, not refused.
+    QVERIFY(app->OpenDocumentFile(a_));
+    QCOMPARE(app->messages.size(), 1);
+    // After closing the first, a report opens again.
+    CloseActive(*app);
+    QCOMPARE(app->openReportCount, 0);
+    QVERIFY(app->OpenDocumentFile(b_));
+    QCOMPARE(app->openReportCount, 1);
+  }
+
+  void failedOpensGiveTheirPlaceBack_data() {
+    QTest::addColumn<QString>("path");
+    QTest::newRow("missing file") << files_.filePath("missing.kxr");
+    QTest::newRow("not a report") << bad_;
+  }
+  void failedOpensGiveTheirPlaceBack() {
+    QFETCH(QString, path);
+    Store()->setValue("options/Number of Documents", 0);
+    auto app = Start();
+    QVERIFY(!app->OpenDocumentFile(path));
+    QCOMPARE(app->messages.size(), 1);
+    QCOMPARE(app->messages[0].first, "There was an error loading this document:\n" + QFileInfo(path).absoluteFilePath());
+    QCOMPARE(app->openReportCount, 0);
+    QCOMPARE(OpenWindows(*app), 0);
+    QVERIFY(app->RecentFileList().isEmpty());
+    QVERIFY(app->OpenDocumentFile(a_));
+  }
+
+  void newWindowDoesNotFreeAPlace() {
+    Store()->setValue("options/Number of Documents", 0);
+    auto app = Start();
+    CMainFrame* frame = app->MainFrame();
+    QVERIFY(app->OpenDocumentFile(a_));
+    QVERIFY(frame->RouteCommand(cmd::WindowNew));
+    QCOMPARE(OpenWindows(*app), 2);
+    QCOMPARE(app->DocManager()->Documents().size(), 1);
+    QStringList titles;
+    for (QMdiSubWindow* w : frame->MdiArea()->subWindowList()) titles.append(w->windowTitle());
+    QCOMPARE(titles, (QStringList{"a.kxr:1", "a.kxr:2"}));
+    QCOMPARE(frame->windowTitle(), QString("Pelmora - a.kxr:2"));
+    CloseActive(*app);
+    QCOMPARE(app->openReportCount, 1);
+    QCOMPARE(frame->MdiArea()->subWindowList()[0]->windowTitle(), QString("a.kxr"));
+    QVERIFY(!app->OpenDocumentFile(b_));
+    // Close closes every window of the document and releases it.
+    QVERIFY(frame->RouteCommand(cmd::WindowNew));
+    QVERIFY(frame->RouteCommand(cmd::FileClose));
+    ProcessDeletes();
+    QCOMPARE(OpenWindows(*app), 0);
+    QCOMPARE(app->openReportCount, 0);
+  }
+
+  void switchingToSingleKeepsWhatIsOpen() {
+    auto app = Start();
+    for (const QString& f : {a_, b_, c_}) QVERIFY(app->OpenDocumentFile(f));
+    app->documents = 0;
+    QVERIFY(!app->OpenDocumentFile(d_));
+    QCOMPARE(OpenWindows(*app), 3);
+    QCOMPARE(app->openReportCount, 3);
+  }
+
+  void commandLine_data() {
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<bool>("starts");
+    QTest::addColumn<int>("windows");
+    QTest::addColumn<int>("messages");
+    QTest::newRow("plain start") << QStringList{} << true << 0 << 0;
+    QTest::newRow("one report") << QStringList{a_} << true << 1 << 0;
+    QTest::newRow("two reports") << QStringList{a_, b_} << true << 2 << 0;
+    QTest::newRow("a missing report ends the program") << QStringList{a_, files_.filePath("nope.kxr")} << false << 1 << 1;
+    QTest::newRow("not a report") << QStringList{bad_} << false << 0 << 1;
+  }
+  void commandLine() {
+    QFETCH(QStringList, files);
+    QFETCH(bool, starts);
+    QFETCH(int, windows);
+    QFETCH(int, messages);
+    bool ok = false;
+    auto app = Start(files, &ok);
+    QCOMPARE(ok, starts);
+    QCOMPARE(OpenWindows(*app), windows);
+    QCOMPARE(app->messages.size(), messages);
+    QCOMPARE(app->MainFrame()->isVisible(), starts);
+    if (messages) QVERIFY(app->messages[0].first.contains(QFileInfo(files.last()).fileName()));
+  }
+
+  void openCommand() {
+    auto app = Start();
+    app->archive = files_.path();
+    app->openAnswer = {a_, files_.filePath("missing.kxr"), b_, a_};
+    QVERIFY(app->MainFrame()->RouteCommand(cmd::FileOpen));
+    QCOMPARE(app->openFolder, files_.path());
+    QCOMPARE(app->openFilters, (QStringList{"Patient Data files (*.kxr)", "All files (*)"}));
+    QCOMPARE(OpenWindows(*app), 2);
+    QCOMPARE(app->messages.size(), 1);
+    // Dropped files take the same road.
+    app->OpenDroppedFiles({c_, a_});
+    QCOMPARE(OpenWindows(*app), 3);
+  }
+
+  void menusAndEnableRules() {
+    auto app = Start();
+    CMainFrame* frame = app->MainFrame();
+    QCOMPARE(frame->CurrentMenu(), 128);
+    QCOMPARE(MenuTitles(frame), (QStringList{"&File", "&View", "&Help"}));
+    QVERIFY(!frame->ZoomBox()->isEnabled());
+    QCOMPARE(frame->ZoomBox()->currentIndex(), -1);
+    for (int id : {cmd::FileSaveAs, cmd::EditCopy, cmd::FilePrint, cmd::WindowNew})
+      QVERIFY2(!frame->Action(id)->isEnabled(), qPrintable(QString::number(id)));
+    for (int id : {cmd::FileOpen, cmd::Find, cmd::AppAbout, cmd::Options, cmd::AppExit})
+      QVERIFY2(frame->Action(id)->isEnabled(), qPrintable(QString::number(id)));
+    QCOMPARE(frame->windowTitle(), QString("Pelmora"));
+
+    app->zoom = 1;
+    QVERIFY(app->OpenDocumentFile(a_));
+    QCOMPARE(frame->CurrentMenu(), 129);
+    QCOMPARE(MenuTitles(frame), (QStringList{"&File", "&Edit", "&View", "&Window", "&Help"}));
+    QVERIFY(frame->ZoomBox()->isEnabled());
+    QCOMPARE(frame->ZoomBox()->currentIndex(), 1);
+    for (int id : {cmd::FileSaveAs, cmd::EditCopy, cmd::FilePrint, cmd::FileClose, cmd::WindowNew,
+                   cmd::WindowCascade, cmd::WindowTile, cmd::WindowArrange})
+      QVERIFY2(frame->Action(id)->isEnabled(), qPrintable(QString::number(id)));
+    QVERIFY(frame->Action(cmd::FitWindow)->isChecked());
+    QVERIFY(!frame->Action(cmd::ZoomActual)->isChecked());
+    QCOMPARE(frame->windowTitle(), QString("Pelmora - a.kxr"));
+
+    CloseActive(*app);
+    QCOMPARE(frame->CurrentMenu(), 128);
+    QVERIFY(!frame->ZoomBox()->isEnabled());
+    QCOMPARE(frame->ZoomBox()->currentIndex(), -1);
+    QVERIFY(!frame->Action(cmd::FileSaveAs)->isEnabled());
+  }
+
+  void menuEntries() {
+    auto app = Start();
+    CMainFrame* frame = app->MainFrame();
+    QVERIFY(app->OpenDocumentFile(a_));
+    auto entries = [&](int menu) {
+      QStringList texts;
+      for (QAction* a : frame->menuBar()->actions()[menu]->menu()->actions())
+        if (a->isSeparator())
+          texts.append("-");
+        else if (a->isVisible())
+          texts.append(a->text() + (a->shortcut().isEmpty() ? "" : "\t" + a->shortcut().toString()));
+      return texts;
+    };
+    const QStringList file = entries(0);
+    QCOMPARE(file.mid(0, 8), (QStringList{"&Open...\tCtrl+O", "&Find...\tCtrl+F", "&Close", "&Save As...\tCtrl+S", "-",
+                                         "Page setup", "Print...\tCtrl+P", "-"}));
+    QVERIFY(file[8].startsWith("&1 "));
+    QCOMPARE(file.mid(9), (QStringList{"-", "E&xit"}));
+    QCOMPARE(entries(1), QStringList{"&Copy\tCtrl+C"});
+    QCOMPARE(entries(2), (QStringList{"&Toolbar", "&Status Bar", "-", "Options...", "-", "&Zoom (100%)",
+                                      "&Fit to window", "Fit to &width", "Fit to &height"}));
+    QCOMPARE(entries(3).mid(0, 4), (QStringList{"&New Window", "&Cascade", "&Tile", "&Arrange Icons"}));
+    QCOMPARE(entries(4), QStringList{"&About Pelmora..."});
+    // Accelerators, tool tips and prompts.
+    QVERIFY(frame->Action(cmd::EditCopy)->shortcuts().contains(QKeySequence("Ctrl+Ins")));
+    QCOMPARE(frame->Action(cmd::FileOpen)->statusTip(), QString("Open an existing document"));
+    QCOMPARE(frame->Action(cmd::FileOpen)->toolTip(), QString("Open"));
+    QCOMPARE(frame->Action(cmd::Options)->statusTip(), QString("Set default options for this application"));
+    QCOMPARE(frame->Action(cmd::ZoomActual)->statusTip(), QString("Do not scale the image"));
+    QVERIFY(frame->Action(cmd::FitWidth)->statusTip().isEmpty());
+    // The toolbar, left to right.
+    QStringList bar;
+    for (QAction* a : frame->ToolBar()->actions())
+      bar.append(a->isSeparator() ? "-" : a->data().isValid() ? a->data().toString() : "zoom box");
+    QCOMPARE(bar, (QStringList{"57601", "57604", "-", "57634", "-", "57607", "-", "32777", "-", "zoom box", "-", "57664"}));
+  }
+
+  void ctrlSOpensSaveAs() {
+    auto app = Start();
+    QVERIFY(app->OpenDocumentFile(a_));
+    CMainFrame* frame = app->MainFrame();
+    QVERIFY(frame->Action(cmd::FileSaveAs)->shortcuts().contains(QKeySequence("Ctrl+S")));
+    frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frame));
+    QTest::keyClick(frame, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(app->saveDialogs, 1);
+  }
+
+  void zoomBoxFollowsTheActiveWindow() {
+    auto app = Start();
+    CMainFrame* frame = app->MainFrame();
+    app->zoom = 1;
+    QVERIFY(app->OpenDocumentFile(a_));
+    app->zoom = 3;
+    QVERIFY(app->OpenDocumentFile(b_));
+    const QList<QMdiSubWindow*> windows = frame->MdiArea()->subWindowList(QMdiArea::CreationOrder);
+    auto view = [&](int i) { return static_cast<CPelmoraView*>(windows[i]->widget()); };
+    QCOMPARE(frame->ZoomBox()->currentIndex(), 3);
+    frame->MdiArea()->setActiveSubWindow(windows[0]);
+    QCOMPARE(frame->ZoomBox()->currentIndex(), 1);
+    // Choosing an entry changes the active window only.
+    emit frame->ZoomBox()->activated(2);
+    QCOMPARE(view(0)->ZoomMode(), 2);
+    QCOMPARE(view(1)->ZoomMode(), 3);
+    frame->MdiArea()->setActiveSubWindow(windows[1]);
+    QCOMPARE(frame->ZoomBox()->currentIndex(), 3);
+    // A zoom menu command moves the zoom box with it.
+    frame->Action(cmd::ZoomActual)->trigger();
+    QCOMPARE(frame->ZoomBox()->currentIndex(), 0);
+    QVERIFY(frame->Action(cmd::ZoomActual)->isChecked());
+  }
+
+  void aboutAndExit() {
+    auto app = Start();
+    QVERIFY(app->MainFrame()->RouteCommand(cmd::AppAbout));
+    QCOMPARE(app->dialogs, 1);
+    QVERIFY(app->MainFrame()->RouteCommand(cmd::AppExit));
+    QVERIFY(!app->MainFrame()->isVisible());
+  }
+
+  void desktopExecArgument_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("exec");
+    QTest::newRow("plain") << "/usr/bin/pelmora" << "\"/usr/bin/pelmora\"";
+    QTest::newRow("blank") << "/opt/My App/pelmora" << "\"/opt/My App/pelmora\"";
+    QTest::newRow("quote and dollar") << "/a\"b$c" << "\"/a\\\\\"b\\\\$c\"";
+    QTest::newRow("backslash") << "/a\\b" << "\"/a\\\\\\\\b\"";
+    QTest::newRow("backtick") << "/a`b" << "\"/a\\\\`b\"";
+    QTest::newRow("percent") << "/50%/p" << "\"/50%%/p\"";
+  }
+  void desktopExecArgument() {
+    QFETCH(QString, path);
+    QFETCH(QString, exec);
+    QCOMPARE(DesktopExecArgument(path), exec);
+  }
+
+  void registerOpenCommand() {
+    QTemporaryDir data;
+    const QString exe = "/opt/My App/pelmora";
+    bool changed = false;
+    QVERIFY(RegisterOpenCommand(exe, data.path(), false, &changed));
+    QVERIFY(changed);
+    QFile desktop(data.filePath("applications/pelmora.desktop"));
+    QVERIFY(desktop.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(desktop.readAll());
+    QVERIFY(text.startsWith("[Desktop Entry]\n"));
+    QVERIFY(text.contains("\nExec=\"/opt/My App/pelmora\" %f\n"));
+    QVERIFY(text.contains("\nMimeType=application/x-pelmora-report;\n"));
+    QFile mime(data.filePath("mime/packages/pelmora.xml"));
+    QVERIFY(mime.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(mime.readAll());
+    QVERIFY(xml.contains("<mime-type type=\"application/x-pelmora-report\">"));
+    QVERIFY(xml.contains("<glob pattern=\"*.kxr\"/>"));
+    QVERIFY(QFile::exists(data.filePath("icons/hicolor/128x128/apps/pelmora.png")));
+    // Unchanged: nothing is written again.
+    QVERIFY(RegisterOpenCommand(exe, data.path(), false, &changed));
+    QVERIFY(!changed);
+    // Another executable rewrites the entry.
+    QVERIFY(RegisterOpenCommand("/usr/bin/pelmora", data.path(), false, &changed));
+    QVERIFY(changed);
+    // A data folder that cannot be made is a silent failure.
+    const QString blocked = WriteTestFile(data.filePath("file"), "x");
+    QVERIFY(!RegisterOpenCommand(exe, blocked, false, &changed));
+  }
+};
+
+QTEST_MAIN(AppTest)
+#include "app_test.moc"

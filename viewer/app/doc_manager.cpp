@@ -1,0 +1,107 @@
+#include "app/doc_manager.h"
+
+#include <QFileInfo>
+#include <QMdiArea>
+
+#include "frames/child_frame.h"
+#include "frames/main_frame.h"
+#include "view/pelmora_view.h"
+
+CDocManager::CDocManager(CViewerHost& host, CMainFrame& frame, CPelmoraDoc::RenderFunction render)
+    : host_(host), frame_(frame), render_(render) {}
+
+CDocManager::~CDocManager() {
+  // Windows still open belong to the frame; documents left are ours.
+  for (CDocument* doc : docs_) delete doc;
+}
+
+QString CDocManager::PathKey(const QString& path) {
+  const QFileInfo info(path);
+  const QString canonical = info.canonicalFilePath();
+  return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+CDocument* CDocManager::FindDocument(const QString& path) const {
+  const QString key = PathKey(path);
+  for (CDocument* doc : docs_)
+    if (doc->IsReport() && PathKey(doc->PathName()) == key) return doc;
+  return nullptr;
+}
+
+CPelmoraDoc* CDocManager::OpenDocumentFile(const QString& path) {
+  // An open report is activated, before the open-document limit is asked.
+  if (CDocument* open = FindDocument(path)) {
+    if (!open->Views().isEmpty())
+      if (CChildFrame* child = frames_.value(open->Views().first())) frame_.ActivateChild(child);
+    return static_cast<CPelmoraDoc*>(open);
+  }
+  auto* doc = new CPelmoraDoc(host_, render_);
+  if (!doc->OnOpenDocument(QFileInfo(path).absoluteFilePath())) {
+    delete doc;  // lowers the open-report count again
+    return nullptr;
+  }
+  docs_.append(doc);
+  connect(doc, &CDocument::CloseRequested, this, [this, doc] { CloseDocument(doc); });
+  auto* view = new CPelmoraView(doc, host_);
+  CChildFrame* child = CreateFrame(doc, view);
+  view->OnInitialUpdate();
+  frame_.ActivateChild(child);
+  return doc;
+}
+
+CChildFrame* CDocManager::AttachDocument(CDocument* doc, QWidget* view) {
+  if (!docs_.contains(doc)) {
+    docs_.append(doc);
+    connect(doc, &CDocument::CloseRequested, this, [this, doc] { CloseDocument(doc); });
+  }
+  CChildFrame* child = CreateFrame(doc, view);
+  frame_.ActivateChild(child);
+  return child;
+}
+
+bool CDocManager::NewWindow(CDocument* doc) {
+  auto* report = qobject_cast<CPelmoraDoc*>(doc);
+  if (!report || !docs_.contains(doc)) return false;
+  auto* view = new CPelmoraView(report, host_);
+  CChildFrame* child = CreateFrame(doc, view);
+  view->OnInitialUpdate();
+  frame_.ActivateChild(child);
+  return true;
+}
+
+CChildFrame* CDocManager::CreateFrame(CDocument* doc, QWidget* view) {
+  auto* child = new CChildFrame(doc, view);
+  doc->AddView(view);
+  frames_.insert(view, child);
+  connect(view, &QObject::destroyed, this, [this, doc, view] { OnViewClosed(doc, view); });
+  connect(doc, &CDocument::TitleChanged, child, [this, doc] { UpdateTitles(doc); });
+  UpdateTitles(doc);
+  frame_.AddChild(child);
+  return child;
+}
+
+void CDocManager::UpdateTitles(CDocument* doc) {
+  const QList<QWidget*>& views = doc->Views();
+  for (int i = 0; i < views.size(); ++i) {
+    CChildFrame* child = frames_.value(views[i]);
+    if (!child) continue;
+    child->setWindowTitle(views.size() == 1 ? doc->Title() : QStringLiteral("%1:%2").arg(doc->Title()).arg(i + 1));
+  }
+}
+
+void CDocManager::OnViewClosed(CDocument* doc, QWidget* view) {
+  frames_.remove(view);
+  if (!docs_.contains(doc)) return;
+  if (!doc->RemoveView(view)) {
+    UpdateTitles(doc);
+    return;
+  }
+  docs_.removeAll(doc);
+  doc->DeleteContents();
+  delete doc;
+}
+
+void CDocManager::CloseDocument(CDocument* doc) {
+  for (QWidget* view : doc->Views())
+    if (CChildFrame* child = frames_.value(view)) child->close();
+}

@@ -1,0 +1,238 @@
+#include "app/pelmora_app.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QScreen>
+#include <QSettings>
+
+#include "app/doc_manager.h"
+#include "app/settings.h"
+#include "app/shell_registration.h"
+#include "dialogs/about_box.h"
+#include "dialogs/options_dialog.h"
+#include "resources/command_ids.h"
+#include "resources/resource_tables.h"
+
+CPelmoraApp::CPelmoraApp(CPelmoraDoc::RenderFunction render) : render_(render) {}
+
+CPelmoraApp::~CPelmoraApp() {
+  // Windows first: closing them releases their documents, which reach
+  // back to this object.
+  frame_.reset();
+  docs_.reset();
+}
+
+QString CPelmoraApp::DefaultArchiveFolder() {
+  return QDir::toNativeSeparators(QDir::homePath() + QStringLiteral("/Pelmora/Archive"));
+}
+
+void CPelmoraApp::RegisterWithDesktop() {
+  RegisterOpenCommand(QCoreApplication::applicationFilePath(), UserDataHome(), true);
+}
+
+bool CPelmoraApp::InitInstance(const QStringList& files) {
+  RegisterWithDesktop();
+  LoadSettings();
+  recent_ = settings::ReadRecentFiles();
+
+  frame_ = std::make_unique<CMainFrame>(*this);
+  if (!frame_->OnCreate()) return false;
+  docs_ = std::make_unique<CDocManager>(*this, *frame_, render_);
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect avail = screen->availableGeometry();
+    frame_->resize(avail.width() * 3 / 4, avail.height() * 3 / 4);
+  }
+  // Reports named on the command line, in order; one that fails ends the
+  // program after its message.
+  for (const QString& file : files)
+    if (!OpenDocumentFile(file)) return false;
+  frame_->show();
+  frame_->UpdateCmdUI();
+  return true;
+}
+
+void CPelmoraApp::ExitInstance() {
+  SaveRecentFileList();
+  frame_.reset();
+  docs_.reset();
+}
+
+void CPelmoraApp::LoadSettings() {
+  const settings::Values v = settings::Read(DefaultArchiveFolder());
+  archive = v.archive;
+  images = v.images;
+  previousExt = v.previousExt;
+  zoom = v.zoom;
+  colors = v.colors;
+  documents = v.documents;
+  pageLeft = v.pageLeft;
+  pageTop = v.pageTop;
+  pageRight = v.pageRight;
+  pageBottom = v.pageBottom;
+  printScaleX = v.printScaleX;
+  printScaleY = v.printScaleY;
+}
+
+void CPelmoraApp::SavePreviousExt(const QString& ext) {
+  previousExt = ext;
+  settings::Write(QStringLiteral("Previous Ext"), ext);
+}
+
+void CPelmoraApp::SavePrintScale(int x, int y) {
+  printScaleX = x;
+  printScaleY = y;
+  settings::Write(QStringLiteral("print.scalex"), x);
+  settings::Write(QStringLiteral("print.scaley"), y);
+}
+
+CDocument* CPelmoraApp::CreateSearchResultsDocument() {
+  // Built with the archive search: make its document and results view and
+  // hand both to DocManager()->AttachDocument(doc, view); the document does
+  // not count as an open report.
+  return nullptr;
+}
+
+CPelmoraDoc* CPelmoraApp::OpenDocumentFile(const QString& path) {
+  CPelmoraDoc* doc = docs_->OpenDocumentFile(path);
+  if (doc) AddToRecentFileList(doc->PathName());
+  if (frame_) frame_->UpdateCmdUI();
+  return doc;
+}
+
+void CPelmoraApp::AddToRecentFileList(const QString& path) {
+  recent_.removeAll(path);
+  recent_.prepend(path);
+  while (recent_.size() > cmd::RecentFileCount) recent_.removeLast();
+  SaveRecentFileList();
+}
+
+void CPelmoraApp::SaveRecentFileList() const { settings::WriteRecentFiles(recent_); }
+
+void CPelmoraApp::OnOpenRecentFile(int index) {
+  if (index < 0 || index >= recent_.size()) return;
+  const QString path = recent_[index];
+  // An entry that no longer opens leaves the list.
+  if (!OpenDocumentFile(path)) {
+    recent_.removeAll(path);
+    SaveRecentFileList();
+  }
+}
+
+QStringList CPelmoraApp::GetOpenFileNames(const QStringList& filters, const QString& folder) {
+  QFileDialog dialog(DialogParent(), QString(), folder);
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setNameFilters(filters);
+  dialog.setOption(QFileDialog::ReadOnly, false);
+  return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles() : QStringList();
+}
+
+void CPelmoraApp::OnFileOpen() {
+  const QStringList files = GetOpenFileNames(
+      {QStringLiteral("Patient Data files (*.kxr)"), QStringLiteral("All files (*)")}, archive);
+  for (const QString& file : files) OpenDocumentFile(file);
+}
+
+void CPelmoraApp::OpenDroppedFiles(const QStringList& paths) {
+  for (const QString& path : paths) OpenDocumentFile(path);
+}
+
+int CPelmoraApp::RunDialog(QDialog& dialog) { return dialog.exec(); }
+
+int CPelmoraApp::RunOptionsDialog(COptionsDialog& dialog) { return dialog.DoModal(); }
+
+void CPelmoraApp::OnAppAbout() {
+  CAboutBox box(DialogParent());
+  RunDialog(box);
+}
+
+void CPelmoraApp::OnOptions() {
+  COptionsDialog dialog(DialogParent());
+  dialog.values = {archive, images, zoom, colors, documents};
+  if (RunOptionsDialog(dialog) != QDialog::Accepted) return;
+  archive = dialog.values.archive;
+  images = dialog.values.images;
+  zoom = dialog.values.zoom;
+  colors = dialog.values.colors;
+  documents = dialog.values.documents;
+  settings::Write(QStringLiteral("archive"), archive);
+  settings::Write(QStringLiteral("images"), images);
+  settings::Write(QStringLiteral("zoom"), zoom);
+  settings::Write(QStringLiteral("Number of colors"), colors);
+  settings::Write(QStringLiteral("Number of Documents"), documents);
+}
+
+void CPelmoraApp::ShowMessage(const QString& text, MessageIcon icon) {
+  QMessageBox box(icon == MessageIcon::Stop ? QMessageBox::Critical : QMessageBox::NoIcon,
+                  QString::fromLatin1(res::kAppTitle), text, QMessageBox::Ok, DialogParent());
+  box.exec();
+}
+
+QString CPelmoraApp::GetSaveFileName(const SaveFileRequest& request) {
+  QFileDialog dialog(DialogParent(), QString(), request.folder);
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  dialog.setNameFilters(request.filters);
+  dialog.setDefaultSuffix(request.defaultSuffix);
+  dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return dialog.selectedFiles().first();
+}
+
+QWidget* CPelmoraApp::DialogParent() const {
+  return frame_ && frame_->isVisible() ? frame_.get() : nullptr;
+}
+
+bool CPelmoraApp::IsActiveDocument(const CDocument* doc) const {
+  return frame_ && doc && frame_->ActiveDocument() == doc;
+}
+
+void CPelmoraApp::SetZoomBoxSelection(int index) {
+  if (frame_) frame_->SetZoomBoxSelection(index);
+}
+
+bool CPelmoraApp::OnCmdMsg(int id) {
+  if (id >= cmd::RecentFile1 && id < cmd::RecentFile1 + cmd::RecentFileCount) {
+    OnOpenRecentFile(id - cmd::RecentFile1);
+    return true;
+  }
+  switch (id) {
+    case cmd::FileOpen: OnFileOpen(); return true;
+    case cmd::AppAbout: OnAppAbout(); return true;
+    case cmd::Options: OnOptions(); return true;
+    case cmd::Find: OnFind(); return true;
+    case cmd::FilePageSetup: OnFilePageSetup(); return true;
+    case cmd::WindowNew: return frame_ && docs_->NewWindow(frame_->ActiveDocument());
+    case cmd::AppExit:
+      if (frame_) frame_->close();
+      return true;
+    default: return false;
+  }
+}
+
+bool CPelmoraApp::OnUpdateCmdUI(CCmdUI& ui) {
+  const int id = ui.Id();
+  if (id >= cmd::RecentFile1 && id < cmd::RecentFile1 + cmd::RecentFileCount) return true;
+  switch (id) {
+    case cmd::FileOpen:
+    case cmd::AppAbout:
+    case cmd::Options:
+    case cmd::Find:
+    case cmd::FilePageSetup:
+    case cmd::AppExit: return true;
+    case cmd::WindowNew: {
+      // Further windows are for report documents only.
+      const CDocument* doc = frame_ ? frame_->ActiveDocument() : nullptr;
+      ui.Enable(doc && doc->IsReport());
+      return true;
+    }
+    case cmd::ZoomBox:
+      // Reached only when no report view is active.
+      SetZoomBoxSelection(-1);
+      ui.Enable(false);
+      return true;
+    default: return false;
+  }
+}

@@ -1,0 +1,99 @@
+// The application object: start-up, the settings, the run-time state that
+// documents and views read, and the application-wide commands (Open, About,
+// Options, Exit, the recent files, New Window, and the zoom box with no
+// report view active).
+#pragma once
+#include <QObject>
+#include <QStringList>
+#include <memory>
+
+#include "document/pelmora_doc.h"
+#include "document/viewer_host.h"
+#include "frames/main_frame.h"
+
+class CDocManager;
+class COptionsDialog;
+class QDialog;
+
+class CPelmoraApp : public QObject, public CViewerHost, public CFrameHost {
+  Q_OBJECT
+ public:
+  // render defaults to the renderer's RenderPage.
+  explicit CPelmoraApp(CPelmoraDoc::RenderFunction render = nullptr);
+  ~CPelmoraApp() override;
+
+  // Starts the program with the report files of the command line; false
+  // when it is to end at once (a report that could not be opened).
+  bool InitInstance(const QStringList& files);
+  // Saves the recent-file list and closes every window.
+  void ExitInstance();
+
+  // Reads every setting, with its default, and clamps "zoom" to 0..3.
+  void LoadSettings();
+  void SavePrintScale(int x, int y);
+  // A new search results window; built with the archive search.
+  CDocument* CreateSearchResultsDocument();
+
+  // Opens a report (or activates it when open) and records it in the
+  // recent-file list; null when it failed.
+  CPelmoraDoc* OpenDocumentFile(const QString& path);
+  void OnFileOpen();
+  void OnAppAbout();
+  void OnOptions();
+  // Wired by the archive search and by printing.
+  void OnFind() {}
+  void OnFilePageSetup() {}
+
+  CMainFrame* MainFrame() const { return frame_.get(); }
+  CDocManager* DocManager() const { return docs_.get(); }
+
+  // Settings members.
+  QString archive, images, previousExt;
+  int zoom = 0, colors = 1, documents = 1;
+  int pageLeft = 250, pageTop = 250, pageRight = 250, pageBottom = 250;
+  int printScaleX = 10000, printScaleY = 10000;
+  // Run-time state.
+  QString lastSearchName, lastSearchId, lastSearchDate;
+  CDocument* searchResults = nullptr;
+  int openReportCount = 0;
+
+  // CViewerHost
+  int ColorMode() const override { return colors; }
+  int DocumentMode() const override { return documents; }
+  int ZoomSetting() const override { return zoom; }
+  QString SaveFolder() const override { return images; }
+  QString PreviousExt() const override { return previousExt; }
+  void SavePreviousExt(const QString& ext) override;
+  int& OpenReportCount() override { return openReportCount; }
+  void ShowMessage(const QString& text, MessageIcon icon) override;
+  QString GetSaveFileName(const SaveFileRequest& request) override;
+  QWidget* DialogParent() const override;
+  bool IsActiveDocument(const CDocument* doc) const override;
+  void SetZoomBoxSelection(int index) override;
+
+  // CFrameHost
+  QStringList RecentFileList() const override { return recent_; }
+  void OpenDroppedFiles(const QStringList& paths) override;
+  bool OnCmdMsg(int id) override;
+  bool OnUpdateCmdUI(CCmdUI& ui) override;
+
+  // The default archive folder of this platform.
+  static QString DefaultArchiveFolder();
+
+ protected:
+  // Dialogs, overridable so that tests run without a user.
+  virtual QStringList GetOpenFileNames(const QStringList& filters, const QString& folder);
+  virtual int RunDialog(QDialog& dialog);
+  virtual int RunOptionsDialog(COptionsDialog& dialog);
+  virtual void RegisterWithDesktop();
+
+ private:
+  void AddToRecentFileList(const QString& path);
+  void SaveRecentFileList() const;
+  void OnOpenRecentFile(int index);
+
+  CPelmoraDoc::RenderFunction render_;
+  QStringList recent_;
+  std::unique_ptr<CMainFrame> frame_;
+  std::unique_ptr<CDocManager> docs_;
+};

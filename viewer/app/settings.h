@@ -1,0 +1,34 @@
+// The settings store: section "options" and the recent-file list, read once
+// at start and written key by key as values change. A value that cannot be
+// read gives its default; a failed write is ignored.
+#pragma once
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+
+namespace settings {
+
+struct Values {
+  QString archive;
+  QString images;
+  QString previousExt = QStringLiteral("kxr");
+  int zoom = 0;       // clamped to 0..3
+  int colors = 1;
+  int documents = 1;
+  int pageLeft = 250, pageTop = 250, pageRight = 250, pageBottom = 250;
+  int printScaleX = 10000, printScaleY = 10000;
+};
+
+// The store of this user: company "Holvard", application "Pelmora".
+std::unique_ptr<QSettings> Open();
+
+// Reads the twelve keys in their order, with defaults.
+Values Read(const QString& defaultArchive);
+
+void Write(const QString& key, const QString& value);
+void Write(const QString& key, int value);
+
+QStringList ReadRecentFiles();
+void WriteRecentFiles(const QStringList& files);
+
+}  // namespace settings

@@ -1,0 +1,413 @@
+// The report document: page description and palettes, the area-average
+// reduction, opening and its failures, the display bitmap cache, Copy and
+// Save As.
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <csignal>
+#include <sys/resource.h>
+
+#include "document/page_bits.h"
+#include "document/page_export.h"
+#include "document/pelmora_doc.h"
+#include "document/testing_host.h"
+
+namespace {
+
+uint32_t Le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24; }
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+
+QByteArray ReadAll(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A page filled with one pixel value, or a left/right alternation of two.
+std::vector<uint8_t> Page(bool eight, uint8_t even, uint8_t odd) {
+  const uint32_t rowBytes = eight ? 2400 : 1200;
+  std::vector<uint8_t> p(rowBytes * 3150);
+  for (uint32_t i = 0; i < p.size(); ++i) p[i] = eight ? (i % 2 ? odd : even) : static_cast<uint8_t>(even << 4 | odd);
+  return p;
+}
+
+}  // namespace
+
+class DocumentTest : public QObject {
+  Q_OBJECT
+  QTemporaryDir dir_;
+  QString reportPath_;
+
+  QString Path(const QString& name) const { return dir_.filePath(name); }
+
+  std::unique_ptr<CPelmoraDoc> Open(TestingHost& host) {
+    auto doc = std::make_unique<CPelmoraDoc>(host, FakeRender);
+    if (!doc->OnOpenDocument(reportPath_)) return nullptr;
+    return doc;
+  }
+
+ private slots:
+  void initTestCase() {
+    QVERIFY(dir_.isValid());
+    reportPath_ = WriteTestFile(Path("report.kxr"), QByteArray("a report's bytes, copied as they are\0\1\2", 40));
+  }
+
+  void bitmapInfo_data() {
+    QTest::addColumn<bool>("eight");
+    QTest::addColumn<int>("bits");
+    QTest::addColumn<int>("imageSize");
+    QTest::addColumn<int>("colours");
+    QTest::newRow("grey") << false << 4 << 3780000 << 16;
+    QTest::newRow("colour") << true << 8 << 7560000 << 40;
+  }
+  void bitmapInfo() {
+    QFETCH(bool, eight);
+    QFETCH(int, bits);
+    QFETCH(int, imageSize);
+    QFETCH(int, colours);
+    const pagebits::PageBitmapInfo info = pagebits::MakePageBitmapInfo(eight);
+    const uint8_t* h = info.bytes.data();
+    QCOMPARE(Le32(h), 40u);
+    QCOMPARE(Le32(h + 4), 2400u);
+    QCOMPARE(Le32(h + 8), 3150u);
+    QCOMPARE(Le16(h + 12), 1);
+    QCOMPARE(Le16(h + 14), bits);
+    QCOMPARE(Le32(h + 16), 0u);
+    QCOMPARE(Le32(h + 20), uint32_t(imageSize));
+    QCOMPARE(Le32(h + 24), 11811u);
+    QCOMPARE(Le32(h + 28), 11811u);
+    QCOMPARE(Le32(h + 32), uint32_t(colours));
+    QCOMPARE(Le32(h + 36), uint32_t(colours));
+    // Slots past the palette hold zero; each used slot ends in a zero byte.
+    for (int slot = 0; slot < 256; ++slot) {
+      const uint8_t* s = h + 40 + 4 * slot;
+      QCOMPARE(s[3], uint8_t(0));
+      if (slot >= colours) QCOMPARE(Le32(s), 0u);
+    }
+  }
+
+  void palettes() {
+    const auto grey = pagebits::GreyPalette();
+    QCOMPARE(grey[0].r, uint8_t(255));
+    QCOMPARE(grey[1].g, uint8_t(224));
+    QCOMPARE(grey[15].b, uint8_t(0));
+    const auto colour = pagebits::ColorPalette();
+    struct Case { int slot; int r, g, b; };
+    for (const Case c : {Case{0, 0, 0, 0}, Case{1, 0, 0, 255}, Case{4, 255, 0, 0}, Case{6, 255, 255, 0},
+                         Case{7, 255, 255, 255}, Case{8, 255, 255, 255}, Case{23, 0, 0, 0},
+                         Case{26, 0, 142, 255}, Case{31, 198, 255, 0}, Case{37, 255, 60, 0}, Case{39, 255, 0, 0}}) {
+      QCOMPARE(colour[c.slot].r, uint8_t(c.r));
+      QCOMPARE(colour[c.slot].g, uint8_t(c.g));
+      QCOMPARE(colour[c.slot].b, uint8_t(c.b));
+    }
+    // Stored blue, green, red.
+    const auto info = pagebits::MakePageBitmapInfo(true);
+    QCOMPARE(info.bytes[40 + 4 * 26 + 0], uint8_t(255));
+    QCOMPARE(info.bytes[40 + 4 * 26 + 1], uint8_t(142));
+    QCOMPARE(info.bytes[40 + 4 * 26 + 2], uint8_t(0));
+  }
+
+  void averageDownscale_data() {
+    QTest::addColumn<bool>("eight");
+    QTest::addColumn<int>("w");
+    QTest::addColumn<int>("h");
+    for (bool eight : {false, true}) {
+      const char* depth = eight ? "8-bit" : "4-bit";
+      for (QSize s : {QSize(457, 600), QSize(2399, 3149), QSize(1, 1), QSize(7, 3000), QSize(2399, 1)})
+        QTest::addRow("%s %dx%d", depth, s.width(), s.height()) << eight << s.width() << s.height();
+    }
+  }
+  void averageDownscale() {
+    QFETCH(bool, eight);
+    QFETCH(int, w);
+    QFETCH(int, h);
+    const auto info = pagebits::MakePageBitmapInfo(eight);
+    const uint8_t white = eight ? 7 : 0;
+    std::vector<uint8_t> out;
+    // An all-white page stays white everywhere: a cell without source
+    // pixels would come out black.
+    QVERIFY(pagebits::AverageDownscale(info, Page(eight, white, white).data(), w, h, out));
+    const uint32_t row = pagebits::PaddedRowBytes24(w);
+    QCOMPARE(out.size(), size_t(row) * h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < 3 * w; ++x)
+        if (out[size_t(y) * row + x] != 255) QFAIL(qPrintable(QString("not white at %1,%2").arg(x / 3).arg(y)));
+  }
+
+  void averageDownscaleTruncates() {
+    for (bool eight : {false, true}) {
+      const auto info = pagebits::MakePageBitmapInfo(eight);
+      const uint8_t white = eight ? 7 : 0, black = eight ? 0 : 15;
+      std::vector<uint8_t> out;
+      // Half width: each cell holds one white and one black pixel.
+      QVERIFY(pagebits::AverageDownscale(info, Page(eight, white, black).data(), 1200, 3150, out));
+      QCOMPARE(out[0], uint8_t(127));
+      QCOMPARE(out[out.size() - 1], uint8_t(127));
+      // Colour slots are averaged per channel: red (4) and blue (1) give
+      // blue 127, green 0, red 127.
+      if (eight) {
+        QVERIFY(pagebits::AverageDownscale(info, Page(true, 4, 1).data(), 1, 1, out));
+        QCOMPARE(int(out[0]), 127);
+        QCOMPARE(int(out[1]), 0);
+        QCOMPARE(int(out[2]), 127);
+      }
+    }
+    std::vector<uint8_t> out;
+    QVERIFY(!pagebits::AverageDownscale(pagebits::MakePageBitmapInfo(true), Page(true, 0, 0).data(), 0, 10, out));
+  }
+
+  void openFailures_data() {
+    QTest::addColumn<QString>("path");
+    QTest::newRow("missing file") << Path("missing.kxr");
+    QTest::newRow("empty file") << WriteTestFile(Path("empty.kxr"), {});
+    QTest::newRow("refused by the renderer") << WriteTestFile(Path("bad.kxr"), "BAD report");
+    QTest::newRow("a folder") << dir_.path();
+  }
+  void openFailures() {
+    QFETCH(QString, path);
+    TestingHost host;
+    {
+      CPelmoraDoc doc(host, FakeRender);
+      QVERIFY(!doc.OnOpenDocument(path));
+      QVERIFY(!doc.Loaded());
+      QVERIFY(!doc.HasPage());
+      QCOMPARE(host.openReportCount, 1);
+    }
+    QCOMPARE(host.openReportCount, 0);
+    QCOMPARE(host.messages.size(), 1);
+    QCOMPARE(host.messages[0].first, "There was an error loading this document:\n" + path);
+    QCOMPARE(host.messages[0].second, MessageIcon::Stop);
+  }
+
+  void openRendersAtTheSettingsDepth() {
+    for (int mode : {0, 1, 5}) {
+      TestingHost host;
+      host.colorMode = mode;
+      auto doc = Open(host);
+      QVERIFY(doc);
+      QVERIFY(doc->Loaded());
+      QCOMPARE(doc->EightBit(), mode != 0);
+      QCOMPARE(doc->Width(), 2400);
+      QCOMPARE(doc->Height(), 3150);
+      QVERIFY(host.messages.isEmpty());
+      // Page row 0 is the last row in memory: the top-left pixel is black.
+      const QImage top = doc->PageRegion(QRect(0, 0, 3, 1));
+      QCOMPARE(top.pixel(0, 0), qRgb(0, 0, 0));
+      QCOMPARE(top.pixel(1, 0), qRgb(255, 255, 255));
+      QCOMPARE(doc->PageRegion(QRect(0, 3149, 1, 1)).pixel(0, 0), qRgb(255, 255, 255));
+      QVERIFY(doc->PageRegion(QRect(2400, 0, 5, 5)).isNull());
+    }
+  }
+
+  void displayBitmapCache() {
+    TestingHost host;
+    auto doc = Open(host);
+    QVERIFY(doc);
+    doc->PrepareDisplayBitmap(457, 600);
+    QCOMPARE(doc->DisplayBitmap().size(), QSize(457, 600));
+    doc->PrepareDisplayBitmap(457, 600);
+    QCOMPARE(doc->DisplayBuilds(), 1);  // same size: no new scaling
+    doc->PrepareDisplayBitmap(2600, 3413);
+    QCOMPARE(doc->DisplayBitmap().size(), QSize(2600, 3413));
+    QCOMPARE(doc->DisplayBuilds(), 2);
+    // The reduction is the area average: the top half holds black dots,
+    // the bottom half is white.
+    doc->PrepareDisplayBitmap(1200, 1575);
+    const QImage& d = doc->DisplayBitmap();
+    QCOMPARE(d.pixel(0, 1574), qRgb(255, 255, 255));
+    QVERIFY(qRed(d.pixel(0, 0)) < 255);
+    doc->PrepareDisplayBitmap(0, 600);
+    QVERIFY(doc->DisplayBitmap().isNull());
+  }
+
+  void saveAsFilters_data() {
+    QTest::addColumn<QString>("previous");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("bmp") << "bmp" << "Windows bitmap (*.bmp)" << "bmp";
+    QTest::newRow("BMP is not bmp") << "BMP" << "Holvard (*.kxr)" << "kxr";
+    QTest::newRow("kxr (the default)") << "kxr" << "Holvard (*.kxr)" << "kxr";
+    QTest::newRow("empty") << "" << "Holvard (*.kxr)" << "kxr";
+  }
+  void saveAsFilters() {
+    QFETCH(QString, previous);
+    QFETCH(QString, first);
+    QFETCH(QString, suffix);
+    TestingHost host;
+    host.previousExt = previous;
+    host.saveFolder = "/some/images";
+    auto doc = Open(host);
+    QVERIFY(doc);
+    doc->OnFileSaveAs();  // the dialog answers Cancel
+    QCOMPARE(host.saveRequests.size(), 1);
+    QCOMPARE(host.saveRequests[0].filters.size(), 3);
+    QCOMPARE(host.saveRequests[0].filters[0], first);
+    QCOMPARE(host.saveRequests[0].filters[2], QString("All Files (*.*)"));
+    QCOMPARE(host.saveRequests[0].defaultSuffix, suffix);
+    QCOMPARE(host.saveRequests[0].folder, QString("/some/images"));
+    QCOMPARE(host.previousExt, previous);  // Cancel stores nothing
+  }
+
+  void saveBitmapFile_data() {
+    QTest::addColumn<int>("colorMode");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<int>("colours");
+    QTest::newRow("grey") << 0 << qint64(3781078) << 16;
+    QTest::newRow("colour") << 1 << qint64(7561078) << 40;
+  }
+  void saveBitmapFile() {
+    QFETCH(int, colorMode);
+    QFETCH(qint64, size);
+    QFETCH(int, colours);
+    TestingHost host;
+    host.colorMode = colorMode;
+    auto doc = Open(host);
+    QVERIFY(doc);
+    const QString out = Path(QString("page%1.bmp").arg(colorMode));
+    doc->SaveAsTo(out);
+    QVERIFY(host.messages.isEmpty());
+    QCOMPARE(host.previousExt, QString("bmp"));
+    const QByteArray f = ReadAll(out);
+    QCOMPARE(f.size(), size);
+    const auto* b = reinterpret_cast<const uint8_t*>(f.constData());
+    QCOMPARE(b[0], uint8_t('B'));
+    QCOMPARE(b[1], uint8_t('M'));
+    QCOMPARE(Le32(b + 2), uint32_t(size));
+    QCOMPARE(Le32(b + 6), 0u);
+    QCOMPARE(Le32(b + 10), 1078u);
+    QCOMPARE(Le32(b + 14 + 32), uint32_t(colours));
+    QVERIFY(std::equal(doc->BitmapInfo().bytes.begin(), doc->BitmapInfo().bytes.end(), b + 14));
+    QVERIFY(std::equal(doc->Pixels(), doc->Pixels() + doc->BitmapInfo().imageSize, b + 1078));
+    if (QStandardPaths::findExecutable("identify").isEmpty()) return;
+    QProcess identify;
+    identify.start("identify", {"-format", "%m %w %h", out});
+    QVERIFY(identify.waitForFinished(60000));
+    const QString id = QString::fromLatin1(identify.readAllStandardOutput()).trimmed();
+    QVERIFY2(id == "BMP 2400 3150" || id == "BMP3 2400 3150", qPrintable(id));
+  }
+
+  void saveReportCopy_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("ext");
+    QTest::newRow("upper-case BMP") << "copy.BMP" << "BMP";
+    QTest::newRow("txt") << "copy.txt" << "txt";
+    QTest::newRow("kxr") << "copy.kxr" << "kxr";
+    QTest::newRow("no extension") << "copy" << "";
+    QTest::newRow("trailing dot") << "copy2." << "";
+  }
+  void saveReportCopy() {
+    QFETCH(QString, name);
+    QFETCH(QString, ext);
+    TestingHost host;
+    auto doc = Open(host);
+    QVERIFY(doc);
+    // Over a longer file: exactly the report's bytes remain.
+    const QString out = WriteTestFile(Path(name), QByteArray(5000, 'x'));
+    host.saveAnswer = out;
+    doc->OnFileSaveAs();
+    QVERIFY(host.messages.isEmpty());
+    QCOMPARE(host.previousExt, ext);
+    QCOMPARE(ReadAll(out), ReadAll(reportPath_));
+  }
+
+  void saveReportCopyFromReadOnlySource() {
+    TestingHost host;
+    const QString source = WriteTestFile(Path("readonly.kxr"), "read-only report");
+    auto doc = std::make_unique<CPelmoraDoc>(host, FakeRender);
+    QVERIFY(doc->OnOpenDocument(source));
+    QFile::setPermissions(source, QFile::ReadOwner | QFile::ReadGroup);
+    doc->SaveAsTo(Path("fromreadonly.kxr"));
+    QVERIFY(host.messages.isEmpty());
+    QCOMPARE(ReadAll(Path("fromreadonly.kxr")), QByteArray("read-only report"));
+  }
+
+  void saveFailures_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("icon");
+    QTest::newRow("bitmap") << "fail.bmp" << "There was an error writing the file\n%1" << int(MessageIcon::Stop);
+    QTest::newRow("report copy") << "fail.kxr" << "Could not write file" << int(MessageIcon::None);
+  }
+  void saveFailures() {
+    QFETCH(QString, name);
+    QFETCH(QString, message);
+    QFETCH(int, icon);
+    TestingHost host;
+    host.colorMode = 0;
+    auto doc = Open(host);
+    QVERIFY(doc);
+    const QString out = WriteTestFile(Path(name), "the old file");
+    // A file size limit below the bitmap makes the write fail part way.
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit low = old;
+    low.rlim_cur = name.endsWith(".bmp") ? 100000 : 10;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &low), 0);
+    doc->SaveAsTo(out);
+    setrlimit(RLIMIT_FSIZE, &old);
+    QCOMPARE(host.messages.size(), 1);
+    QCOMPARE(host.messages[0].first, message.contains("%1") ? message.arg(out) : message);
+    QCOMPARE(int(host.messages[0].second), icon);
+    QCOMPARE(ReadAll(out), QByteArray("the old file"));
+    // No partial file is left beside it.
+    const QStringList left = QDir(dir_.path()).entryList({name + "*"}, QDir::Files | QDir::Hidden);
+    QCOMPARE(left, QStringList{name});
+    QCOMPARE(host.previousExt, QFileInfo(name).suffix());
+  }
+
+  void saveIntoMissingFolder() {
+    TestingHost host;
+    auto doc = Open(host);
+    QVERIFY(doc);
+    doc->SaveAsTo(Path("no/such/folder/copy.kxr"));
+    QCOMPARE(host.messages.size(), 1);
+    QCOMPARE(host.messages[0].first, QString("Could not write file"));
+  }
+
+  void saveAsNeedsALoadedPage() {
+    TestingHost host;
+    CPelmoraDoc doc(host, FakeRender);
+    CCmdUI ui(57604);
+    QVERIFY(doc.OnUpdateCmdUI(ui));
+    QVERIFY(!ui.Enabled());
+    doc.OnFileSaveAs();
+    QVERIFY(host.saveRequests.isEmpty());
+    auto loaded = Open(host);
+    CCmdUI ui2(57604);
+    QVERIFY(loaded->OnUpdateCmdUI(ui2));
+    QVERIFY(ui2.Enabled());
+  }
+
+  void copy_data() {
+    QTest::addColumn<int>("colorMode");
+    QTest::addColumn<int>("blockSize");
+    QTest::newRow("grey") << 0 << 40 + 64 + 3780000;
+    QTest::newRow("colour") << 1 << 40 + 160 + 7560000;
+  }
+  void copy() {
+    QFETCH(int, colorMode);
+    QFETCH(int, blockSize);
+    TestingHost host;
+    host.colorMode = colorMode;
+    auto doc = Open(host);
+    QVERIFY(doc);
+    doc->OnEditCopy();
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    QVERIFY(data);
+    const QByteArray block = data->data(kPackedBitmapMime);
+    QCOMPARE(block.size(), blockSize);
+    const auto* b = reinterpret_cast<const uint8_t*>(block.constData());
+    QVERIFY(std::equal(b, b + blockSize - int(doc->BitmapInfo().imageSize), doc->BitmapInfo().bytes.begin()));
+    QVERIFY(std::equal(doc->Pixels(), doc->Pixels() + doc->BitmapInfo().imageSize,
+                       b + blockSize - doc->BitmapInfo().imageSize));
+    const QImage image = qvariant_cast<QImage>(data->imageData());
+    QCOMPARE(image.size(), QSize(2400, 3150));
+    QCOMPARE(image.pixel(0, 0), qRgb(0, 0, 0));
+  }
+};
+
+QTEST_MAIN(DocumentTest)
+#include "document_test.moc"

@@ -1,0 +1,162 @@
+#include "document/pelmora_doc.h"
+
+#include <QDir>
+#include <QFile>
+#include <QCursor>
+#include <QGuiApplication>
+#include <limits>
+#include <new>
+
+#include "pelmora/render.h"
+#include "resources/command_ids.h"
+
+namespace {
+
+int16_t DefaultRender(uint8_t* raster, const uint8_t* bytes, uint32_t size, int eightBit) {
+  return pelmora::RenderPage(raster, bytes, size, eightBit);
+}
+
+// Shows the wait cursor for as long as it lives.
+class WaitCursor {
+ public:
+  WaitCursor() { QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+  ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+}  // namespace
+
+CPelmoraDoc::CPelmoraDoc(CViewerHost& host, RenderFunction render)
+    : host_(host), render_(render ? render : DefaultRender) {}
+
+CPelmoraDoc::~CPelmoraDoc() {
+  DeleteContents();
+  if (counted_) --host_.OpenReportCount();
+}
+
+void CPelmoraDoc::DeleteContents() {
+  pixels_.reset();
+  display_ = QImage();
+}
+
+bool CPelmoraDoc::OnOpenDocument(const QString& path) {
+  // The limit applies to documents that already exist; every open counts
+  // itself, and a refused or failed document lowers the count again when
+  // it is released.
+  const bool refused = host_.DocumentMode() == 0 && host_.OpenReportCount() != 0;
+  if (refused) host_.ShowMessage(QStringLiteral("Only one document can be viewed at a time."), MessageIcon::Stop);
+  if (!counted_) {
+    ++host_.OpenReportCount();
+    counted_ = true;
+  }
+  if (refused) return false;
+
+  loaded_ = false;
+  auto fail = [&] {
+    pixels_.reset();
+    host_.ShowMessage(QStringLiteral("There was an error loading this document:\n%1").arg(QDir::toNativeSeparators(path)),
+                      MessageIcon::Stop);
+    return false;
+  };
+
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return fail();
+  const qint64 size = file.size();
+  // RenderPage takes a 32-bit size; a larger file cannot be a report.
+  if (size < 0 || size >= static_cast<qint64>(std::numeric_limits<uint32_t>::max())) return fail();
+  std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[static_cast<size_t>(size) + 1]);
+  if (!bytes) return fail();
+  if (file.read(reinterpret_cast<char*>(bytes.get()), size) != size) return fail();
+  file.close();
+
+  const bool eight = host_.ColorMode() != 0;
+  info_ = pagebits::MakePageBitmapInfo(eight);
+  eightBit_ = eight;
+  pixels_.reset(new (std::nothrow) uint8_t[info_.imageSize]());  // zero-filled, like a new section
+  if (!pixels_) return fail();
+  width_ = pagebits::kWidth;
+  height_ = pagebits::kHeight;
+
+  const int16_t status = render_(pixels_.get(), bytes.get(), static_cast<uint32_t>(size), eight ? 1 : 0);
+  bytes.reset();
+  if (status != 0) return fail();
+  loaded_ = true;
+  SetPathName(path);
+  return true;
+}
+
+QVector<QRgb> CPelmoraDoc::ColorTable() const {
+  // All 256 slots so that any byte value stays inside the table.
+  QVector<QRgb> table(256);
+  for (int i = 0; i < 256; ++i) {
+    const pagebits::Rgb c = info_.Palette(i);
+    table[i] = qRgb(c.r, c.g, c.b);
+  }
+  return table;
+}
+
+QImage CPelmoraDoc::PageRegion(const QRect& pageRect) const {
+  if (!pixels_) return {};
+  const QRect r = pageRect.intersected(QRect(0, 0, width_, height_));
+  if (r.isEmpty()) return {};
+  QImage img(r.size(), QImage::Format_Indexed8);
+  if (img.isNull()) return {};
+  img.setColorTable(ColorTable());
+  img.setDotsPerMeterX(11811);
+  img.setDotsPerMeterY(11811);
+  const uint8_t* base = pixels_.get();
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    // Bottom-up raster: page row y is memory row height - 1 - y.
+    const uint8_t* src = base + static_cast<size_t>(height_ - 1 - y) * info_.rowBytes;
+    uchar* dst = img.scanLine(y - r.top());
+    if (eightBit_) {
+      std::copy_n(src + r.left(), r.width(), dst);
+    } else {
+      for (int x = r.left(); x <= r.right(); ++x)
+        *dst++ = static_cast<uchar>(x & 1 ? src[x >> 1] & 15 : src[x >> 1] >> 4);
+    }
+  }
+  return img;
+}
+
+void CPelmoraDoc::PrepareDisplayBitmap(int w, int h) {
+  if (!display_.isNull() && display_.width() == w && display_.height() == h) return;
+  WaitCursor wait;
+  display_ = QImage();
+  if (w <= 0 || h <= 0 || !pixels_) return;
+  ++displayBuilds_;
+  // Reductions take the integer area average. Only a true reduction in both
+  // directions goes that way, so every output pixel averages at least one
+  // page pixel; enlargements, the unchanged size and a size larger in one
+  // direction are smoothly scaled instead.
+  if (loaded_ && w <= width_ && h <= height_ && (w < width_ || h < height_)) {
+    std::vector<uint8_t> buffer;
+    if (pagebits::AverageDownscale(info_, pixels_.get(), w, h, buffer)) {
+      const QImage bottomUp(buffer.data(), w, h, static_cast<qsizetype>(pagebits::PaddedRowBytes24(w)),
+                            QImage::Format_BGR888);
+      display_ = bottomUp.mirrored(false, true).convertToFormat(QImage::Format_RGB32);
+      if (!display_.isNull()) return;
+    }
+  }
+  const QImage page = PageImage().convertToFormat(QImage::Format_RGB32);
+  if (page.isNull()) return;
+  display_ = page.size() == QSize(w, h) ? page
+                                        : page.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+bool CPelmoraDoc::OnCmdMsg(int id) {
+  switch (id) {
+    case cmd::EditCopy: OnEditCopy(); return true;
+    case cmd::FileSaveAs: OnFileSaveAs(); return true;
+    default: return CDocument::OnCmdMsg(id);
+  }
+}
+
+bool CPelmoraDoc::OnUpdateCmdUI(CCmdUI& ui) {
+  switch (ui.Id()) {
+    case cmd::EditCopy: ui.Enable(true); return true;
+    case cmd::FileSaveAs: ui.Enable(loaded_); return true;
+    default: return CDocument::OnUpdateCmdUI(ui);
+  }
+}

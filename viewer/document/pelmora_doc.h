@@ -1,0 +1,72 @@
+// A report document: one report file turned into its page raster, held as
+// RenderPage wrote it (bottom-up, 4 bits a pixel with the grey palette or 8
+// bits with the colour palette), plus the page scaled for the fit zoom modes.
+#pragma once
+#include <QImage>
+#include <QRect>
+#include <cstdint>
+#include <memory>
+
+#include "document/document.h"
+#include "document/page_bits.h"
+#include "document/viewer_host.h"
+
+class CPelmoraDoc : public CDocument {
+  Q_OBJECT
+ public:
+  using RenderFunction = int16_t (*)(uint8_t* raster, const uint8_t* fileBytes, uint32_t fileSize,
+                                     int eightBit);
+  // render defaults to the renderer's RenderPage.
+  explicit CPelmoraDoc(CViewerHost& host, RenderFunction render = nullptr);
+  ~CPelmoraDoc() override;
+
+  // Reads and renders the report; false (after its message) when refused.
+  bool OnOpenDocument(const QString& path);
+  void DeleteContents() override;
+  bool IsReport() const override { return true; }
+
+  bool HasPage() const { return pixels_ != nullptr; }
+  bool Loaded() const { return loaded_; }
+  bool EightBit() const { return eightBit_; }
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  const pagebits::PageBitmapInfo& BitmapInfo() const { return info_; }
+  const uint8_t* Pixels() const { return pixels_.get(); }
+
+  // Part of the page (top-down page coordinates, clipped to the page) as a
+  // top-down 8-bit image with the page's colour table; null without a page.
+  QImage PageRegion(const QRect& pageRect) const;
+  QImage PageImage() const { return PageRegion(QRect(0, 0, width_, height_)); }
+
+  // Makes the display bitmap hold the page at w x h; cached per size.
+  void PrepareDisplayBitmap(int w, int h);
+  const QImage& DisplayBitmap() const { return display_; }
+  void ClearDisplayBitmap() { display_ = QImage(); }
+  int DisplayBuilds() const { return displayBuilds_; }  // scalings done so far
+
+  // Page export.
+  void OnEditCopy();
+  void OnFileSaveAs();
+  // Save As after its dialog: path is the chosen full path.
+  void SaveAsTo(const QString& path);
+
+  bool OnCmdMsg(int id) override;
+  bool OnUpdateCmdUI(CCmdUI& ui) override;
+
+ private:
+  void WriteBitmapFile(const QString& path);
+  void CopyReportFile(const QString& path);
+  QVector<QRgb> ColorTable() const;
+
+  CViewerHost& host_;
+  RenderFunction render_;
+  std::unique_ptr<uint8_t[]> pixels_;  // the page raster, imageSize bytes
+  QImage display_;
+  int width_ = 0;
+  int height_ = 0;
+  bool loaded_ = false;
+  pagebits::PageBitmapInfo info_;
+  bool eightBit_ = false;
+  bool counted_ = false;  // raised OpenReportCount, lowers it when released
+  int displayBuilds_ = 0;
+};

@@ -1,0 +1,110 @@
+#include "resources/resource_tables.h"
+
+#include "resources/command_ids.h"
+
+namespace res {
+namespace {
+
+constexpr MenuEntry kFile128[] = {
+    {"&Open...\tCtrl+O", cmd::FileOpen}, {"&Find...\tCtrl+F", cmd::Find}, {nullptr, 0},
+    {nullptr, cmd::RecentFile1},         {nullptr, 0},                    {"E&xit", cmd::AppExit},
+};
+constexpr MenuEntry kView128[] = {
+    {"&Toolbar", cmd::ViewToolbar},
+    {"&Status Bar", cmd::ViewStatusBar},
+    {nullptr, 0},
+    {"Options...", cmd::Options},
+};
+constexpr MenuEntry kHelp[] = {{"&About Pelmora...", cmd::AppAbout}};
+
+constexpr MenuEntry kFile129[] = {
+    {"&Open...\tCtrl+O", cmd::FileOpen},
+    {"&Find...\tCtrl+F", cmd::Find},
+    {"&Close", cmd::FileClose},
+    {"&Save As...", cmd::FileSaveAs},
+    {nullptr, 0},
+    {"Page setup", cmd::FilePageSetup},
+    {"Print...\tCtrl+P", cmd::FilePrint},
+    {nullptr, 0},
+    {nullptr, cmd::RecentFile1},
+    {nullptr, 0},
+    {"E&xit", cmd::AppExit},
+};
+constexpr MenuEntry kEdit129[] = {{"&Copy\tCtrl+C", cmd::EditCopy}};
+constexpr MenuEntry kView129[] = {
+    {"&Toolbar", cmd::ViewToolbar},
+    {"&Status Bar", cmd::ViewStatusBar},
+    {nullptr, 0},
+    {"Options...", cmd::Options},
+    {nullptr, 0},
+    {"&Zoom (100%)", cmd::ZoomActual},
+    {"&Fit to window", cmd::FitWindow},
+    {"Fit to &width", cmd::FitWidth},
+    {"Fit to &height", cmd::FitHeight},
+};
+constexpr MenuEntry kWindow129[] = {
+    {"&New Window", cmd::WindowNew},
+    {"&Cascade", cmd::WindowCascade},
+    {"&Tile", cmd::WindowTile},
+    {"&Arrange Icons", cmd::WindowArrange},
+};
+
+constexpr Menu kMenu128[] = {{"&File", kFile128}, {"&View", kView128}, {"&Help", kHelp}};
+constexpr Menu kMenu129[] = {{"&File", kFile129}, {"&Edit", kEdit129}, {"&View", kView129},
+                             {"&Window", kWindow129}, {"&Help", kHelp}};
+
+constexpr int kToolbar[] = {cmd::FileOpen, cmd::FileSaveAs, 0, cmd::EditCopy, 0, cmd::FilePrint, 0,
+                            cmd::Find,     0,              cmd::ZoomBox, 0, cmd::AppAbout};
+
+constexpr Accelerator kAccelerators[] = {
+    {"Ctrl+O", cmd::FileOpen},  {"Ctrl+F", cmd::Find},      {"Ctrl+S", cmd::FileSaveAs},
+    {"Ctrl+P", cmd::FilePrint}, {"Ctrl+C", cmd::EditCopy},  {"Ctrl+Ins", cmd::EditCopy},
+};
+
+struct Prompt {
+  int id;
+  const char* text;
+};
+constexpr Prompt kPrompts[] = {
+    {cmd::FileOpen, "Open an existing document\nOpen"},
+    {cmd::FileSaveAs, "Save the active document as an image file\nSave"},
+    {cmd::EditCopy, "Copy the selection and put it on the Clipboard\nCopy"},
+    {cmd::FilePrint, "Print the active document\nPrint"},
+    {cmd::Find, "Search the archive\nSearch"},
+    {cmd::AppAbout, "Show the program's version and support contacts\nAbout"},
+    {cmd::ZoomActual, "Do not scale the image"},
+    {cmd::FitWindow, "Make the image fit in window"},
+    {cmd::Options, "Set default options for this application\nChange the options"},
+    {cmd::FilePageSetup, "Setup the page parameters\nPage setup"},
+    {cmd::FileClose, "Close the active document\nClose"},
+    {cmd::RecentFile1 + 0, "Open this document"},
+    {cmd::RecentFile1 + 1, "Open this document"},
+    {cmd::RecentFile1 + 2, "Open this document"},
+    {cmd::RecentFile1 + 3, "Open this document"},
+    {cmd::AppExit, "Quit the application\nExit"},
+    {cmd::WindowNew, "Open another window on the active document\nNew Window"},
+    {cmd::WindowCascade, "Arrange the windows so that they overlap\nCascade Windows"},
+    {cmd::WindowTile, "Arrange the windows side by side without overlapping\nTile Windows"},
+    {cmd::WindowArrange, "Arrange the minimised windows along the bottom\nArrange Icons"},
+    {cmd::ViewToolbar, "Show or hide the toolbar\nToggle Toolbar"},
+    {cmd::ViewStatusBar, "Show or hide the status bar\nToggle Status Bar"},
+};
+
+}  // namespace
+
+std::span<const Menu> MenuBar(int resource) {
+  if (resource == cmd::MenuDocument) return kMenu129;
+  return kMenu128;
+}
+
+std::span<const int> ToolbarButtons() { return kToolbar; }
+
+std::span<const Accelerator> Accelerators() { return kAccelerators; }
+
+const char* CommandPrompt(int id) {
+  for (const Prompt& p : kPrompts)
+    if (p.id == id) return p.text;
+  return nullptr;
+}
+
+}  // namespace res

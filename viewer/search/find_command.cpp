@@ -1,0 +1,32 @@
+#include "search/find_command.h"
+
+#include <QPointer>
+
+#include "archive/archive_walker.h"
+#include "search/result_view.h"
+#include "search/search_dialog.h"
+#include "search/search_progress_dialog.h"
+
+void RunFindCommand(FindHost& host) {
+  QPointer<CViewResult> list = host.RaiseResultsWindow();
+  if (!list) {
+    list = new CViewResult;
+    FindHost* owner = &host;
+    QObject::connect(list, &CViewResult::openReports, list, [owner](const QStringList& paths) {
+      for (const QString& path : paths) owner->OpenReport(path);
+    });
+    host.AddResultsWindow(list, QString::fromLatin1(kSearchResultsTitle));
+  }
+
+  CSearchDlg criteriaDialog(host.DialogParent());
+  criteriaDialog.SetCriteria(host.LastCriteria());
+  if (criteriaDialog.exec() != QDialog::Accepted) return;
+  if (!list) return;  // the results window was closed meanwhile
+  const pelmora::SearchCriteria criteria = criteriaDialog.Criteria();
+  host.SetLastCriteria(criteria);
+  list->DeleteAllRows();
+
+  const QString folder = pelmora::FolderWithSeparator(host.ArchiveFolder());
+  CSearchProgressDlg progress(*list, folder, criteria, host.DialogParent());
+  progress.exec();
+}

@@ -1,0 +1,181 @@
+#include "search/result_view.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+using pelmora::kResultColumns;
+using pelmora::ResultRow;
+
+const char* const CViewResult::kTitles[kResultColumns] = {"File", "Name", "Id", "Date", "Sort"};
+const char* const CViewResult::kWidthSamples[kResultColumns] = {
+    "12345678.kxr", "Jonas Marbleck", "123-45-6789", "11/12/2001 12:00 AM", "11/12/2001 12:00 AM"};
+
+namespace {
+constexpr int kFolderRole = Qt::UserRole;  // on column 0: the folder the row was found in
+constexpr int kColumnPadding = 16;
+}  // namespace
+
+// The list as the sort sees it.
+class CViewResult::Rows final : public pelmora::SortableRows {
+ public:
+  explicit Rows(CViewResult& view) : view_(view) {}
+  int ColumnCount() const override { return view_.horizontalHeader() ? view_.horizontalHeader()->count() : 0; }
+  int RowCount() const override { return view_.rowCount(); }
+  QString Text(int row, int column) const override { return view_.RowText(row, column); }
+  void ExchangeRows(int a, int b) override { view_.ExchangeRows(a, b); }
+
+ private:
+  CViewResult& view_;
+};
+
+CViewResult::CViewResult(QWidget* parent) : QTableWidget(parent) {
+  setSelectionBehavior(QAbstractItemView::SelectRows);
+  setSelectionMode(QAbstractItemView::ExtendedSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setShowGrid(true);
+  setWordWrap(false);
+  setSortingEnabled(false);  // rows are sorted by header clicks, in place
+  verticalHeader()->hide();
+  verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+
+  // The selection looks the same with and without the focus.
+  QPalette p = palette();
+  for (QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText})
+    p.setColor(QPalette::Inactive, role, p.color(QPalette::Active, role));
+  setPalette(p);
+
+  QHeaderView* header = horizontalHeader();
+  header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  header->setSectionsClickable(true);
+  header->setHighlightSections(false);
+  header->setStretchLastSection(false);
+  header->setMinimumSectionSize(0);
+  setColumnCount(kResultColumns);
+  for (int i = 0; i < kResultColumns; ++i) {
+    const QString title = QString::fromLatin1(kTitles[i]);
+    setHorizontalHeaderItem(i, new QTableWidgetItem(title));
+    setColumnWidth(i, std::max(TextWidth(title), TextWidth(QString::fromLatin1(kWidthSamples[i]))) + kColumnPadding);
+  }
+  setColumnWidth(pelmora::kSortKeyColumn, 0);
+  connect(header, &QHeaderView::sectionClicked, this, [this](int column) { OnHeaderClick(column, 0); });
+  header->viewport()->installEventFilter(this);
+}
+
+int CViewResult::TextWidth(const QString& text) const { return fontMetrics().horizontalAdvance(text); }
+
+int CViewResult::AppendRow(const ResultRow& row) {
+  const int index = rowCount();
+  insertRow(index);
+  for (int c = 0; c < kResultColumns; ++c) {
+    auto* item = new QTableWidgetItem(row.Column(c));
+    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+    if (c == pelmora::kFileColumn) item->setData(kFolderRole, row.folder);
+    setItem(index, c, item);
+  }
+  return index;
+}
+
+void CViewResult::DeleteAllRows() {
+  setUpdatesEnabled(false);
+  for (int r = rowCount() - 1; r >= 0; --r) removeRow(r);
+  setUpdatesEnabled(true);
+}
+
+QString CViewResult::RowText(int row, int column) const {
+  const QTableWidgetItem* it = item(row, column);
+  return it ? it->text() : QString();
+}
+
+QString CViewResult::RowPath(int row) const {
+  const QTableWidgetItem* it = item(row, pelmora::kFileColumn);
+  return it ? it->data(kFolderRole).toString() + it->text() : QString();
+}
+
+void CViewResult::ExchangeRows(int a, int b) {
+  const int columns = horizontalHeader()->count();
+  for (int c = 0; c < columns; ++c) {
+    QTableWidgetItem* x = item(a, c);
+    QTableWidgetItem* y = item(b, c);
+    if (!x || !y) continue;
+    const QString text = x->text();
+    x->setText(y->text());
+    y->setText(text);
+    if (c == pelmora::kFileColumn) {
+      const QVariant folder = x->data(kFolderRole);
+      x->setData(kFolderRole, y->data(kFolderRole));
+      y->setData(kFolderRole, folder);
+    }
+  }
+  // Selection and focus move with the row contents.
+  QItemSelectionModel* selection = selectionModel();
+  const bool selectedA = selection->isSelected(model()->index(a, 0));
+  const bool selectedB = selection->isSelected(model()->index(b, 0));
+  if (selectedA != selectedB) {
+    const auto rowRange = [this](int r) {
+      return QItemSelection(model()->index(r, 0), model()->index(r, model()->columnCount() - 1));
+    };
+    selection->select(rowRange(a), selectedB ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+    selection->select(rowRange(b), selectedA ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+  }
+  const QModelIndex current = selection->currentIndex();
+  if (current.isValid() && (current.row() == a || current.row() == b)) {
+    const int to = current.row() == a ? b : a;
+    selection->setCurrentIndex(model()->index(to, current.column()), QItemSelectionModel::NoUpdate);
+  }
+}
+
+bool CViewResult::SortByColumn(int column, bool ascending, int low, int high) {
+  Rows rows(*this);
+  return pelmora::SortByColumn(rows, column, ascending, low, high);
+}
+
+void CViewResult::OnHeaderClick(int column, int button) {
+  Rows rows(*this);
+  pelmora::OnHeaderClick(rows, sortState_, column, button);
+}
+
+void CViewResult::OpenSelectedResults() {
+  QStringList paths;
+  const QItemSelectionModel* selection = selectionModel();
+  for (int r = 0; r < rowCount(); ++r) {
+    if (selection->isSelected(model()->index(r, 0))) paths << RowPath(r);
+  }
+  if (!paths.isEmpty()) emit openReports(paths);
+}
+
+void CViewResult::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    OpenSelectedResults();
+    event->accept();
+    return;
+  }
+  QTableWidget::keyPressEvent(event);
+}
+
+void CViewResult::mouseDoubleClickEvent(QMouseEvent* event) {
+  // The first click of the double-click has already selected as usual.
+  if (event->button() == Qt::LeftButton) {
+    OpenSelectedResults();
+    event->accept();
+    return;
+  }
+  QTableWidget::mouseDoubleClickEvent(event);
+}
+
+bool CViewResult::eventFilter(QObject* watched, QEvent* event) {
+  // Clicks on the header with other buttons reach OnHeaderClick too, which
+  // leaves them without effect.
+  if (watched == horizontalHeader()->viewport() && event->type() == QEvent::MouseButtonRelease) {
+    const auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton) {
+      const int column = horizontalHeader()->logicalIndexAt(mouse->position().toPoint());
+      if (column >= 0) OnHeaderClick(column, mouse->button() == Qt::RightButton ? 1 : 2);
+    }
+  }
+  return QTableWidget::eventFilter(watched, event);
+}
+
+bool IsSearchResultsView(const QWidget* widget) { return qobject_cast<const CViewResult*>(widget) != nullptr; }

@@ -1,0 +1,61 @@
+// The results list of the archive search: one row per matching report, with
+// the columns File, Name, Id, Date and the hidden date sort key. Header clicks
+// sort it; Enter and double-click open the selected reports.
+#pragma once
+#include <QStringList>
+#include <QTableWidget>
+
+#include "archive/result_row.h"
+#include "archive/sort_rows.h"
+
+class CViewResult : public QTableWidget {
+  Q_OBJECT
+ public:
+  // Column titles and the samples that size a fresh column.
+  static const char* const kTitles[pelmora::kResultColumns];
+  static const char* const kWidthSamples[pelmora::kResultColumns];
+
+  explicit CViewResult(QWidget* parent = nullptr);
+
+  // Appends row at the end of the list; returns its index. The row keeps the
+  // folder it was found in, so it opens from there whatever the archive
+  // setting says later.
+  int AppendRow(const pelmora::ResultRow& row);
+  // Deletes every row, last first, with painting suspended.
+  void DeleteAllRows();
+  QString RowText(int row, int column) const;
+  // The report path of a row: its folder followed by its file name.
+  QString RowPath(int row) const;
+
+  // Column widths in pixels, and a text's width in the list's font.
+  int ColumnWidth(int column) const { return columnWidth(column); }
+  void SetColumnWidth(int column, int width) { setColumnWidth(column, width); }
+  int TextWidth(const QString& text) const;
+
+  // Sorting by a header click (button 0 = left; other buttons do nothing).
+  void OnHeaderClick(int column, int button);
+  bool SortByColumn(int column, bool ascending, int low, int high);
+  const pelmora::SortState& SortState() const { return sortState_; }
+
+  // Emits openReports with the paths of the selected rows, top to bottom;
+  // nothing when no row is selected.
+  void OpenSelectedResults();
+
+ signals:
+  void openReports(const QStringList& paths);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  class Rows;
+  void ExchangeRows(int a, int b);
+
+  pelmora::SortState sortState_;
+};
+
+// Whether widget is a results list: while one is the active document window,
+// Save As, Copy, the zoom commands and Print are disabled (it has no page).
+bool IsSearchResultsView(const QWidget* widget);

@@ -1,0 +1,105 @@
+#include "search/search_dialog.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include "search/search_layout.h"
+
+using pelmora::search::DialogUnits;
+using pelmora::search::Place;
+
+namespace {
+
+QFrame* EtchedLine(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Sunken);
+  return line;
+}
+
+QLineEdit* Edit(QWidget* parent, int id) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(QStringLiteral("edit%1").arg(id));
+  return edit;
+}
+
+}  // namespace
+
+CSearchDlg::CSearchDlg(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(QStringLiteral("Search"));
+  setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+  const DialogUnits du(this);
+
+  auto* intro = new QLabel(QStringLiteral("Please specify here what to search "), this);
+  Place(intro, du.Rect(7, 7, 265, 11));
+  EtchedLine(this)->setGeometry(du.Rect(7, 23, 265, 1).adjusted(0, 0, 0, 1));
+
+  name_ = Edit(this, kNameEdit);
+  id_ = Edit(this, kIdEdit);
+  date_ = Edit(this, kDateEdit);
+  const struct {
+    const char* text;
+    QRect label;
+    QLineEdit* edit;
+    QRect field;
+  } rows[] = {
+      {"&Name:", du.Rect(13, 34, 22, 8), name_, du.Rect(40, 32, 232, 12)},
+      {"&ID:", du.Rect(25, 51, 10, 8), id_, du.Rect(40, 49, 232, 12)},
+      {"&Date:", du.Rect(17, 67, 18, 8), date_, du.Rect(40, 66, 232, 12)},
+  };
+  for (const auto& row : rows) {
+    auto* label = new QLabel(QString::fromLatin1(row.text), this);
+    label->setBuddy(row.edit);
+    // Right-aligned so that a wider font keeps the colon next to its field.
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    const QRect field = row.field;
+    const int width = std::max(row.label.width(), label->sizeHint().width());
+    Place(label, QRect(row.label.right() + 1 - width, row.label.y(), width, row.label.height()));
+    Place(row.edit, field);
+  }
+
+  EtchedLine(this)->setGeometry(du.Rect(7, 84, 265, 1).adjusted(0, 0, 0, 1));
+  auto* hint = new QLabel(
+      QStringLiteral("A search string may contain \"*\" (match any number of chars) and \"?\" (match any "
+                     "single char).  "),
+      this);
+  hint->setWordWrap(true);
+  hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  hint->setGeometry(du.Rect(7, 93, 265, 22));
+
+  auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  ok->setObjectName(QStringLiteral("button1"));
+  ok->setDefault(true);
+  Place(ok, du.Rect(81, 125, 50, 14));
+  auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+  cancel->setObjectName(QStringLiteral("button2"));
+  Place(cancel, du.Rect(147, 125, 50, 14));
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+  setTabOrder(name_, id_);
+  setTabOrder(id_, date_);
+  setTabOrder(date_, ok);
+  setTabOrder(ok, cancel);
+  setFixedSize(du.X(279), du.Y(146));
+}
+
+void CSearchDlg::SetCriteria(const pelmora::SearchCriteria& criteria) {
+  criteria_ = criteria;
+  name_->setText(criteria.name);
+  id_->setText(criteria.id);
+  date_->setText(criteria.date);
+}
+
+void CSearchDlg::accept() {
+  criteria_ = {name_->text(), id_->text(), date_->text()};
+  QDialog::accept();
+}
+
+void CSearchDlg::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  name_->setFocus(Qt::OtherFocusReason);
+  name_->selectAll();
+}

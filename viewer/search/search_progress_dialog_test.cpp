@@ -1,0 +1,156 @@
+#include "search/search_progress_dialog.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "archive/date_sort_key.h"
+#include "search/result_view.h"
+#include "search/test_helpers.h"
+#include "support/archive_maker.h"
+
+using namespace pelmora::search::test;
+
+namespace {
+
+struct SummarySeen {
+  bool shown = false;
+  QString title, text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  bool progressHidden = false;
+  bool boxVisible = false;
+  bool blinked = false;
+};
+
+// Waits for the summary box, notes what it shows once the progress dialog has
+// been hidden behind it, and closes it with OK.
+void CloseSummary(SummarySeen& seen, CSearchProgressDlg& progress, bool watchBlink = false) {
+  WhenModal<QMessageBox>(
+      &progress,
+      [&seen, &progress, watchBlink](QMessageBox* box) {
+        seen.shown = true;
+        seen.title = box->windowTitle();
+        seen.text = box->text();
+        seen.icon = box->icon();
+        seen.progressHidden = !progress.isVisible();
+        seen.boxVisible = box->isVisible();
+        if (watchBlink) {
+          // The message text keeps blinking: it changes state, and again.
+          auto* message = progress.findChild<QLabel*>("static1019");
+          const bool start = message->isHidden();
+          seen.blinked = QTest::qWaitFor([&] { return message->isHidden() != start; }) &&
+                         QTest::qWaitFor([&] { return message->isHidden() == start; });
+        }
+        ClickButton(box, "OK");
+      },
+      [&progress](QMessageBox*) { return !progress.isVisible(); });
+}
+
+QString Summary(int searched, int found) {
+  return QStringLiteral("Search done.\n\nFiles searched: %1\nMatches found: %2").arg(searched).arg(found);
+}
+
+}  // namespace
+
+class SearchProgressDialogTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void initTestCase() { QApplication::setApplicationDisplayName("Pelmora"); }
+  void walksInBatchesAndEndsWithTheSummary();
+  void stopAfterTheFirstBatchKeepsItsRows();
+  void missingFolderGivesAnEmptySummaryAtOnce();
+  void columnsWidenButNeverShrink();
+};
+
+void SearchProgressDialogTest::walksInBatchesAndEndsWithTheSummary() {
+  QTemporaryDir dir;
+  pelmora::testing::ArchiveOptions options;
+  options.count = 25;
+  const auto entries = pelmora::testing::MakeArchive(dir.path().toStdString(), options);
+  CViewResult list;
+  CSearchProgressDlg progress(list, dir.path() + "/", {});
+  QList<int> batches;
+  connect(&progress, &CSearchProgressDlg::batchDone, this, [&](int entries) { batches << entries; });
+  SummarySeen seen;
+  CloseSummary(seen, progress, true);
+  QCOMPARE(progress.exec(), CSearchProgressDlg::kSearchDone);
+  QCOMPARE(batches, QList<int>({10, 10, 5}));
+  QVERIFY(seen.shown);
+  QCOMPARE(seen.title, QString("Pelmora"));
+  QCOMPARE(seen.text, Summary(25, 25));
+  QCOMPARE(seen.icon, QMessageBox::Information);
+  QVERIFY(seen.progressHidden);  // hidden behind the summary by its timer
+  QVERIFY(seen.boxVisible);
+  QVERIFY(seen.blinked);
+  QCOMPARE(list.rowCount(), 25);
+  for (int r = 0; r < 25; ++r) {
+    QCOMPARE(list.RowText(r, 0), QString::fromStdString(entries[size_t(r)].file));
+    QCOMPARE(list.RowText(r, 1), QString::fromStdString(entries[size_t(r)].name));
+    QCOMPARE(list.RowText(r, 2), QString::fromStdString(entries[size_t(r)].id));
+    QCOMPARE(list.RowText(r, 3), QString::fromStdString(entries[size_t(r)].date));
+    QCOMPARE(list.RowText(r, 4), pelmora::MakeDateSortKey(list.RowText(r, 3)));
+  }
+}
+
+void SearchProgressDialogTest::stopAfterTheFirstBatchKeepsItsRows() {
+  QTemporaryDir dir;
+  pelmora::testing::ArchiveOptions options;
+  options.count = 25;
+  pelmora::testing::MakeArchive(dir.path().toStdString(), options);
+  CViewResult list;
+  CSearchProgressDlg progress(list, dir.path(), {});
+  QList<int> batches;
+  connect(&progress, &CSearchProgressDlg::batchDone, this, [&](int entries) {
+    batches << entries;
+    if (batches.size() == 1) ClickButton(&progress, "Stop");
+  });
+  bool summaryShown = false;
+  WhenModal<QMessageBox>(&progress, [&](QMessageBox* box) {
+    summaryShown = true;
+    box->accept();
+  });
+  QCOMPARE(progress.exec(), int(QDialog::Rejected));
+  // Nothing runs after Stop, even with the events of a while processed.
+  QTest::qWait(3 * CSearchProgressDlg::kStartMs);
+  QCOMPARE(batches, QList<int>({10}));
+  QCOMPARE(list.rowCount(), 10);
+  QCOMPARE(progress.FilesSearched(), 10);
+  QVERIFY(!summaryShown);
+}
+
+void SearchProgressDialogTest::missingFolderGivesAnEmptySummaryAtOnce() {
+  QTemporaryDir dir;
+  CViewResult list;
+  CSearchProgressDlg progress(list, dir.path() + "/missing/", {});
+  QSignalSpy batches(&progress, &CSearchProgressDlg::batchDone);
+  SummarySeen seen;
+  CloseSummary(seen, progress);
+  QCOMPARE(progress.exec(), CSearchProgressDlg::kSearchDone);
+  QCOMPARE(seen.text, Summary(0, 0));
+  QCOMPARE(batches.count(), 0);
+  QCOMPARE(list.rowCount(), 0);
+}
+
+void SearchProgressDialogTest::columnsWidenButNeverShrink() {
+  QTemporaryDir dir;
+  const std::string folder = dir.path().toStdString();
+  const std::string wide = "Maximilian Wolfgang Smithereen";  // 30 characters: the field keeps 29
+  pelmora::testing::WriteFile(folder + "/1.kxr", pelmora::testing::ReportBytes({"", wide, "1", ""}, false));
+  pelmora::testing::WriteFile(folder + "/2.kxr", pelmora::testing::ReportBytes({"", "Al Smith", "2", ""}, false));
+  CViewResult list;
+  const int fileWidth = list.ColumnWidth(0), nameWidth = list.ColumnWidth(1);
+  CSearchProgressDlg progress(list, dir.path(), {"smith", "", ""});
+  SummarySeen seen;
+  CloseSummary(seen, progress);
+  progress.exec();
+  QCOMPARE(list.rowCount(), 2);
+  QVERIFY(list.TextWidth(list.RowText(0, 1)) + 16 > nameWidth);
+  QCOMPARE(list.ColumnWidth(1), list.TextWidth(list.RowText(0, 1)) + 16);
+  QCOMPARE(list.ColumnWidth(0), fileWidth);  // "1.kxr" is narrower than the column's sample
+  QCOMPARE(list.ColumnWidth(4), 0);          // the hidden key column stays hidden
+}
+
+QTEST_MAIN(SearchProgressDialogTest)
+#include "search_progress_dialog_test.moc"

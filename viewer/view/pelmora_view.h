@@ -1,0 +1,75 @@
+// The report view: one report's page in an MDI child window, at 100% with
+// scrolling or scaled to fit the window, its width or its height.
+#pragma once
+#include <QAbstractScrollArea>
+#include <QRect>
+#include <QTimer>
+
+#include "document/cmd_target.h"
+#include "view/zoom_math.h"
+
+class CPelmoraDoc;
+class CViewerHost;
+class QMenu;
+class QPainter;
+
+class CPelmoraView : public QAbstractScrollArea, public CCmdTarget {
+  Q_OBJECT
+ public:
+  CPelmoraView(CPelmoraDoc* doc, CViewerHost& host, QWidget* parent = nullptr);
+
+  CPelmoraDoc* GetDocument() const { return doc_; }
+  int ZoomMode() const { return mode_; }
+
+  // Applies a zoom mode: sizes the page for the window, has the document
+  // scale it, sets the scroll range and repaints.
+  void SetZoomMode(int mode);
+  // Called once the view is in its frame: the zoom mode of the settings.
+  void OnInitialUpdate();
+  // The view became (or stopped being) the active one.
+  void OnActivateView(bool activate);
+  // A selection change in the zoom box while this view is active.
+  void OnZoomBoxSelChange(int index);
+
+  // Where the page goes on the printer page, in printer pixels.
+  struct PrintRect {
+    int width = 0, height = 0, left = 0, top = 0;
+  };
+  PrintRect printRect;
+  // Draws the whole page stretched into printRect.
+  void OnPrint(QPainter& painter) const;
+  // Print command; wired by the printing code.
+  virtual void OnFilePrint() {}
+
+  // The popup menu of the right mouse button.
+  QMenu* CreateContextMenu();
+
+  bool OnCmdMsg(int id) override;
+  bool OnUpdateCmdUI(CCmdUI& ui) override;
+
+  // State seen by the frame and by tests.
+  QSize ScrollSize() const { return scrollSize_; }       // the scroll range
+  QPoint BitmapOrigin() const;                             // where painting puts the bitmap
+  bool ResizeTimerActive() const { return timer_.isActive(); }
+  void OnResizeTimer();                                    // the debounce timer's tick
+  int ZoomApplications() const { return zoomApplications_; }
+  QRect OuterRect() const;                                 // outer rectangle, screen coordinates
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void scrollContentsBy(int dx, int dy) override;
+
+ private:
+  void SetScrollSizes(QSize total);
+  void PageAction(Qt::Orientation o, int action);
+
+  CPelmoraDoc* doc_;
+  CViewerHost& host_;
+  int mode_ = zoom::Zoom100;
+  QRect zoomWindowRect_;
+  QSize scrollSize_;
+  QTimer timer_;  // the 250 ms resize debounce
+  int zoomApplications_ = 0;
+};

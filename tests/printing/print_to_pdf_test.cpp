@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <vector>
 
 #include "page/page_files.h"
@@ -55,6 +56,19 @@ QRect InkBox(const QImage& image) {
     }
   }
   return x1 < 0 ? QRect() : QRect(QPoint(x0, y0), QPoint(x1, y1));
+}
+
+// Pearson correlation of the grey levels of two images of one size.
+double Correlation(const QImage& a, const QImage& b) {
+  double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+  const double n = double(a.width()) * a.height();
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const double u = qGray(a.pixel(x, y)), v = qGray(b.pixel(x, y));
+      sa += u, sb += v, saa += u * u, sbb += v * v, sab += u * v;
+    }
+  const double cov = sab - sa * sb / n, va = saa - sa * sa / n, vb = sbb - sb * sb / n;
+  return va > 0 && vb > 0 ? cov / std::sqrt(va * vb) : 0;
 }
 
 // Writes the printing settings where the viewer started with this home
@@ -131,31 +145,28 @@ void PrintToPdfTest::pageSitsInItsPrintRect() {
   const QImage printed = QImage(home.filePath(pages[0])).convertToFormat(QImage::Format_RGB32);
   QCOMPARE(printed.size(), QSize(850, 1100));  // one US Letter page
 
-  // Where the page's ink must be: its box on the page, through PrintRect.
-  const QRect ink = InkBox(page_);
-  const auto toCheck = [](double v) { return v * kCheckDpi / kPdfDpi; };
-  const double sx = double(printRect.width()) / pelmora::kPageWidth;
-  const double sy = double(printRect.height()) / pelmora::kPageHeight;
-  const QRectF want(toCheck(printRect.left() + ink.left() * sx), toCheck(printRect.top() + ink.top() * sy),
-                    toCheck(ink.width() * sx), toCheck(ink.height() * sy));
+  // PrintRect in the pixels of the check, and the page reduced to its size:
+  // the printed ink must lie where the reduced page has it...
+  const auto toCheck = [](int v) { return qRound(double(v) * kCheckDpi / kPdfDpi); };
+  const QRect area(toCheck(printRect.left()), toCheck(printRect.top()), toCheck(printRect.width()),
+                   toCheck(printRect.height()));
+  const QImage reduced = page_.scaled(area.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const QRect want = InkBox(reduced).translated(area.topLeft());
   const QRect got = InkBox(printed);
-  const auto close = [](double a, double b) { return std::abs(a - b) <= 2.0; };
-  QVERIFY2(close(got.left(), want.left()) && close(got.top(), want.top()) &&
-               close(got.right() + 1, want.right()) && close(got.bottom() + 1, want.bottom()),
+  const auto close = [](int a, int b) { return std::abs(a - b) <= 2; };
+  QVERIFY2(close(got.left(), want.left()) && close(got.top(), want.top()) && close(got.right(), want.right()) &&
+               close(got.bottom(), want.bottom()),
            qPrintable(QString("ink at %1,%2 %3x%4, expected %5,%6 %7x%8")
                           .arg(got.x()).arg(got.y()).arg(got.width()).arg(got.height())
                           .arg(want.x()).arg(want.y()).arg(want.width()).arg(want.height())));
 
-  // And it is the page: the printed area against the page reduced to its size.
-  const QRect area(qRound(toCheck(printRect.left())), qRound(toCheck(printRect.top())),
-                   qRound(toCheck(printRect.width())), qRound(toCheck(printRect.height())));
-  const QImage reduced = page_.scaled(area.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  // ...and show the page there.
   const QImage seen = printed.copy(area);
-  double diff = 0;
-  for (int y = 0; y < area.height(); ++y)
-    for (int x = 0; x < area.width(); ++x) diff += std::abs(qGray(seen.pixel(x, y)) - qGray(reduced.pixel(x, y)));
-  diff /= double(area.width()) * area.height();
-  QVERIFY2(diff < 12.0, qPrintable(QString("mean grey difference %1").arg(diff)));
+  // Compared a little blurred: the two reductions treat hairlines differently.
+  const QSize coarse = area.size() / 4;
+  const double r = Correlation(seen.scaled(coarse, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                               reduced.scaled(coarse, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+  QVERIFY2(r > 0.9, qPrintable(QString("correlation with the page %1").arg(r)));
 }
 
 void PrintToPdfTest::refusedReportWritesNoFile() {

@@ -7,7 +7,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPrinter>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 #include <filesystem>
 #include <memory>
 
@@ -148,28 +148,44 @@ void DrawPage(QPainter& painter, const QImage& page, const PrintRectangle& rect)
   if (page.isNull() || rect.width <= 0 || rect.height <= 0) return;
   painter.save();
   painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  // A PDF keeps the page as it is rather than as a lossy JPEG.
+  painter.setRenderHint(QPainter::LosslessImageRendering, true);
   painter.drawImage(QRect(rect.left, rect.top, rect.width, rect.height), page);
   painter.restore();
 }
 
 bool RunPrintCommand(QWidget* parent, const QImage& page, PrintSettingsStore& store, bool direct,
-                     const QString& title) {
+                     const QString& title, QString* error) {
   QPrinter printer(QPrinter::HighResolution);
   PrintInfo info = InfoFor(page, store, direct, title);
   PageHooks hooks(parent, page, store);
-  QString error;
-  const PrintResult result = RunPrintLoop(parent, printer, info, hooks, &error);
-  if (result == PrintResult::Failed) QMessageBox::warning(parent, QGuiApplication::applicationDisplayName(), error);
+  QString failure;
+  const PrintResult result = RunPrintLoop(parent, printer, info, hooks, &failure);
+  if (result == PrintResult::Failed) {
+    if (error)
+      *error = failure;
+    else
+      QMessageBox::warning(parent, QGuiApplication::applicationDisplayName(), failure);
+  }
   return result == PrintResult::Printed;
 }
 
 int PrintToPdf(const QImage& page, const QString& path, PrintSettingsStore& store, QString* error,
                const QString& title) {
   // Printed under a temporary name beside the target and renamed when
-  // complete, so that a failure never leaves a partial file.
+  // complete, so that a failure never leaves a partial file. The name is
+  // made here rather than by QTemporaryFile, whose files are private to
+  // their owner: the PDF gets the permissions of any new file.
   const QFileInfo target(path);
-  QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
-  if (!temp.open()) {
+  QFile temp;
+  for (int attempt = 0; attempt < 100 && !temp.isOpen(); ++attempt) {
+    temp.setFileName(QStringLiteral("%1/.%2.%3.tmp")
+                         .arg(target.absolutePath(), target.fileName())
+                         .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+    if (temp.open(QIODevice::WriteOnly | QIODevice::NewOnly)) break;
+    if (temp.error() != QFileDevice::OpenError || !QFileInfo::exists(temp.fileName())) break;
+  }
+  if (!temp.isOpen()) {
     if (error) *error = Tr("Cannot write %1: %2").arg(path, temp.errorString());
     return 1;
   }
@@ -185,6 +201,7 @@ int PrintToPdf(const QImage& page, const QString& path, PrintSettingsStore& stor
   PageHooks hooks(nullptr, page, store);
   QString failure;
   if (RunPrintLoop(nullptr, printer, info, hooks, &failure) != PrintResult::Printed) {
+    temp.remove();
     if (error) *error = failure;
     return 1;
   }
@@ -192,10 +209,10 @@ int PrintToPdf(const QImage& page, const QString& path, PrintSettingsStore& stor
   std::filesystem::rename(std::filesystem::path(temp.fileName().toStdU16String()),
                           std::filesystem::path(target.absoluteFilePath().toStdU16String()), ec);
   if (ec) {
+    temp.remove();
     if (error) *error = Tr("Cannot write %1: %2").arg(path, QString::fromStdString(ec.message()));
     return 1;
   }
-  temp.setAutoRemove(false);
   return 0;
 }
 

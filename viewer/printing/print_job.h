@@ -63,10 +63,11 @@ PrintRectangle PreparePrinterPage(const QPrinter& printer, const PrintInfo& info
 void DrawPage(QPainter& painter, const QImage& page, const PrintRectangle& rect);
 
 // A print command for a page image without a view: the stored scale, the
-// dialog unless direct, a message box when the job cannot start. True when
-// the page was printed.
+// dialog unless direct. When the job cannot start, *error receives the
+// message, or without error a message box shows it. True when the page was
+// printed.
 bool RunPrintCommand(QWidget* parent, const QImage& page, PrintSettingsStore& store, bool direct,
-                     const QString& title = QString());
+                     const QString& title = QString(), QString* error = nullptr);
 
 // Prints the page directly into a PDF file of one US Letter page at 600
 // pixels per inch, with the stored margins and scale. The file appears only

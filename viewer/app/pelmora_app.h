@@ -10,12 +10,13 @@
 #include "document/pelmora_doc.h"
 #include "document/viewer_host.h"
 #include "frames/main_frame.h"
+#include "printing/print_settings.h"
 
 class CDocManager;
 class COptionsDialog;
 class QDialog;
 
-class CPelmoraApp : public QObject, public CViewerHost, public CFrameHost {
+class CPelmoraApp : public QObject, public CViewerHost, public CFrameHost, public printing::PrintSettingsStore {
   Q_OBJECT
  public:
   // render defaults to the renderer's RenderPage.
@@ -25,12 +26,16 @@ class CPelmoraApp : public QObject, public CViewerHost, public CFrameHost {
   // Starts the program with the report files of the command line; false
   // when it is to end at once (a report that could not be opened).
   bool InitInstance(const QStringList& files);
+  // Prints one report without showing a window: into the PDF file pdf, or
+  // to the default printer when pdf is empty. Messages go to standard
+  // error. Returns the exit status: 0 printed, 1 failed.
+  int PrintFromCommandLine(const QString& report, const QString& pdf);
   // Saves the recent-file list and closes every window.
   void ExitInstance();
 
   // Reads every setting, with its default, and clamps "zoom" to 0..3.
   void LoadSettings();
-  void SavePrintScale(int x, int y);
+  void SavePrintScale(int x, int y) override;
   // A new search results window; built with the archive search.
   CDocument* CreateSearchResultsDocument();
 
@@ -42,7 +47,7 @@ class CPelmoraApp : public QObject, public CViewerHost, public CFrameHost {
   void OnOptions();
   // Wired by the archive search and by printing.
   void OnFind() {}
-  void OnFilePageSetup() {}
+  void OnFilePageSetup();
 
   CMainFrame* MainFrame() const { return frame_.get(); }
   CDocManager* DocManager() const { return docs_.get(); }
@@ -64,6 +69,7 @@ class CPelmoraApp : public QObject, public CViewerHost, public CFrameHost {
   QString SaveFolder() const override { return images; }
   QString PreviousExt() const override { return previousExt; }
   void SavePreviousExt(const QString& ext) override;
+  printing::PrintSettingsStore* PrintStore() override { return this; }
   int& OpenReportCount() override { return openReportCount; }
   void ShowMessage(const QString& text, MessageIcon icon) override;
   QString GetSaveFileName(const SaveFileRequest& request) override;
@@ -76,6 +82,10 @@ class CPelmoraApp : public QObject, public CViewerHost, public CFrameHost {
   void OpenDroppedFiles(const QStringList& paths) override;
   bool OnCmdMsg(int id) override;
   bool OnUpdateCmdUI(CCmdUI& ui) override;
+
+  // PrintSettingsStore: the margin and print scale members.
+  printing::PrintSettings Settings() const override;
+  void SavePageMargins(int left, int top, int right, int bottom) override;
 
   // The default archive folder of this platform.
   static QString DefaultArchiveFolder();
@@ -93,6 +103,7 @@ class CPelmoraApp : public QObject, public CViewerHost, public CFrameHost {
   void OnOpenRecentFile(int index);
 
   CPelmoraDoc::RenderFunction render_;
+  bool messagesToStderr_ = false;  // printing from the command line
   QStringList recent_;
   std::unique_ptr<CMainFrame> frame_;
   std::unique_ptr<CDocManager> docs_;

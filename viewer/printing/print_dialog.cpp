@@ -1,6 +1,8 @@
 #include "printing/print_dialog.h"
 
 #include <QDialogButtonBox>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QVBoxLayout>
 
 CMyPrintDlg::CMyPrintDlg(QPrinter* printer, QWidget* parent)
@@ -14,6 +16,25 @@ CMyPrintDlg::CMyPrintDlg(QPrinter* printer, QWidget* parent)
   setOptionTabs({group_});
 #else
   group_->hide();
+#endif
+}
+
+void CMyPrintDlg::showEvent(QShowEvent* event) {
+  QPrintDialog::showEvent(event);
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+  // The print size is what this dialog adds: it opens with its options
+  // expanded on that tab rather than hidden behind "Options >>".
+  for (QTabWidget* tabs : findChildren<QTabWidget*>()) {
+    if (tabs->indexOf(group_) < 0) continue;
+    tabs->setCurrentWidget(group_);
+    if (!tabs->isVisible()) {
+      for (QPushButton* b : findChildren<QPushButton*>())
+        if (b->text().contains(QLatin1String(">>"))) {
+          b->click();
+          break;
+        }
+    }
+  }
 #endif
 }
 

@@ -22,6 +22,9 @@ class CMyPrintDlg : public QPrintDialog {
   int pageWidth = 2400, pageHeight = 3150;
   int scaleX = 10000, scaleY = 10000;
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   printing::PrintSizeGroup* group_;
 };

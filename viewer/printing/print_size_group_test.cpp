@@ -165,6 +165,7 @@ void PrintSizeGroupTest::dialogCarriesTheGroupAndOkTakesThePercentages() {
   dlg.scaleY = 10000;
   dlg.OnInitDialog();
   dlg.open();
+  QVERIFY(dlg.SizeGroup()->isVisible());  // opened on the print size, not behind "Options >>"
   QVERIFY(dlg.SizeGroup()->ProportionsBox()->isChecked());
   COMPARE_TEXTS(*dlg.SizeGroup(), (Texts{"4", "50", "10.5", "100"}));
   dlg.SizeGroup()->ProportionsBox()->setChecked(false);

@@ -249,8 +249,12 @@ void WriteSpectrum(ReportWriter& w, int first, int n, const SpectrumSpec& s, uin
       if (h <= envelope) {
         const double window = (1 - s.turbulence) * envelope * 0.55;  // clear below laminar flow
         const double x = (h - window) / std::fmax(1.0, envelope - window);
-        level = h < window ? 1.5 * s.turbulence * 8 : 4 + 11 * std::sin(std::fmin(1.0, std::fmax(0.0, x)) * 2.6);
-        level += noise.Next() * 2.5;
+        if (h < window) {
+          // The spectral window: empty under laminar flow, filled in by broadening.
+          level = s.turbulence * 10 - 1 + noise.Next() * 1.5 * s.turbulence;
+        } else {
+          level = 4 + 11 * std::sin(std::fmin(1.0, std::fmax(0.0, x)) * 2.6) + noise.Next() * 2.5;
+        }
       } else if (h < envelope + 4) {
         level = 2 + noise.Next();
       }

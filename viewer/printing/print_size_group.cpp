@@ -46,13 +46,13 @@ PrintSizeGroup::PrintSizeGroup(QWidget* parent) : QGroupBox(tr("Print size"), pa
     SizeField field;
     int minimum, maximum, row, column;
     const char* name;
-  } specs[] = {
+  } kFields[] = {
       {SizeField::WidthInches, 0, 100, 0, 1, "widthInches"},
       {SizeField::WidthPercent, 10, 200, 0, 3, "widthPercent"},
       {SizeField::HeightInches, 0, 100, 1, 1, "heightInches"},
       {SizeField::HeightPercent, 10, 200, 1, 3, "heightPercent"},
   };
-  for (const auto& s : specs) {
+  for (const auto& s : kFields) {
     auto* f = new HundredthsField(s.minimum, s.maximum, this);
     f->setObjectName(QString::fromLatin1(s.name));
     fields_[static_cast<int>(s.field)] = f;

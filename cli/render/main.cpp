@@ -1,5 +1,6 @@
 // pelmora-render: report files to page images (BMP or PNG).
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,16 @@ int main(int argc, char** argv) {
   if (parsed.options.version) {
     std::puts("pelmora-render " PELMORA_VERSION);
     return 0;
+  }
+  // The output folder is made when it does not exist yet.
+  if (!parsed.options.outDir.empty()) {
+    std::error_code ec;
+    std::filesystem::create_directories(parsed.options.outDir, ec);
+    if (ec) {
+      std::fprintf(stderr, "pelmora-render: cannot create %s: %s\n", parsed.options.outDir.c_str(),
+                   ec.message().c_str());
+      return 1;
+    }
   }
   return RenderReports(parsed.options);
 }

@@ -320,12 +320,11 @@ TEST_F(RenderCommand, ParallelJobsWriteTheSameBytesAsOneAtATime) {
     names.push_back("r" + std::to_string(i) + ".kxr");
     Write(names.back(), reports[i % reports.size()]);
   }
-  fs::create_directory(dir_ / "one");
-  fs::create_directory(dir_ / "many");
+  fs::create_directory(dir_ / "one");  // -d makes a missing folder: "many/pages" is not there yet
   for (const char* format : {"bmp", "png"}) {
     SCOPED_TRACE(format);
     std::vector<std::string> serial = {"-q", "-f", format, "-j", "1", "-d", "one"};
-    std::vector<std::string> parallel = {"-q", "-f", format, "-j", "4", "-d", "many"};
+    std::vector<std::string> parallel = {"-q", "-f", format, "-j", "4", "-d", "many/pages"};
     serial.insert(serial.end(), names.begin(), names.end());
     parallel.insert(parallel.end(), names.begin(), names.end());
     ASSERT_EQ(Render(serial).status, 0);
@@ -336,7 +335,7 @@ TEST_F(RenderCommand, ParallelJobsWriteTheSameBytesAsOneAtATime) {
       const std::string file = "r" + std::to_string(i) + "." + format;
       const std::vector<uint8_t> a = ReadFileBytes((dir_ / "one" / file).string());
       EXPECT_FALSE(a.empty()) << file;
-      EXPECT_TRUE(a == ReadFileBytes((dir_ / "many" / file).string())) << file;
+      EXPECT_TRUE(a == ReadFileBytes((dir_ / "many" / "pages" / file).string())) << file;
     }
   }
 }

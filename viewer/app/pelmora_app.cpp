@@ -1,6 +1,7 @@
 #include "app/pelmora_app.h"
 
 #include <QApplication>
+#include <cstdio>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -13,6 +14,8 @@
 #include "dialogs/about_box.h"
 #include "dialogs/options_dialog.h"
 #include "frames/child_frame.h"
+#include "printing/page_setup.h"
+#include "printing/print_job.h"
 #include "resources/command_ids.h"
 #include "resources/resource_tables.h"
 #include "search/result_view.h"
@@ -56,6 +59,22 @@ bool CPelmoraApp::InitInstance(const QStringList& files) {
   return true;
 }
 
+int CPelmoraApp::PrintFromCommandLine(const QString& report, const QString& pdf) {
+  messagesToStderr_ = true;
+  LoadSettings();
+  CPelmoraDoc doc(*this, render_);
+  if (!doc.OnOpenDocument(report)) return 1;
+  doc.SetPathName(report);
+  const QImage page = doc.PageImage();
+  QString error;
+  const bool printed = pdf.isEmpty()
+                           ? printing::RunPrintCommand(nullptr, page, *this, true, doc.Title(), &error)
+                           : printing::PrintToPdf(page, pdf, *this, &error, doc.Title()) == 0;
+  if (!printed) ShowMessage(error, MessageIcon::None);
+  doc.DeleteContents();
+  return printed ? 0 : 1;
+}
+
 void CPelmoraApp::ExitInstance() {
   SaveRecentFileList();
   frame_.reset();
@@ -89,6 +108,30 @@ void CPelmoraApp::SavePrintScale(int x, int y) {
   settings::Write(QStringLiteral("print.scalex"), x);
   settings::Write(QStringLiteral("print.scaley"), y);
 }
+
+printing::PrintSettings CPelmoraApp::Settings() const {
+  printing::PrintSettings s;
+  s.marginLeft = pageLeft;
+  s.marginTop = pageTop;
+  s.marginRight = pageRight;
+  s.marginBottom = pageBottom;
+  s.scaleX = printScaleX;
+  s.scaleY = printScaleY;
+  return s;
+}
+
+void CPelmoraApp::SavePageMargins(int left, int top, int right, int bottom) {
+  pageLeft = left;
+  pageTop = top;
+  pageRight = right;
+  pageBottom = bottom;
+  settings::Write(QStringLiteral("page.left"), left);
+  settings::Write(QStringLiteral("page.top"), top);
+  settings::Write(QStringLiteral("page.bottom"), bottom);
+  settings::Write(QStringLiteral("page.right"), right);
+}
+
+void CPelmoraApp::OnFilePageSetup() { printing::RunPageSetup(DialogParent(), *this); }
 
 CSearchResultDoc* CPelmoraApp::CreateSearchResultsDocument(CViewResult* view) {
   auto* doc = new CSearchResultDoc(&searchResults);
@@ -194,6 +237,10 @@ void CPelmoraApp::OnOptions() {
 }
 
 void CPelmoraApp::ShowMessage(const QString& text, MessageIcon icon) {
+  if (messagesToStderr_) {
+    fprintf(stderr, "pelmora: %s\n", qUtf8Printable(text));
+    return;
+  }
   QMessageBox box(icon == MessageIcon::Stop ? QMessageBox::Critical : QMessageBox::NoIcon,
                   QString::fromLatin1(res::kAppTitle), text, QMessageBox::Ok, DialogParent());
   box.exec();

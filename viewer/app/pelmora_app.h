@@ -11,6 +11,7 @@
 #include "document/viewer_host.h"
 #include "frames/main_frame.h"
 #include "search/find_command.h"
+#include "printing/print_settings.h"
 
 class CDocManager;
 class COptionsDialog;
@@ -18,7 +19,11 @@ class CSearchResultDoc;
 class CViewResult;
 class QDialog;
 
-class CPelmoraApp : public QObject, public CViewerHost, public CFrameHost, public FindHost {
+class CPelmoraApp : public QObject,
+                    public CViewerHost,
+                    public CFrameHost,
+                    public FindHost,
+                    public printing::PrintSettingsStore {
   Q_OBJECT
  public:
   // render defaults to the renderer's RenderPage.
@@ -28,12 +33,16 @@ class CPelmoraApp : public QObject, public CViewerHost, public CFrameHost, publi
   // Starts the program with the report files of the command line; false
   // when it is to end at once (a report that could not be opened).
   bool InitInstance(const QStringList& files);
+  // Prints one report without showing a window: into the PDF file pdf, or
+  // to the default printer when pdf is empty. Messages go to standard
+  // error. Returns the exit status: 0 printed, 1 failed.
+  int PrintFromCommandLine(const QString& report, const QString& pdf);
   // Saves the recent-file list and closes every window.
   void ExitInstance();
 
   // Reads every setting, with its default, and clamps "zoom" to 0..3.
   void LoadSettings();
-  void SavePrintScale(int x, int y);
+  void SavePrintScale(int x, int y) override;
   // A new search results window: a CSearchResultDoc shown by view (a fresh
   // list when null) in a document window of its own. It is not an open
   // report; the caller titles it and keeps it in searchResults.
@@ -47,7 +56,7 @@ class CPelmoraApp : public QObject, public CViewerHost, public CFrameHost, publi
   void OnOptions();
   // Wired by the archive search and by printing.
   void OnFind();
-  void OnFilePageSetup() {}
+  void OnFilePageSetup();
 
   CMainFrame* MainFrame() const { return frame_.get(); }
   CDocManager* DocManager() const { return docs_.get(); }
@@ -69,6 +78,7 @@ class CPelmoraApp : public QObject, public CViewerHost, public CFrameHost, publi
   QString SaveFolder() const override { return images; }
   QString PreviousExt() const override { return previousExt; }
   void SavePreviousExt(const QString& ext) override;
+  printing::PrintSettingsStore* PrintStore() override { return this; }
   int& OpenReportCount() override { return openReportCount; }
   void ShowMessage(const QString& text, MessageIcon icon) override;
   QString GetSaveFileName(const SaveFileRequest& request) override;
@@ -90,6 +100,10 @@ class CPelmoraApp : public QObject, public CViewerHost, public CFrameHost, publi
   bool OnCmdMsg(int id) override;
   bool OnUpdateCmdUI(CCmdUI& ui) override;
 
+  // PrintSettingsStore: the margin and print scale members.
+  printing::PrintSettings Settings() const override;
+  void SavePageMargins(int left, int top, int right, int bottom) override;
+
   // The default archive folder of this platform.
   static QString DefaultArchiveFolder();
 
@@ -106,6 +120,7 @@ class CPelmoraApp : public QObject, public CViewerHost, public CFrameHost, publi
   void OnOpenRecentFile(int index);
 
   CPelmoraDoc::RenderFunction render_;
+  bool messagesToStderr_ = false;  // printing from the command line
   QStringList recent_;
   std::unique_ptr<CMainFrame> frame_;
   std::unique_ptr<CDocManager> docs_;

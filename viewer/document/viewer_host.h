@@ -8,6 +8,9 @@
 
 class QWidget;
 class CDocument;
+namespace printing {
+class PrintSettingsStore;
+}
 
 enum class MessageIcon { None, Stop };
 
@@ -29,6 +32,8 @@ class CViewerHost {
   virtual QString PreviousExt() const = 0;
   // Stores "Previous Ext" in the member and in the settings store at once.
   virtual void SavePreviousExt(const QString& ext) = 0;
+  // The margins and print scale that printing reads and writes; none: no printing.
+  virtual printing::PrintSettingsStore* PrintStore() { return nullptr; }
 
   // Report documents in existence; documents raise and lower it.
   virtual int& OpenReportCount() = 0;

@@ -4,10 +4,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QPrinter>
 #include <QScrollBar>
 
 #include "document/pelmora_doc.h"
 #include "document/viewer_host.h"
+#include "printing/print_settings.h"
 #include "resources/command_ids.h"
 
 namespace {
@@ -148,9 +150,39 @@ void CPelmoraView::paintEvent(QPaintEvent* event) {
 
 void CPelmoraView::OnPrint(QPainter& painter) const {
   if (!doc_ || !doc_->HasPage()) return;
-  painter.setRenderHint(QPainter::SmoothPixmapTransform);
-  painter.drawImage(QRect(printRect.left, printRect.top, printRect.width, printRect.height), doc_->PageImage());
+  printing::DrawPage(painter, doc_->PageImage(), {printRect.width, printRect.height, printRect.left, printRect.top});
 }
+
+void CPelmoraView::OnFilePrint(bool direct) {
+  printing::PrintSettingsStore* store = host_.PrintStore();
+  if (!store || !doc_ || !doc_->HasPage()) return;
+  QPrinter printer(QPrinter::HighResolution);
+  printing::PrintInfo info;
+  info.direct = direct;
+  info.pageWidth = doc_->Width();
+  info.pageHeight = doc_->Height();
+  info.scaleX = store->Settings().scaleX;
+  info.scaleY = store->Settings().scaleY;
+  info.documentTitle = doc_->Title();
+  QString error;
+  if (printing::RunPrintLoop(host_.DialogParent(), printer, info, *this, &error) == printing::PrintResult::Failed)
+    host_.ShowMessage(error, MessageIcon::None);
+}
+
+bool CPelmoraView::OnPreparePrinting(QPrinter& printer, printing::PrintInfo& info) {
+  // Placeholders: OnPrepareDC sets all four before anything is drawn.
+  printRect = {info.pageWidth, info.pageHeight, 0, 0};
+  return printing::PreparePrinting(host_.DialogParent(), printer, info);
+}
+
+void CPelmoraView::OnPrepareDC(QPrinter& printer, printing::PrintInfo& info) {
+  printing::PrintSettingsStore* store = host_.PrintStore();
+  if (!store) return;
+  const printing::PrintRectangle r = printing::PreparePrinterPage(printer, info, *store);
+  printRect = {r.width, r.height, r.left, r.top};
+}
+
+void CPelmoraView::OnDraw(QPainter& painter, printing::PrintInfo&) { OnPrint(painter); }
 
 void CPelmoraView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
@@ -195,8 +227,8 @@ bool CPelmoraView::OnCmdMsg(int id) {
     host_.SetZoomBoxSelection(mode);
     return true;
   }
-  if (id == cmd::FilePrint) {
-    OnFilePrint();
+  if (id == cmd::FilePrint || id == cmd::FilePrintSetup || id == cmd::FilePrintDirect) {
+    OnFilePrint(id == cmd::FilePrintDirect);
     return true;
   }
   return doc_ && doc_->OnCmdMsg(id);
@@ -209,7 +241,7 @@ bool CPelmoraView::OnUpdateCmdUI(CCmdUI& ui) {
     ui.SetCheck(mode_ == mode);
     return true;
   }
-  if (ui.Id() == cmd::ZoomBox || ui.Id() == cmd::FilePrint) {
+  if (ui.Id() == cmd::ZoomBox || ui.Id() == cmd::FilePrint || ui.Id() == cmd::FilePrintSetup) {
     ui.Enable(true);
     return true;
   }

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "document/cmd_target.h"
+#include "printing/print_job.h"
 #include "view/zoom_math.h"
 
 class CPelmoraDoc;
@@ -13,7 +14,7 @@ class CViewerHost;
 class QMenu;
 class QPainter;
 
-class CPelmoraView : public QAbstractScrollArea, public CCmdTarget {
+class CPelmoraView : public QAbstractScrollArea, public CCmdTarget, public printing::PrintHooks {
   Q_OBJECT
  public:
   CPelmoraView(CPelmoraDoc* doc, CViewerHost& host, QWidget* parent = nullptr);
@@ -38,8 +39,14 @@ class CPelmoraView : public QAbstractScrollArea, public CCmdTarget {
   PrintRect printRect;
   // Draws the whole page stretched into printRect.
   void OnPrint(QPainter& painter) const;
-  // Print command; wired by the printing code.
-  virtual void OnFilePrint() {}
+  // The print command: one page at the stored scale, with the print dialog
+  // unless direct.
+  void OnFilePrint(bool direct = false);
+  // Printing hooks: the dialog and the page size; the print rectangle
+  // before the page is drawn; the page drawn into it.
+  bool OnPreparePrinting(QPrinter& printer, printing::PrintInfo& info) override;
+  void OnPrepareDC(QPrinter& printer, printing::PrintInfo& info) override;
+  void OnDraw(QPainter& painter, printing::PrintInfo& info) override;
 
   // The popup menu of the right mouse button.
   QMenu* CreateContextMenu();

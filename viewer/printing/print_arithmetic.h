@@ -1,0 +1,36 @@
+// Print arithmetic without Qt: rounded multiply-divide and where the page
+// lands on the printer page.
+#pragma once
+#include <cstdint>
+
+namespace printing {
+
+// a x b / d with a 64-bit intermediate, rounded to nearest with halves away
+// from zero. d == 0 gives 0 and a quotient outside 32 bits is clamped to the
+// nearest 32-bit value, so a hostile setting can neither trap nor wrap.
+int MulDivRound(int a, int b, int d);
+
+// What the printer tells about itself: pixels per inch and the distance in
+// printer pixels from the paper's left and top edges to the printable area.
+struct PrinterGeometry {
+  int dpiX = 0, dpiY = 0;
+  int offsetX = 0, offsetY = 0;
+};
+
+// Where the page goes, in printer pixels, relative to the top-left corner of
+// the printable area.
+struct PrintRectangle {
+  int width = 0, height = 0, left = 0, top = 0;
+  friend bool operator==(const PrintRectangle&, const PrintRectangle&) = default;
+};
+
+// The page of pageWidth x pageHeight pixels at 300 pixels per inch, scaled by
+// scaleX / scaleY (10000 = true size) and placed marginLeft / marginTop
+// thousandths of an inch from the paper's edges; a margin inside the
+// unprintable border puts the page at the edge of the printable area.
+// A negative size (only a corrupt stored scale gives one) becomes 0: an
+// empty image rather than a mirrored one off the paper.
+PrintRectangle ComputePrintRect(int pageWidth, int pageHeight, int scaleX, int scaleY, int marginLeft,
+                                int marginTop, const PrinterGeometry& printer);
+
+}  // namespace printing

@@ -1,0 +1,30 @@
+// CMyPrintDlg: the print dialog (printer, range, copies, print to file) with
+// the "Print size" group added. The caller sets the page size in pixels and
+// the stored scales; after OK the scales hold the two percentages.
+#pragma once
+#include <QPrintDialog>
+
+#include "printing/print_size_group.h"
+
+class CMyPrintDlg : public QPrintDialog {
+  Q_OBJECT
+ public:
+  CMyPrintDlg(QPrinter* printer, QWidget* parent = nullptr);
+
+  // Fills the print size group; exec does it first. Public so that the
+  // dialog can be opened without a modal loop.
+  void OnInitDialog();
+  int exec() override;
+  void done(int result) override;
+
+  printing::PrintSizeGroup* SizeGroup() const { return group_; }
+
+  int pageWidth = 2400, pageHeight = 3150;
+  int scaleX = 10000, scaleY = 10000;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  printing::PrintSizeGroup* group_;
+};

@@ -1,0 +1,219 @@
+#include "printing/print_job.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPrinter>
+#include <QRandomGenerator>
+#include <filesystem>
+#include <memory>
+
+#include "printing/print_dialog.h"
+#include "printing/print_progress.h"
+#include "printing/print_settings.h"
+
+namespace printing {
+namespace {
+
+QString Tr(const char* text) { return QCoreApplication::translate("printing", text); }
+
+// Margins of the printer's own at their minimum and the painter's origin at
+// the printable area's corner: the program places the page itself, from the
+// stored margins, whatever margins were chosen in the dialog.
+void UsePrintableArea(QPrinter& printer) {
+  printer.setFullPage(false);
+  QPageLayout layout = printer.pageLayout();
+  layout.setMode(QPageLayout::StandardMode);
+  layout.setMargins(layout.minimumMargins());
+  printer.setPageLayout(layout);
+}
+
+// The print command of a page image.
+class PageHooks : public PrintHooks {
+ public:
+  PageHooks(QWidget* parent, const QImage& page, PrintSettingsStore& store)
+      : parent_(parent), page_(page), store_(store) {}
+  bool OnPreparePrinting(QPrinter& printer, PrintInfo& info) override {
+    rect_ = {info.pageWidth, info.pageHeight, 0, 0};  // placeholders until the page is prepared
+    return PreparePrinting(parent_, printer, info);
+  }
+  void OnPrepareDC(QPrinter& printer, PrintInfo& info) override { rect_ = PreparePrinterPage(printer, info, store_); }
+  void OnDraw(QPainter& painter, PrintInfo&) override { DrawPage(painter, page_, rect_); }
+
+ private:
+  QWidget* parent_;
+  const QImage& page_;
+  PrintSettingsStore& store_;
+  PrintRectangle rect_;
+};
+
+PrintInfo InfoFor(const QImage& page, const PrintSettingsStore& store, bool direct, const QString& title) {
+  PrintInfo info;
+  info.direct = direct;
+  info.pageWidth = page.width();
+  info.pageHeight = page.height();
+  const PrintSettings s = store.Settings();
+  info.scaleX = s.scaleX;
+  info.scaleY = s.scaleY;
+  info.documentTitle = title;
+  return info;
+}
+
+}  // namespace
+
+QString CouldNotStartText() { return Tr("Could not start print job."); }
+
+PrintResult RunPrintLoop(QWidget* parent, QPrinter& printer, PrintInfo& info, PrintHooks& hooks, QString* error) {
+  if (!hooks.OnPreparePrinting(printer, info)) return PrintResult::Dropped;
+  printer.setDocName(info.documentTitle.left(31));
+  UsePrintableArea(printer);
+
+  // A modal progress window keeps the main window from input meanwhile.
+  std::unique_ptr<PrintProgress> progress;
+  if (parent) {
+    progress = std::make_unique<PrintProgress>(info.documentTitle, printer, parent->window());
+    progress->setWindowModality(Qt::ApplicationModal);
+    progress->show();
+    QCoreApplication::processEvents();
+  }
+  const auto cancelled = [&] {
+    if (!progress) return false;
+    QCoreApplication::processEvents();
+    return progress->Cancelled();
+  };
+
+  QPainter painter;
+  if (!painter.begin(&printer)) {
+    progress.reset();
+    if (error) *error = CouldNotStartText();
+    return PrintResult::Failed;
+  }
+  hooks.OnPrepareDC(printer, info);
+  if (cancelled()) {
+    printer.abort();
+    painter.end();
+    return PrintResult::Dropped;
+  }
+  hooks.OnDraw(painter, info);
+  if (cancelled()) {
+    printer.abort();
+    painter.end();
+    return PrintResult::Dropped;
+  }
+  if (!painter.end()) {
+    if (error) *error = Tr("The page could not be printed.");
+    return PrintResult::Failed;
+  }
+  return PrintResult::Printed;
+}
+
+PrinterGeometry GeometryOf(const QPrinter& printer) {
+  PrinterGeometry g;
+  g.dpiX = printer.logicalDpiX();
+  g.dpiY = printer.logicalDpiY();
+  if (!printer.fullPage()) {
+    const QRect paint = printer.pageLayout().paintRectPixels(printer.resolution());
+    g.offsetX = paint.left();
+    g.offsetY = paint.top();
+  }
+  return g;
+}
+
+bool PreparePrinting(QWidget* parent, QPrinter& printer, PrintInfo& info) {
+  printer.setFromTo(1, 1);
+  if (info.direct) return true;
+  CMyPrintDlg dialog(&printer, parent);
+  dialog.pageWidth = info.pageWidth;
+  dialog.pageHeight = info.pageHeight;
+  dialog.scaleX = info.scaleX;
+  dialog.scaleY = info.scaleY;
+  if (dialog.exec() != QDialog::Accepted) return false;
+  info.scaleX = dialog.scaleX;
+  info.scaleY = dialog.scaleY;
+  return true;
+}
+
+PrintRectangle PreparePrinterPage(const QPrinter& printer, const PrintInfo& info, PrintSettingsStore& store) {
+  const PrintSettings s = store.Settings();
+  const PrintRectangle r = ComputePrintRect(info.pageWidth, info.pageHeight, info.scaleX, info.scaleY,
+                                            s.marginLeft, s.marginTop, GeometryOf(printer));
+  store.SavePrintScale(info.scaleX, info.scaleY);
+  return r;
+}
+
+void DrawPage(QPainter& painter, const QImage& page, const PrintRectangle& rect) {
+  if (page.isNull() || rect.width <= 0 || rect.height <= 0) return;
+  painter.save();
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  // A PDF keeps the page as it is rather than as a lossy JPEG.
+  painter.setRenderHint(QPainter::LosslessImageRendering, true);
+  painter.drawImage(QRect(rect.left, rect.top, rect.width, rect.height), page);
+  painter.restore();
+}
+
+bool RunPrintCommand(QWidget* parent, const QImage& page, PrintSettingsStore& store, bool direct,
+                     const QString& title, QString* error) {
+  QPrinter printer(QPrinter::HighResolution);
+  PrintInfo info = InfoFor(page, store, direct, title);
+  PageHooks hooks(parent, page, store);
+  QString failure;
+  const PrintResult result = RunPrintLoop(parent, printer, info, hooks, &failure);
+  if (result == PrintResult::Failed) {
+    if (error)
+      *error = failure;
+    else
+      QMessageBox::warning(parent, QGuiApplication::applicationDisplayName(), failure);
+  }
+  return result == PrintResult::Printed;
+}
+
+int PrintToPdf(const QImage& page, const QString& path, PrintSettingsStore& store, QString* error,
+               const QString& title) {
+  // Printed under a temporary name beside the target and renamed when
+  // complete, so that a failure never leaves a partial file. The name is
+  // made here rather than by QTemporaryFile, whose files are private to
+  // their owner: the PDF gets the permissions of any new file.
+  const QFileInfo target(path);
+  QFile temp;
+  for (int attempt = 0; attempt < 100 && !temp.isOpen(); ++attempt) {
+    temp.setFileName(QStringLiteral("%1/.%2.%3.tmp")
+                         .arg(target.absolutePath(), target.fileName())
+                         .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+    if (temp.open(QIODevice::WriteOnly | QIODevice::NewOnly)) break;
+    if (temp.error() != QFileDevice::OpenError || !QFileInfo::exists(temp.fileName())) break;
+  }
+  if (!temp.isOpen()) {
+    if (error) *error = Tr("Cannot write %1: %2").arg(path, temp.errorString());
+    return 1;
+  }
+  temp.close();
+
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setResolution(600);
+  printer.setPageSize(QPageSize(QPageSize::Letter));
+  printer.setPageOrientation(QPageLayout::Portrait);
+  printer.setOutputFileName(temp.fileName());
+  PrintInfo info = InfoFor(page, store, true, title.isEmpty() ? target.completeBaseName() : title);
+  PageHooks hooks(nullptr, page, store);
+  QString failure;
+  if (RunPrintLoop(nullptr, printer, info, hooks, &failure) != PrintResult::Printed) {
+    temp.remove();
+    if (error) *error = failure;
+    return 1;
+  }
+  std::error_code ec;
+  std::filesystem::rename(std::filesystem::path(temp.fileName().toStdU16String()),
+                          std::filesystem::path(target.absoluteFilePath().toStdU16String()), ec);
+  if (ec) {
+    temp.remove();
+    if (error) *error = Tr("Cannot write %1: %2").arg(path, QString::fromStdString(ec.message()));
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace printing

@@ -111,7 +111,7 @@ TEST(MulDivRound, RoundsHalvesAwayFromZero) {
   };
   for (const Case c : {Case{3150, 600, 2400, 788}, Case{2400, 800, 3150, 610}, Case{5, 1, 2, 3},
                        Case{-5, 1, 2, -3}, Case{5, -1, 2, -3}, Case{-5, -1, -2, -3}, Case{7, 1, 3, 2},
-                       Case{4, 1, 3, 1}, Case{1, 1, 0, -1}, Case{0x40000000, 4, 1, -1},
+                       Case{4, 1, 3, 1}, Case{1, 1, 0, 0}, Case{0x40000000, 4, 1, 0x7FFFFFFF},
                        Case{0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF}}) {
     EXPECT_EQ(MulDivRound(c.a, c.b, c.d), c.want) << c.a << "*" << c.b << "/" << c.d;
   }

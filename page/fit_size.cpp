@@ -7,20 +7,20 @@
 namespace pelmora::page {
 
 int32_t MulDivRound(int32_t a, int32_t b, int32_t d) {
-  if (d == 0) return -1;
-  const int64_t product = static_cast<int64_t>(a) * b;
-  const bool negative = (product < 0) != (d < 0);
-  const uint64_t magnitude = static_cast<uint64_t>(std::llabs(product));
-  const uint64_t divisor = static_cast<uint64_t>(std::llabs(static_cast<int64_t>(d)));
-  const uint64_t q = (magnitude + divisor / 2) / divisor;
-  if (q > (negative ? 0x80000000ull : 0x7FFFFFFFull)) return -1;
-  return negative ? static_cast<int32_t>(-static_cast<int64_t>(q)) : static_cast<int32_t>(q);
+  if (d == 0) return 0;
+  const int64_t p = static_cast<int64_t>(a) * b;  // |p| <= 2^62
+  const int64_t dd = d;
+  int64_t q = p / dd;
+  const int64_t r = p % dd;
+  // |r| < |d| <= 2^31, so doubling it cannot overflow.
+  if (2 * (r < 0 ? -r : r) >= (dd < 0 ? -dd : dd)) q += ((p < 0) != (dd < 0)) ? -1 : 1;
+  return static_cast<int32_t>(std::clamp<int64_t>(q, INT32_MIN, INT32_MAX));
 }
 
 PageSize FitToWindowSize(int clientWidth, int clientHeight) {
   int w = clientWidth;
   int h = MulDivRound(kPageHeight, clientWidth, kPageWidth);
-  if (h < 0 || h > clientHeight) {  // h < 0: the height overflowed, far too tall
+  if (h < 0 || h > clientHeight) {  // a huge width saturates, so it is too tall as well
     h = clientHeight;
     w = MulDivRound(kPageWidth, clientHeight, kPageHeight);
   }

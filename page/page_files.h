@@ -94,7 +94,8 @@ bool WriteRgbBitmapFile(const RgbImage& image, const ByteSink& sink);
 bool WriteRgbPng(const RgbImage& image, const ByteSink& sink, std::string* error);
 
 // a * b / d with a 64-bit intermediate, rounded to nearest with halves away
-// from zero; -1 when d is 0 or the result does not fit 32 bits.
+// from zero. d == 0 gives 0 and a quotient outside 32 bits is clamped to the
+// nearest 32-bit value, so a hostile setting can neither trap nor wrap.
 int32_t MulDivRound(int32_t a, int32_t b, int32_t d);
 
 struct PageSize {

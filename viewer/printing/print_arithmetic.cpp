@@ -5,17 +5,6 @@
 
 namespace printing {
 
-int MulDivRound(int a, int b, int d) {
-  if (d == 0) return 0;
-  const int64_t p = static_cast<int64_t>(a) * b;  // |p| <= 2^62
-  const int64_t dd = d;
-  int64_t q = p / dd;
-  const int64_t r = p % dd;
-  // |r| < |d| <= 2^31, so doubling it cannot overflow.
-  if (2 * (r < 0 ? -r : r) >= (dd < 0 ? -dd : dd)) q += ((p < 0) != (dd < 0)) ? -1 : 1;
-  return static_cast<int>(std::clamp<int64_t>(q, INT_MIN, INT_MAX));
-}
-
 PrintRectangle ComputePrintRect(int pageWidth, int pageHeight, int scaleX, int scaleY, int marginLeft,
                                 int marginTop, const PrinterGeometry& printer) {
   const int w0 = MulDivRound(pageWidth, printer.dpiX, 300);

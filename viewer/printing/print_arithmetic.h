@@ -3,12 +3,12 @@
 #pragma once
 #include <cstdint>
 
+#include "page/page_files.h"
+
 namespace printing {
 
-// a x b / d with a 64-bit intermediate, rounded to nearest with halves away
-// from zero. d == 0 gives 0 and a quotient outside 32 bits is clamped to the
-// nearest 32-bit value, so a hostile setting can neither trap nor wrap.
-int MulDivRound(int a, int b, int d);
+// The program's one rounded multiply-divide.
+using pelmora::page::MulDivRound;
 
 // What the printer tells about itself: pixels per inch and the distance in
 // printer pixels from the paper's left and top edges to the printable area.

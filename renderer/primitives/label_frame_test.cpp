@@ -22,7 +22,7 @@ struct FramePlace {
 std::vector<std::vector<uint8_t>> RenderFrames(const std::vector<FramePlace>& frames, int rows) {
   auto ctx = std::make_unique<RenderContext>();
   const int32_t n = static_cast<int32_t>(frames.size());
-  ctx->lists[kFrameList] = ObjectList{NewObjectList(n), n, 0, n};
+  ctx->lists[kFrameList] = ObjectList{NewObjectList(n), n, 0, n, nullptr};
   for (int32_t i = 0; i < n; ++i) CreateLabelFrame(*ctx, i, frames[i].x, frames[i].y);
   SortObjectList(ctx->lists[kFrameList].items, n);
   ResetListCursors(*ctx);

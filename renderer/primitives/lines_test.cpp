@@ -55,7 +55,7 @@ LinePage RenderLines(std::vector<LineRecord> records, bool normalise = true, int
     count += StrokeCount(r.style);
   }
   if (listCount >= 0) count = listCount;
-  ctx->lists[kLineList] = ObjectList{NewObjectList(count), count, 0, 0};
+  ctx->lists[kLineList] = ObjectList{NewObjectList(count), count, 0, 0, nullptr};
   for (const LineRecord& r : records) BuildLineStrokes(*ctx, r);
   LinePage page;
   page.accepted = ctx->acceptedStrokes;

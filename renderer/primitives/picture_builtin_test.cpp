@@ -55,7 +55,7 @@ std::vector<uint8_t> BuiltinBytes(const char* name) {
 // vector of width pixels per picture row.
 std::vector<std::vector<uint8_t>> RenderBuiltin(const Builtin& b) {
   auto ctx = std::make_unique<RenderContext>();
-  ctx->lists[kPictureList] = ObjectList{NewObjectList(1), 1, 0, 1};
+  ctx->lists[kPictureList] = ObjectList{NewObjectList(1), 1, 0, 1, nullptr};
   PictureItem item{};
   std::strncpy(item.name, b.name, sizeof item.name - 1);
   item.visibleWidth = static_cast<int16_t>(b.width);

@@ -63,7 +63,7 @@ PictureItem ToItem(const Place& p) {
 class PictureRig {
  public:
   explicit PictureRig(int32_t count) : ctx_(std::make_unique<RenderContext>()) {
-    ctx_->lists[kPictureList] = ObjectList{NewObjectList(count), count, 0, count};
+    ctx_->lists[kPictureList] = ObjectList{NewObjectList(count), count, 0, count, nullptr};
   }
   ~PictureRig() {
     ReleaseDataFiles(ctx_->store);

@@ -43,7 +43,7 @@ class TraceRig {
 
   void SetList(ListKind kind, int count) {
     FreeObjectList(ctx_->lists[kind].items);
-    ctx_->lists[kind] = ObjectList{count >= 0 ? NewObjectList(count) : nullptr, count, 0, 0};
+    ctx_->lists[kind] = ObjectList{count >= 0 ? NewObjectList(count) : nullptr, count, 0, 0, nullptr};
   }
   void Sample(int i, uint8_t v) { ctx_->head.raw[kSampleAreaOffset + i] = v; }
   void Samples(int first, int count, uint8_t v) {

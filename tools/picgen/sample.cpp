@@ -35,17 +35,17 @@ std::vector<uint8_t> PicturesSampleReport() {
       {"WAVEGRID.GPH", 360, 2560, 1774, 473},
   };
   for (const Placed& p : pictures) {
-    pelmora::testing::PictureSpec spec;
-    spec.x = p.x;
-    spec.y = p.y;
-    spec.name = p.name;
-    spec.mirrorMode = p.mirrorMode;
-    spec.mirrorGap = p.mirrorGap;
-    spec.width = p.width;
-    spec.height = p.height;
-    spec.visibleWidth = p.width;
-    spec.visibleRows = p.height;
-    w.AddPicture(spec);
+    pelmora::testing::PictureSpec placed;
+    placed.x = p.x;
+    placed.y = p.y;
+    placed.name = p.name;
+    placed.mirrorMode = p.mirrorMode;
+    placed.mirrorGap = p.mirrorGap;
+    placed.width = p.width;
+    placed.height = p.height;
+    placed.visibleWidth = p.width;
+    placed.visibleRows = p.height;
+    w.AddPicture(placed);
     const int16_t captionX = p.mirrorMode == 1 ? static_cast<int16_t>(p.x - p.mirrorGap - p.width) : p.x;
     w.AddText(captionX, static_cast<int16_t>(p.y + p.height + 12), 0x1D, p.name);
   }

@@ -142,7 +142,7 @@ Bytes LongTexts() {
   w.pool().push_back(0);
   const int items = (30000 - static_cast<int>(w.pool().size())) / 7;
   for (int i = 0; i < items; ++i) {
-    w.AddTextAtOffset(static_cast<int16_t>(i % 48 * 50), static_cast<int16_t>(i % 3150), static_cast<uint8_t>(i % 128),
+    w.AddTextAtOffset(static_cast<int16_t>(2100 + i % 60 * 5), static_cast<int16_t>(i % 3150), static_cast<uint8_t>(i % 128),
                       0);
   }
   return w.Build();

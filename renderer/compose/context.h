@@ -69,7 +69,7 @@ struct RenderContext {
   DataFolders folders;
   DataFileStore store;
   ByteStream fonts[6];  // cournor, courbld, gothnor, gothbld, compnor, compbld
-  GlyphRowMasks fontRowMasks[6];  // of the fonts above, made by LoadFonts
+  GlyphRowMasks fontRowMasks[6];  // of the fonts above, made when first needed
   std::vector<uint16_t> poolCodeRuns;  // colour-code runs of decode.pool, made with the first pool text
   ObjectList lists[kListKinds];
   // Running indexes of composition.

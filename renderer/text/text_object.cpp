@@ -96,7 +96,7 @@ void ApplyTailRun(uint64_t (&byInk)[8], uint64_t run, uint8_t ink) {
 // Finds the part of t's string that each row walks and summarises the tail,
 // in one forward pass over the string. The pen and the ink at each character
 // do not depend on the row, so this holds for all 50 rows.
-void DivideText(TextData& t, const GlyphRowMasks& masks) {
+void DivideText(RenderContext& ctx, TextData& t, int font) {
   t.visibleBegin = t.tailBegin = 0;
   t.visiblePen = 0;
   t.visibleInk = 0;
@@ -128,9 +128,11 @@ void DivideText(TextData& t, const GlyphRowMasks& masks) {
     }
   }
   t.tailBegin = static_cast<uint32_t>(p - t.text);
+  if (!*p) return;
   // The tail: each character paints its inked glyph rows on column 2399, so
   // per glyph row the last character with ink there decides the pixel. A run
   // of characters in one ink is gathered into one mask of rows.
+  const GlyphRowMasks& masks = FontRowMasks(ctx, font);
   const uint64_t underline = (t.flags & kTextUnderline) ? uint64_t{1} << (kUnderlineRowOffset / 4) : 0;
   uint64_t byInk[8] = {};  // by pixel value 0 to 7
   uint64_t run = 0;
@@ -164,7 +166,6 @@ void LoadFonts(RenderContext& ctx) {
     ByteStream font{nullptr, 0, 0};
     if (!FindDataFile(ctx.store, font, kFontNames[i])) font = ByteStream{nullptr, 0, 0};
     ctx.fonts[i] = font;
-    FontRowMasks(ctx, i);
   }
 }
 
@@ -179,7 +180,16 @@ const GlyphRowMasks& FontRowMasks(RenderContext& ctx, int font) {
   for (uint32_t g = 0; g < 224; ++g) {
     uint64_t rows = 0;
     for (uint32_t k = 0; k < kDrawnGlyphRows; ++k) {
-      if (ReadGlyphRow(stream, g * kGlyphBytes + 4 * k) & advanceMask) rows |= uint64_t{1} << k;
+      const uint32_t at = g * kGlyphBytes + 4 * k;
+      uint32_t bits;
+      if (stream.base && at + 4 <= stream.end) {
+        const uint8_t* b = stream.base + at;  // the common case, without the stream's per-read checks
+        bits = static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 |
+               static_cast<uint32_t>(b[2]) << 8 | b[3];
+      } else {
+        bits = ReadGlyphRow(stream, at);
+      }
+      if (bits & advanceMask) rows |= uint64_t{1} << k;
     }
     m.rows[g] = rows;
   }
@@ -217,7 +227,7 @@ void CreateTextObject(RenderContext& ctx, int32_t index, const TextItem& item, c
   o.text.glyphRowOffset = 0;
   o.text.font = ctx.fonts[FontIndex(item.flags)];
   o.text.codeRuns = codeRuns;
-  DivideText(o.text, FontRowMasks(ctx, FontIndex(item.flags)));
+  DivideText(ctx, o.text, FontIndex(item.flags));
   o.rowCallback = TextRowCallback;
   o.ctx = &ctx;
   o.state = kWaiting;

@@ -67,12 +67,14 @@ struct GlyphRowMasks {
   uint64_t rows[224] = {};
 };
 
-// Looks up the six fonts through the data file store into ctx.fonts (a font
-// found nowhere is an empty stream) and makes their glyph row masks.
+// Looks up the six fonts through the data file store into ctx.fonts; a font
+// found nowhere is an empty stream.
 void LoadFonts(RenderContext& ctx);
 // Index into ctx.fonts of the font that text flags choose.
 int FontIndex(uint8_t flags);
-// The glyph row masks of ctx.fonts[font], made again when that stream changed.
+// The glyph row masks of ctx.fonts[font] in ctx.fontRowMasks[font], made on
+// first use in a render (only texts that run past the right edge need them)
+// and again when that stream changed.
 const GlyphRowMasks& FontRowMasks(RenderContext& ctx, int font);
 // Fills the text list element at index (nothing when the list is absent or
 // index lies outside it); text null takes the pool text at item.textOffset.

@@ -132,6 +132,22 @@ Bytes Chain() {
   return b;
 }
 
+// As many text items as fit, all drawing one long pool text that runs far
+// past the right page edge: costly when every row walks the whole text.
+Bytes LongTexts() {
+  ReportWriter w;
+  std::string text;
+  for (int i = 0; i < 15000; ++i) text += static_cast<char>(i % 11 == 0 ? 1 + i % 7 : 'A' + i % 26);
+  w.pool().assign(text.begin(), text.end());
+  w.pool().push_back(0);
+  const int items = (30000 - static_cast<int>(w.pool().size())) / 7;
+  for (int i = 0; i < items; ++i) {
+    w.AddTextAtOffset(static_cast<int16_t>(2100 + i % 60 * 5), static_cast<int16_t>(i % 3150), static_cast<uint8_t>(i % 128),
+                      0);
+  }
+  return w.Build();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,7 +159,8 @@ int main(int argc, char** argv) {
     const char* name;
     Bytes (*make)();
   } seeds[] = {{"minimal.kxr", Minimal}, {"header.kxr", Header}, {"traces.kxr", Traces}, {"spectral.kxr", Spectral},
-               {"items.kxr", Items},     {"lines.kxr", Lines},   {"chain.kxr", Chain}};
+               {"items.kxr", Items},     {"lines.kxr", Lines},   {"chain.kxr", Chain},
+               {"long_texts.kxr", LongTexts}};
   for (const auto& s : seeds) {
     const Bytes bytes = s.make();
     const std::string path = std::string(argv[1]) + "/" + s.name;

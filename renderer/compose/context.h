@@ -69,6 +69,8 @@ struct RenderContext {
   DataFolders folders;
   DataFileStore store;
   ByteStream fonts[6];  // cournor, courbld, gothnor, gothbld, compnor, compbld
+  GlyphRowMasks fontRowMasks[6];  // of the fonts above, made when first needed
+  std::vector<uint16_t> poolCodeRuns;  // colour-code runs of decode.pool, made with the first pool text
   ObjectList lists[kListKinds];
   // Running indexes of composition.
   int32_t pictureIndex, frameIndex, traceIndex, textIndex, acceptedStrokes;

@@ -79,9 +79,33 @@ TEST(RenderPage, StatusesAndUntouchedRaster) {
   EXPECT_EQ(RenderPage(nullptr, minimal.data(), kHeaderSize, 1, kBuiltinOnly), kStatusInvalid);
 }
 
+// As many text items as fit, all drawing one long pool text that runs far
+// past the right page edge.
+Bytes ManyLongTexts() {
+  ReportWriter w;
+  std::string text;
+  for (int i = 0; i < 15000; ++i) text += static_cast<char>(i % 11 == 0 ? 1 + i % 7 : 'A' + i % 26);
+  w.pool().assign(text.begin(), text.end());
+  w.pool().push_back(0);
+  const int items = (kMaxPoolBytes - static_cast<int>(w.pool().size())) / static_cast<int>(kTextItemSize);
+  for (int i = 0; i < items; ++i) {
+    w.AddTextAtOffset(static_cast<int16_t>(i % 48 * 50), static_cast<int16_t>(i % 3150),
+                      static_cast<uint8_t>(i % 128), 0);
+  }
+  return w.Build();
+}
+
 // Hostile files end with a status, inside their buffers (the sanitizer build
 // checks the reads and writes), and quickly.
 TEST(RenderPage, HostileReportsFinish) {
+  {
+    const Bytes file = ManyLongTexts();
+    for (bool eightBit : {false, true}) {
+      Bytes raster = RasterFor(eightBit, 0);
+      EXPECT_EQ(RenderPage(raster.data(), file.data(), static_cast<uint32_t>(file.size()), eightBit, kBuiltinOnly),
+                kStatusOk);
+    }
+  }
   std::vector<Bytes> files;
   {
     Bytes loop = ReportWriter().Build();

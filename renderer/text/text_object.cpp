@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <functional>
+#include <new>
+#include <vector>
 
 #include "compose/context.h"
 #include "engine/pixels.h"
@@ -18,6 +21,7 @@ const char* const kFontNames[kFontCount] = {"cournor.fnt", "courbld.fnt", "gothn
 namespace {
 
 constexpr int kAdvance[4] = {30, 25, 18, 18};
+constexpr int kFontAdvance[kFontCount] = {30, 30, 25, 25, 18, 18};  // by font, as FontIndex chooses
 constexpr uint8_t kGlyphRowsEnd = 200;  // after glyph row 49; rows 50-63 are never drawn
 constexpr uint8_t kUnderlineRowOffset = 180;  // glyph row 45
 constexpr int kLastColumn = kPageWidth - 1;
@@ -59,6 +63,97 @@ int PaintGlyphRow(uint8_t* row, int pen, uint32_t bits, int advance, uint8_t ink
   return pen;
 }
 
+// Per pool byte, the colour codes from it to the end of their run (0 for
+// other bytes); made once per render. Null when there is no memory for it:
+// rows then walk the codes one by one, which draws the same.
+const uint16_t* PoolCodeRuns(RenderContext& ctx) {
+  static_assert(kMaxPoolBytes < UINT16_MAX, "run lengths fit 16 bits");
+  const std::vector<uint8_t>& pool = ctx.decode.pool;
+  std::vector<uint16_t>& runs = ctx.poolCodeRuns;
+  if (runs.size() == pool.size()) return runs.data();
+  try {
+    runs.assign(pool.size(), 0);
+  } catch (const std::bad_alloc&) {
+    runs.clear();
+    return nullptr;
+  }
+  uint16_t run = 0;
+  for (size_t i = pool.size(); i-- > 0;) {
+    run = (pool[i] >= 1 && pool[i] <= 7) ? static_cast<uint16_t>(run + 1) : 0;
+    runs[i] = run;
+  }
+  return runs.data();
+}
+
+// Leaves, per glyph row, the pixel value of the last ink in run on column
+// 2399: the rows of run take ink, overriding what earlier characters left.
+void ApplyTailRun(uint64_t (&byInk)[8], uint64_t run, uint8_t ink) {
+  if (!run) return;
+  for (uint64_t& rows : byInk) rows &= ~run;
+  byInk[ink] |= run;
+}
+
+// Finds the part of t's string that each row walks and summarises the tail,
+// in one forward pass over the string. The pen and the ink at each character
+// do not depend on the row, so this holds for all 50 rows.
+void DivideText(RenderContext& ctx, TextData& t, int font) {
+  t.visibleBegin = t.tailBegin = 0;
+  t.visiblePen = 0;
+  t.visibleInk = 0;
+  std::memset(t.tailInk, 0, sizeof t.tailInk);
+  if (!t.text) return;
+  const int advance = kAdvance[t.flags & 3];
+  uint8_t ink = kColorTable[(t.flags >> 2) & 7];
+  int pen = std::min<int>(t.x, kLastColumn);
+  const uint8_t* p = t.text;
+  // Characters whose whole advance lies left of column 0 paint nothing.
+  for (; *p; ++p) {
+    if (*p < 8) {
+      ink = kColorTable[*p];
+    } else if (pen + advance <= 0) {
+      pen += advance;
+    } else {
+      break;
+    }
+  }
+  t.visibleBegin = static_cast<uint32_t>(p - t.text);
+  t.visiblePen = static_cast<int16_t>(pen);
+  t.visibleInk = ink;
+  // Characters that start left of column 2399; the pen stops there.
+  for (; *p && pen < kLastColumn; ++p) {
+    if (*p < 8) {
+      ink = kColorTable[*p];
+    } else {
+      pen = std::min(pen + advance, kLastColumn);
+    }
+  }
+  t.tailBegin = static_cast<uint32_t>(p - t.text);
+  if (!*p) return;
+  // The tail: each character paints its inked glyph rows on column 2399, so
+  // per glyph row the last character with ink there decides the pixel. A run
+  // of characters in one ink is gathered into one mask of rows.
+  const GlyphRowMasks& masks = FontRowMasks(ctx, font);
+  const uint64_t underline = (t.flags & kTextUnderline) ? uint64_t{1} << (kUnderlineRowOffset / 4) : 0;
+  uint64_t byInk[8] = {};  // by pixel value 0 to 7
+  uint64_t run = 0;
+  for (; *p; ++p) {
+    const uint8_t b = *p;
+    if (b < 8) {
+      ApplyTailRun(byInk, run, ink);
+      run = 0;
+      ink = kColorTable[b];
+    } else {
+      run |= (b >= 32 ? masks.rows[b - 32] : 0) | underline;
+    }
+  }
+  ApplyTailRun(byInk, run, ink);
+  for (int v = 0; v < 8; ++v) {
+    for (int k = 0; k < kDrawnGlyphRows; ++k) {
+      if (byInk[v] >> k & 1) t.tailInk[k / 2] |= static_cast<uint8_t>((v + 1) << (4 * (k & 1)));
+    }
+  }
+}
+
 }  // namespace
 
 int FontIndex(uint8_t flags) {
@@ -72,6 +167,33 @@ void LoadFonts(RenderContext& ctx) {
     if (!FindDataFile(ctx.store, font, kFontNames[i])) font = ByteStream{nullptr, 0, 0};
     ctx.fonts[i] = font;
   }
+}
+
+const GlyphRowMasks& FontRowMasks(RenderContext& ctx, int font) {
+  GlyphRowMasks& m = ctx.fontRowMasks[font];
+  ByteStream stream = ctx.fonts[font];
+  if (m.ready && m.base == stream.base && m.end == stream.end) return m;
+  m.base = stream.base;
+  m.end = stream.end;
+  m.ready = true;
+  const uint32_t advanceMask = ~0u << (32 - kFontAdvance[font]);
+  for (uint32_t g = 0; g < 224; ++g) {
+    uint64_t rows = 0;
+    for (uint32_t k = 0; k < kDrawnGlyphRows; ++k) {
+      const uint32_t at = g * kGlyphBytes + 4 * k;
+      uint32_t bits;
+      if (stream.base && at + 4 <= stream.end) {
+        const uint8_t* b = stream.base + at;  // the common case, without the stream's per-read checks
+        bits = static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 |
+               static_cast<uint32_t>(b[2]) << 8 | b[3];
+      } else {
+        bits = ReadGlyphRow(stream, at);
+      }
+      if (bits & advanceMask) rows |= uint64_t{1} << k;
+    }
+    m.rows[g] = rows;
+  }
+  return m;
 }
 
 void CreateTextObject(RenderContext& ctx, int32_t index, const TextItem& item, const uint8_t* text) {
@@ -88,6 +210,15 @@ void CreateTextObject(RenderContext& ctx, int32_t index, const TextItem& item, c
       text = pool.data() + offset;
     }
   }
+  // Only pool texts (given or taken by offset) can be long enough for their
+  // colour-code runs to matter.
+  const uint16_t* codeRuns = nullptr;
+  const std::vector<uint8_t>& pool = ctx.decode.pool;
+  if (text && !pool.empty() && !std::less<const uint8_t*>()(text, pool.data()) &&
+      std::less<const uint8_t*>()(text, pool.data() + pool.size())) {
+    codeRuns = PoolCodeRuns(ctx);
+    if (codeRuns) codeRuns += text - pool.data();
+  }
   DrawObject& o = list.items[index];
   o.startRow = item.y;
   o.text.x = item.x;
@@ -95,6 +226,8 @@ void CreateTextObject(RenderContext& ctx, int32_t index, const TextItem& item, c
   o.text.flags = item.flags;
   o.text.glyphRowOffset = 0;
   o.text.font = ctx.fonts[FontIndex(item.flags)];
+  o.text.codeRuns = codeRuns;
+  DivideText(ctx, o.text, FontIndex(item.flags));
   o.rowCallback = TextRowCallback;
   o.ctx = &ctx;
   o.state = kWaiting;
@@ -108,12 +241,14 @@ void TextRowCallback(DrawObject& object) {
     const int advance = kAdvance[t.flags & 3];
     const uint32_t advanceMask = ~0u << (32 - advance);
     const bool underline = (t.flags & kTextUnderline) && t.glyphRowOffset == kUnderlineRowOffset;
-    uint8_t ink = kColorTable[(t.flags >> 2) & 7];
-    int pen = std::min<int>(t.x, kLastColumn);
-    for (const uint8_t* p = t.text; *p; ++p) {
+    uint8_t ink = t.visibleInk;
+    int pen = t.visiblePen;
+    const uint8_t* const tail = t.text + t.tailBegin;
+    for (const uint8_t* p = t.text + t.visibleBegin; p < tail; ++p) {
       const uint8_t b = *p;
       if (b < 8) {
-        ink = kColorTable[b];
+        if (t.codeRuns && t.codeRuns[p - t.text] > 1) p += t.codeRuns[p - t.text] - 1;
+        ink = kColorTable[*p];
         continue;
       }
       uint32_t bits = 0;
@@ -124,6 +259,9 @@ void TextRowCallback(DrawObject& object) {
       }
       pen = PaintGlyphRow(row, pen, bits & advanceMask, advance, ink);
     }
+    const int k = t.glyphRowOffset / 4;
+    const int tailInk = k < kDrawnGlyphRows ? t.tailInk[k / 2] >> (4 * (k & 1)) & 0x0F : 0;
+    if (tailInk) row[kLastColumn] = static_cast<uint8_t>(tailInk - 1);
   }
   t.glyphRowOffset = static_cast<uint8_t>(t.glyphRowOffset + 4);
   if (t.glyphRowOffset >= kGlyphRowsEnd) object.state = kIdle;

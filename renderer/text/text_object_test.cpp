@@ -9,11 +9,13 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "compose/context.h"
 #include "engine/engine.h"
+#include "datafiles/data_file_store.h"
 #include "engine/pixels.h"
 
 namespace pelmora {
@@ -89,8 +91,8 @@ struct Page {
 struct TextScene {
   std::unique_ptr<RenderContext> ctx = std::make_unique<RenderContext>();
   explicit TextScene(int textCount, int frameCount = 0) {
-    ctx->lists[kTextList] = ObjectList{NewObjectList(textCount), textCount, 0, 0};
-    ctx->lists[kFrameList] = ObjectList{NewObjectList(frameCount), frameCount, 0, 0};
+    ctx->lists[kTextList] = ObjectList{NewObjectList(textCount), textCount, 0, 0, nullptr};
+    ctx->lists[kFrameList] = ObjectList{NewObjectList(frameCount), frameCount, 0, 0, nullptr};
   }
   ~TextScene() {
     for (ObjectList& l : ctx->lists) FreeObjectList(l.items);
@@ -315,6 +317,203 @@ TEST(TextObjects, CreateTakesTheGivenTextOrThePoolText) {
 
   auto bare = std::make_unique<RenderContext>();  // no text list: nothing happens
   CreateTextObject(*bare, 0, Item(0, 0, 0x1C, 0), given);
+}
+
+TEST(TextFonts, GlyphRowMasksFollowTheFontAndItsAdvance) {
+  const std::vector<uint8_t> full = MakeFont(TestGlyph);
+  const uint32_t zStart = ('Z' - 32) * kGlyphBytes;
+  const std::vector<uint8_t> cut(full.begin(), full.begin() + zStart + 42);  // Z's rows 0-9 and half of row 10
+  constexpr uint64_t kAllRows = (uint64_t{1} << 50) - 1;
+  // Z inks column k mod 30 in row k: within the advance only where that is below it.
+  auto diagonalRows = [](int advance, int rows) {
+    uint64_t m = 0;
+    for (int k = 0; k < rows; ++k) m |= (k % 30 < advance) ? uint64_t{1} << k : 0;
+    return m;
+  };
+  struct Case {
+    const char* name;
+    const std::vector<uint8_t>* font;
+    int fontIndex;
+    uint64_t space, letterA, letterZ, lastGlyph;
+  } cases[] = {
+      {"face 0: rows past 49 and pixels past 30 never count", &full, 0, 0, kAllRows, diagonalRows(30, 50), kAllRows},
+      {"face 1 bold cuts at 25", &full, 3, 0, kAllRows, diagonalRows(25, 50), kAllRows},
+      {"faces 2 and 3 cut at 18", &full, 4, 0, kAllRows, diagonalRows(18, 50), kAllRows},
+      // Row 10 of Z keeps its first two bytes: column 10 lies in them.
+      {"a short font has no ink past its end", &cut, 1, 0, kAllRows, diagonalRows(30, 11), 0},
+  };
+  for (const Case& c : cases) {
+    TextScene scene(1);
+    scene.ctx->fonts[c.fontIndex] = MakeStream(c.font->data(), static_cast<uint32_t>(c.font->size()));
+    const GlyphRowMasks& m = FontRowMasks(*scene.ctx, c.fontIndex);
+    EXPECT_EQ(m.rows[0], c.space) << c.name;
+    EXPECT_EQ(m.rows['A' - 32], c.letterA) << c.name;
+    EXPECT_EQ(m.rows['Z' - 32], c.letterZ) << c.name;
+    EXPECT_EQ(m.rows[255 - 32], c.lastGlyph) << c.name;
+  }
+  // The masks are made again when the font stream changes, and are empty for a missing font.
+  TextScene scene(1);
+  scene.ctx->fonts[0] = MakeStream(full.data(), kFontBytes);
+  EXPECT_EQ(FontRowMasks(*scene.ctx, 0).rows['A' - 32], kAllRows);
+  scene.ctx->fonts[0] = MakeStream(nullptr, 0);
+  EXPECT_EQ(FontRowMasks(*scene.ctx, 0).rows['A' - 32], 0u);
+}
+
+// The drawing rule at its plainest, kept as the reference for the row
+// operation: every row walks the whole string, the pen moves one column a
+// pixel without limit, and a pixel lands on column min(pen, 2399).
+void ReferenceRow(uint8_t* row, const uint8_t* text, int x, uint8_t flags, const ByteStream& font, int k) {
+  if (!text || font.end == 0) return;
+  const int advance = (flags & 3) == 0 ? 30 : (flags & 3) == 1 ? 25 : 18;
+  uint8_t ink = kColorTable[(flags >> 2) & 7];
+  int64_t pen = x;
+  for (const uint8_t* p = text; *p; ++p) {
+    if (*p < 8) {
+      ink = kColorTable[*p];
+      continue;
+    }
+    for (int i = 0; i < advance; ++i, ++pen) {
+      bool ink_here;
+      if ((flags & kTextUnderline) && k == 45) {
+        ink_here = true;
+      } else if (*p < 32) {
+        ink_here = false;
+      } else {
+        const uint32_t at = (*p - 32u) * kGlyphBytes + 4u * k + i / 8;
+        ink_here = at < font.end && (font.base[at] >> (7 - i % 8) & 1);
+      }
+      const int64_t column = std::min<int64_t>(pen, kPageWidth - 1);
+      if (ink_here && column >= 0) row[column] = ink;
+    }
+  }
+}
+
+// Random strings of every sort: colour codes alone and in long runs, blanks,
+// bytes 8 to 31 and 32 to 255; short, page-wide and very long.
+std::vector<uint8_t> RandomText(std::mt19937& rng) {
+  static constexpr int kLengths[] = {0, 1, 2, 7, 40, 80, 134, 135, 200, 500, 1500, 4000};
+  std::uniform_int_distribution<int> pick(0, 99);
+  int length = kLengths[std::uniform_int_distribution<int>(0, std::size(kLengths) - 1)(rng)];
+  if (pick(rng) < 2) length = 15000;
+  const int codes = pick(rng) < 20 ? 60 : 12;  // percent of colour codes
+  std::vector<uint8_t> text;
+  while (static_cast<int>(text.size()) < length) {
+    const int r = pick(rng);
+    if (r < 2) {
+      text.insert(text.end(), std::uniform_int_distribution<int>(2, 400)(rng),
+                  static_cast<uint8_t>(std::uniform_int_distribution<int>(1, 7)(rng)));
+    } else if (r < codes) {
+      text.push_back(static_cast<uint8_t>(std::uniform_int_distribution<int>(1, 7)(rng)));
+    } else if (r < codes + 8) {
+      text.push_back(' ');
+    } else if (r < codes + 10) {
+      text.push_back(static_cast<uint8_t>(std::uniform_int_distribution<int>(8, 31)(rng)));
+    } else {
+      text.push_back(static_cast<uint8_t>(std::uniform_int_distribution<int>(32, 255)(rng)));
+    }
+  }
+  text.resize(length);
+  text.push_back(0);
+  return text;
+}
+
+int RandomX(std::mt19937& rng) {
+  const int r = std::uniform_int_distribution<int>(0, 99)(rng);
+  auto in = [&rng](int from, int to) { return std::uniform_int_distribution<int>(from, to)(rng); };
+  if (r < 40) return in(2399 - 300, 2399);  // runs past the right edge within a few characters
+  if (r < 55) return in(2399, 2520);        // starts on or right of the last column
+  if (r < 70) return in(-200, 40);
+  if (r < 80) return in(-32768, -32600);
+  return in(-32768, 32767);
+}
+
+// Random bits everywhere in the cell, so that ink past the advance or below
+// row 49 would show.
+std::vector<uint8_t> NoiseFont(std::mt19937& rng, uint32_t size) {
+  std::vector<uint8_t> font(size);
+  const int density = std::uniform_int_distribution<int>(1, 3)(rng);
+  for (uint8_t& b : font) {
+    b = static_cast<uint8_t>(rng());
+    for (int d = 1; d < density; ++d) b &= static_cast<uint8_t>(rng());  // sparser glyphs
+  }
+  return font;
+}
+
+TEST(TextRows, SameRowsAsThePlainRule) {
+  std::mt19937 rng(20240611);
+  std::vector<std::vector<uint8_t>> fontStore;
+  struct FontSet {
+    const char* name;
+    ByteStream fonts[kFontCount];
+  };
+  std::vector<FontSet> sets;
+  {
+    FontSet builtin{"built-in fonts", {}};
+    for (int i = 0; i < kFontCount; ++i) {
+      const BuiltinDataFile* b = FindBuiltinDataFile(kFontNames[i]);
+      builtin.fonts[i] = b ? MakeStream(b->data, b->size) : MakeStream(nullptr, 0);
+    }
+    sets.push_back(builtin);
+  }
+  const uint32_t sizes[4][kFontCount] = {
+      {kFontBytes, kFontBytes, kFontBytes, kFontBytes, kFontBytes, kFontBytes},
+      {kFontBytes - 1, 30001, 20002, 4099, 57000, 100},  // short fonts, ends inside glyph rows
+      {kFontBytes, 0, kFontBytes, 0, kFontBytes, 0},     // missing bold fonts
+      {kFontBytes, kFontBytes, kFontBytes, kFontBytes, kFontBytes, kFontBytes},
+  };
+  const char* names[4] = {"noise fonts", "short noise fonts", "missing fonts", "more noise fonts"};
+  for (int s = 0; s < 4; ++s) {
+    FontSet set{names[s], {}};
+    for (int i = 0; i < kFontCount; ++i) {
+      fontStore.push_back(NoiseFont(rng, sizes[s][i]));
+      set.fonts[i] = MakeStream(fontStore.back().data(), sizes[s][i]);
+    }
+    sets.push_back(set);
+  }
+
+  int compared = 0;
+  for (const FontSet& set : sets) {
+    for (int n = 0; n < 70; ++n) {
+      const std::vector<uint8_t> text = RandomText(rng);
+      const int x = RandomX(rng);
+      const auto flags = static_cast<uint8_t>(std::uniform_int_distribution<int>(0, 127)(rng));
+      // Half the texts come from the pool, by offset, often starting inside a run of colour codes.
+      const bool fromPool = n % 2 == 1;
+      TextScene scene(1);
+      for (int i = 0; i < kFontCount; ++i) scene.ctx->fonts[i] = set.fonts[i];
+      const uint8_t* drawn = text.data();
+      if (fromPool) {
+        std::vector<uint8_t>& pool = scene.ctx->decode.pool;
+        pool.assign(static_cast<size_t>(std::uniform_int_distribution<int>(0, 3)(rng)), 'Q');
+        pool.insert(pool.end(), std::uniform_int_distribution<int>(0, 5)(rng), 3);
+        const auto offset = static_cast<int16_t>(std::uniform_int_distribution<size_t>(0, pool.size())(rng));
+        pool.insert(pool.end(), text.begin(), text.end());
+        scene.ctx->decode.hasPool = true;
+        CreateTextObject(*scene.ctx, 0, Item(x, 0, flags, offset), nullptr);
+        drawn = pool.data() + offset;
+      } else {
+        CreateTextObject(*scene.ctx, 0, Item(x, 0, flags), drawn);
+      }
+      DrawObject& o = scene.Text(0);
+      ASSERT_EQ(o.text.text, drawn);
+      const ByteStream font = scene.ctx->fonts[FontIndex(flags)];
+      for (int k = 0; k < 50; ++k) {
+        uint8_t expected[kPageWidth];
+        for (uint8_t& v : expected) v = static_cast<uint8_t>(rng() % 40);  // whatever lies below
+        std::copy(expected, expected + kPageWidth, scene.ctx->scanline);
+        ReferenceRow(expected, drawn, x, flags, font, k);
+        TextRowCallback(o);
+        const auto diff = std::mismatch(expected, expected + kPageWidth, scene.ctx->scanline);
+        ASSERT_EQ(diff.first, expected + kPageWidth)
+            << set.name << ", case " << n << ": x " << x << ", flags " << int(flags) << ", " << text.size() - 1
+            << " bytes" << (fromPool ? " from the pool" : "") << ", glyph row " << k << ", column "
+            << diff.first - expected << ": " << int(*diff.first) << " expected, " << int(*diff.second) << " drawn";
+        ++compared;
+      }
+      EXPECT_EQ(o.state, kIdle);
+    }
+  }
+  EXPECT_EQ(compared, 5 * 70 * 50);
 }
 
 LabelItem Label(int x, int y, uint8_t flags, const char* text) {

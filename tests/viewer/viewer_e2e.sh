@@ -33,10 +33,16 @@ for zoom in 1 0; do
     echo "FAIL: the viewer refused $report"
     exit 1
   fi
-  sleep 1.5  # the window settles; a pending resize rescales after 250 ms
-  import -window root "$work/shot$zoom.png"
   mode=$([ "$zoom" = 1 ] && echo fit || echo full)
-  if "$check" "$work/shot$zoom.png" "$mode"; then
+  # The window settles and a pending resize rescales after 250 ms; on a busy
+  # machine that takes longer, so look again for up to 15 s.
+  shown=""
+  for i in $(seq 1 30); do
+    sleep 0.5
+    import -window root "$work/shot$zoom.png"
+    if "$check" "$work/shot$zoom.png" "$mode" >/dev/null 2>&1; then shown=1; break; fi
+  done
+  if [ -n "$shown" ]; then
     echo "ok: zoom $zoom shows the page ($mode)"
   else
     echo "FAIL: zoom $zoom does not show the page $mode"

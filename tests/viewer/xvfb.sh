@@ -1,23 +1,23 @@
 # Shared by the viewer's end-to-end test and scripts/screenshot.sh: a
 # private X server and a viewer run in it. Source it; call xvfb_start first.
 
-# Starts Xvfb on the first free display from :90 on and exports DISPLAY.
+# Starts a private Xvfb and exports DISPLAY. The server picks a free display
+# number itself (-displayfd), so parallel runs never share or race for one.
 xvfb_start() {
-  local n
-  for n in $(seq 90 140); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    XVFB_PID=$!
-    export DISPLAY=":$n"
-    local i
-    for i in $(seq 1 100); do
-      if xdpyinfo >/dev/null 2>&1; then return 0; fi
-      kill -0 "$XVFB_PID" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill "$XVFB_PID" 2>/dev/null
-    wait "$XVFB_PID" 2>/dev/null
+  local out i
+  out=$(mktemp)
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$out" >/dev/null 2>&1 &
+  XVFB_PID=$!
+  for i in $(seq 1 200); do
+    if [ -s "$out" ]; then
+      export DISPLAY=":$(head -n 1 "$out")"
+      rm -f "$out"
+      return 0
+    fi
+    kill -0 "$XVFB_PID" 2>/dev/null || break
+    sleep 0.1
   done
+  rm -f "$out"
   echo "cannot start Xvfb" >&2
   return 1
 }

@@ -359,7 +359,7 @@ ReportWriter Venous() {
     const int first = 336 * i;
     WriteRefill(w, first, kN, curves[i].refill, 40u + i);
     Trace(w, i, x, y, first, kN, 0x04, curves[i].c1, curves[i].c2, 50, 175, 200);
-    Label(w, 2 * i, x + 3 * kN - 120, y - 2, curves[i].label);
+    Label(w, 2 * i, x + 3 * kN - 120, y - 72, curves[i].label);  // above the trace
     Leader(w, x + 150, y + 473 - 40, x + 525, y + 473 - 40, kTriangleUp, kTriangleUp, kBlue);
   }
   w.AddText(120, 1880, Flags(2, kBlack), "Cursors: start and end of exercise. Reference line: resting baseline.");

@@ -16,6 +16,7 @@
 #include "page/page_files.h"
 #include "pelmora/render.h"
 #include "support/bitmap_reader.h"
+#include "support/gph_encoder.h"
 #include "support/report_writer.h"
 
 extern char** environ;
@@ -47,8 +48,8 @@ class RenderCommand : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   // Runs the tool in the test folder; its output goes to two files there.
-  ToolRun Render(std::vector<std::string> args) {
-    std::vector<std::string> all = {PELMORA_RENDER_PATH};
+  ToolRun Render(std::vector<std::string> args, const std::string& tool = PELMORA_RENDER_PATH) {
+    std::vector<std::string> all = {tool};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (std::string& a : all) argv.push_back(a.data());
@@ -374,6 +375,45 @@ TEST_F(RenderCommand, FailuresLeaveNoPartialOrTemporaryFile) {
   std::set<std::string> after = before;
   after.insert("out/a.png");
   EXPECT_EQ(Files(), after);
+}
+
+// Pictures are looked up in the --graphic folder first, then beside the
+// program, then among the built-in copies.
+TEST_F(RenderCommand, DataFilesComeFromTheGraphicFolderThenBesideTheProgram) {
+  SKIP_UNLESS_RENDERER_RENDERS();
+  auto block = [](uint8_t colourCode) {
+    pelmora::testing::GphPicture p;
+    p.width = p.height = 20;
+    p.values.assign(400, colourCode);
+    return pelmora::testing::EncodeGph(p);
+  };
+  pelmora::testing::ReportWriter w;
+  w.AddPicture({.x = 100, .y = 300, .name = "block.gph", .visibleWidth = 20, .visibleRows = 20});
+  Write("r.kxr", w.Build());
+  // A copy of the tool in a folder of its own, with a red block beside it.
+  fs::create_directory(dir_ / "bin");
+  fs::copy_file(PELMORA_RENDER_PATH, dir_ / "bin" / "pelmora-render");
+  Write("bin/BLOCK.GPH", block(6));   // red: pixel value 4
+  Write("graphic/Block.GPH", block(3));  // blue: pixel value 1
+  const std::string tool = (dir_ / "bin" / "pelmora-render").string();
+  auto pixelAt = [&](int x, int y) {
+    const std::vector<uint8_t> bmp = ReadFileBytes((dir_ / "r.bmp").string());
+    const size_t at = 1078 + static_cast<size_t>(3149 - y) * 2400 + static_cast<size_t>(x);
+    return bmp.size() == 7561078 ? bmp[at] : uint8_t{255};
+  };
+  struct Case {
+    bool inGraphic, besideProgram;
+    uint8_t want;
+  } const cases[] = {{true, true, 1}, {false, true, 4}, {false, false, 7}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "graphic " << c.inGraphic << ", beside " << c.besideProgram);
+    if (!c.inGraphic) fs::remove(dir_ / "graphic" / "Block.GPH");
+    if (!c.besideProgram) fs::remove(dir_ / "bin" / "BLOCK.GPH");
+    fs::remove(dir_ / "r.bmp");
+    const ToolRun run = Render({"-q", "--graphic", "graphic", "-o", "r.bmp", "r.kxr"}, tool);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(pixelAt(110, 310), c.want);
+  }
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 
 #include "font_image.h"
 #include "rasterizer.h"
-#include "specimen.h"
+#include "sample_sheet.h"
 
 namespace fs = std::filesystem;
 using namespace pelmora::fontgen;

@@ -78,6 +78,9 @@ struct RenderContext {
   bool eightBit;
   uint8_t* raster;  // first byte of the page raster memory, the last memory row written
   bool rowBlank;    // RenderRow ran no row operation: the row buffer is all background; EmitRow clears it
+  // The row buffer still holds the background of a row that no object
+  // painted, so the next row need not clear it again.
+  bool scanlineBlank;
   TraceBuffers traceBuffers[kTraceSlots];
 };
 

@@ -71,7 +71,7 @@ int32_t NextLive(ObjectList& l, int32_t i) {
 }  // namespace
 
 void RenderRow(RenderContext& ctx, int16_t row) {
-  std::memset(ctx.scanline, kBackgroundPixel, sizeof ctx.scanline);
+  if (!ctx.scanlineBlank) std::memset(ctx.scanline, kBackgroundPixel, sizeof ctx.scanline);
   // The cursor passes at most one finished element a row; it never passes the
   // EndMarker, which is not Idle.
   for (ObjectList& l : ctx.lists) {
@@ -107,6 +107,7 @@ void RenderRow(RenderContext& ctx, int16_t row) {
     for (uint8_t& p : ctx.scanline) p &= static_cast<uint8_t>(~kPaintMark);
   }
   ctx.rowBlank = !painted;
+  ctx.scanlineBlank = !painted;
 }
 
 namespace {

@@ -84,6 +84,16 @@ struct RenderContext {
   TraceBuffers traceBuffers[kTraceSlots];
 };
 
+// The three steps of RenderPage. PreparePage reads and decodes the report,
+// loads the data files and composes the page into the lists; it returns
+// kStatusOk or the refusal, may throw std::bad_alloc and never writes the
+// raster. RunRows renders rows 0 to 3149 into the raster and allocates
+// nothing. ReleaseRender frees what the render holds.
+int16_t PreparePage(RenderContext& ctx, uint8_t* raster, const uint8_t* fileBytes, uint32_t fileSize, bool eightBit,
+                    const DataFolders& folders);
+void RunRows(RenderContext& ctx);
+void ReleaseRender(RenderContext& ctx);
+
 // Validates and normalises the report whose head record ctx.head.raw holds and
 // counts the objects of each list; false refuses the file.
 bool DecodeReport(RenderContext& ctx);

@@ -1,6 +1,7 @@
-// The row loop allocates nothing: every allocation function of the process
-// counts its calls while a render's rows run. (Not under AddressSanitizer,
-// which owns the allocation functions itself.)
+// The row loop allocates nothing: every allocation function of this program
+// counts its calls while a render's rows run. The program is never built
+// with AddressSanitizer, which owns those functions; should it be, the
+// count is off and the test skipped.
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -5,6 +5,9 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <system_error>
+#include <thread>
 
 #include "archive/date_sort_key.h"
 
@@ -75,6 +78,7 @@ const QString& ArchiveWalker::Entry::Name() {
 void ArchiveWalker::List(const QString& path) {
   entries_.clear();
   next_ = 0;
+  aheadBegin_ = aheadEnd_ = 0;
 #if defined(Q_OS_UNIX)
   // The folder stays open while its entries are examined, so files are
   // opened relative to it: one name to look up instead of the whole path.
@@ -191,6 +195,10 @@ bool ArchiveWalker::Ended() const {
 bool ArchiveWalker::SearchBatch(int maxEntries, const std::function<void(const ResultRow&)>& onMatch) {
   for (int examined = 0; examined < maxEntries; ++examined) {
     if (next_ >= entries_.size() && !NextFolder()) break;
+#if defined(Q_OS_UNIX)
+    if (maxEntries > kParallelBatch && next_ >= aheadEnd_)
+      ReadHeadsAhead(std::min(static_cast<size_t>(maxEntries - examined), entries_.size() - next_));
+#endif
     ++entriesExamined_;
     ExamineEntry(entries_[next_++], onMatch);
   }
@@ -207,7 +215,14 @@ void ArchiveWalker::ExamineEntry(Entry& entry, const std::function<void(const Re
   // device could block or never end.
   if (entry.kind != Entry::kFile) return;
   uint8_t head[kHeadBytes] = {};
-  const int64_t count = ReadHead(entry, head);
+  int64_t count;
+  const size_t index = static_cast<size_t>(&entry - entries_.data());
+  if (index >= aheadBegin_ && index < aheadEnd_) {
+    count = headCounts_[index - aheadBegin_];
+    std::memcpy(head, heads_.data() + (index - aheadBegin_) * kHeadBytes, kHeadBytes);
+  } else {
+    count = ReadHead(entry, head);
+  }
   if (!PassesFileCheck(head, count)) return;
   ++filesSearched_;
   CleanHeadTexts(head);
@@ -220,7 +235,42 @@ void ArchiveWalker::ExamineEntry(Entry& entry, const std::function<void(const Re
   }
 }
 
-int64_t ArchiveWalker::ReadHead(Entry& entry, uint8_t* head) const {
+void ArchiveWalker::ReadHeadsAhead(size_t n) {
+  aheadBegin_ = aheadEnd_ = next_;
+  try {
+    heads_.assign(n * kHeadBytes, 0);
+    headCounts_.assign(n, -1);
+  } catch (const std::bad_alloc&) {
+    return;  // nothing read ahead: each head is read when its entry comes
+  }
+  const size_t begin = next_;
+  // Opening and reading are nearly all the cost, and files are independent:
+  // slices of the entries are read side by side. Only file entries are read.
+  auto readSlice = [this, begin](size_t first, size_t end) {
+    for (size_t i = first; i < end; ++i) {
+      const Entry& e = entries_[begin + i];
+      if (e.kind == Entry::kFile) headCounts_[i] = ReadHead(e, heads_.data() + i * kHeadBytes);
+    }
+  };
+  // Beyond four readers the threads mostly wait for each other in the kernel.
+  const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+  const size_t slices = std::min(threads, (n + kParallelBatch - 1) / kParallelBatch);
+  std::vector<std::thread> readers;
+  const size_t slice = (n + slices - 1) / slices;
+  size_t first = 0;
+  for (size_t k = 1; k < slices && first + slice < n; ++k, first += slice) {
+    try {
+      readers.emplace_back(readSlice, first, first + slice);
+    } catch (const std::system_error&) {
+      readSlice(first, first + slice);  // no thread to spare: read it here
+    }
+  }
+  readSlice(first, n);
+  for (std::thread& t : readers) t.join();
+  aheadEnd_ = begin + n;
+}
+
+int64_t ArchiveWalker::ReadHead(const Entry& entry, uint8_t* head) const {
 #if defined(Q_OS_UNIX)
   // Without blocking: should the file have become a pipe since the listing,
   // opening and reading it return at once instead of waiting for a writer.
@@ -243,7 +293,7 @@ int64_t ArchiveWalker::ReadHead(Entry& entry, uint8_t* head) const {
   ::close(fd);
   return total;
 #else
-  QFile file(root_ + prefix_ + entry.Name());
+  QFile file(root_ + prefix_ + entry.name);  // the listing made every name here
   if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return -1;
   int64_t total = 0;
   while (total < kHeadBytes) {

@@ -37,7 +37,11 @@ class ArchiveWalker {
   // report, another file or a folder, and calls onMatch for each matching
   // report in listing order. Returns true while entries remain, false once the
   // walk has ended (also when this batch examined its last entry).
+  // A batch of more than kParallelBatch entries reads the heads of its files
+  // on several threads first (on Unix); the rows, counts and order are the
+  // same. onMatch is always called on the calling thread.
   bool SearchBatch(int maxEntries, const std::function<void(const ResultRow&)>& onMatch);
+  static constexpr int kParallelBatch = 64;
 
   bool Ended() const;
   int FilesSearched() const { return filesSearched_; }
@@ -60,10 +64,12 @@ class ArchiveWalker {
   };
 
   void ExamineEntry(Entry& entry, const std::function<void(const ResultRow&)>& onMatch);
+  // Reads the heads of the files among entries_[next_, next_ + n) into heads_.
+  void ReadHeadsAhead(size_t n);
   bool NextFolder();  // lists the next queued subfolder; false when none is left
   void List(const QString& path);  // entries_ of the folder at path, from its first entry
   // The first kHeadBytes of the entry's file (fewer at its end); -1 when it cannot be read.
-  int64_t ReadHead(Entry& entry, uint8_t* head) const;
+  int64_t ReadHead(const Entry& entry, uint8_t* head) const;
   // Orders entries_ by keys (one per entry), ties by tie(a, b).
   template <typename Key, typename Tie>
   void SortEntries(const std::vector<Key>& keys, Tie tie);
@@ -83,6 +89,10 @@ class ArchiveWalker {
   int matchesFound_ = 0;
   int entriesExamined_ = 0;
   int folderHandle_ = -1;  // the listed folder, opened for reading its files by name (Unix); -1: none
+  // Heads read ahead for entries_[aheadBegin_, aheadEnd_): kHeadBytes each and their byte counts.
+  size_t aheadBegin_ = 0, aheadEnd_ = 0;
+  std::vector<uint8_t> heads_;
+  std::vector<int64_t> headCounts_;
 };
 
 }  // namespace pelmora

@@ -3,6 +3,7 @@
 #include "primitives/trace.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "compose/context.h"
@@ -153,10 +154,15 @@ inline U8x16 CrossingLanes(U8x16 p, U8x16 v, U8x16 level, bool flatAbove, U8x16 
   return hit;
 }
 
-inline bool AnyLane(U8x16 lanes) {
+// Lanes of 0xFF or 0 as a 16-bit mask, lane 0 in bit 0: the top bit of each
+// byte gathered by one multiplication per half.
+inline uint32_t LaneBits(U8x16 lanes) {
   uint64_t half[2];
   std::memcpy(half, &lanes, sizeof half);
-  return (half[0] | half[1]) != 0;
+  constexpr uint64_t kTops = 0x8080808080808080ull, kGather = 0x0002040810204081ull;
+  const uint32_t low = static_cast<uint32_t>(((half[0] & kTops) * kGather) >> 56);
+  const uint32_t high = static_cast<uint32_t>(((half[1] & kTops) * kGather) >> 56);
+  return low | high << 8;
 }
 #endif
 
@@ -199,10 +205,8 @@ void PaintCrossings(const DrawObject& trace, const uint8_t* values, const uint8_
     U8x16 pv, vv;
     std::memcpy(&pv, values + x + j - 1, sizeof pv);
     std::memcpy(&vv, values + x + j, sizeof vv);
-    const U8x16 hit = CrossingLanes(pv, vv, levels, flat, above);
-    if (!AnyLane(hit)) continue;
-    for (int k = 0; k < 16; ++k)
-      if (hit[k]) paint(j + k);
+    for (uint32_t bits = LaneBits(CrossingLanes(pv, vv, levels, flat, above)); bits; bits &= bits - 1)
+      paint(j + std::countr_zero(bits));
   }
 #endif
   for (; j < je; ++j) {

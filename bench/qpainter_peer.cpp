@@ -51,7 +51,7 @@ struct Peer {
   QImage logo, frame, grid;
   std::vector<QImage> cells;    // per spectral trace: sampleCount x 156 indexed
   std::vector<QPolygon> curves, envelopesA, envelopesB;
-  QImage markers[9];
+  QImage markers[8][9];  // by colour code and shape
   QFont fonts[8];  // face 0-3, bold at +4
 
   Peer() {
@@ -116,13 +116,16 @@ struct Peer {
         cells.emplace_back();
       }
     }
-    // Nine 23 x 23 marker shapes, prepared once like the renderer's bit rows.
+    // Nine 23 x 23 marker shapes in each colour, prepared once like the
+    // renderer's bit rows.
+    for (int code = 0; code < 8; ++code)
     for (int m = 0; m < 9; ++m) {
       QImage shape(23, 23, QImage::Format_ARGB32_Premultiplied);
       shape.fill(Qt::transparent);
       {
       QPainter p(&shape);
-      p.setPen(QPen(Qt::black, 3));
+      p.setPen(QPen(CodeColour(code), 3));
+      p.setBrush(Qt::NoBrush);
       switch (m) {
         case 0: p.drawEllipse(2, 2, 19, 19); break;
         case 1: p.drawRect(2, 2, 19, 19); break;
@@ -130,12 +133,12 @@ struct Peer {
         case 3: p.drawPolygon(QPolygon({QPoint(11, 0), QPoint(22, 11), QPoint(11, 22), QPoint(0, 11)})); break;
         case 4: p.drawLine(0, 0, 22, 22); p.drawLine(0, 22, 22, 0); break;
         case 5: p.drawLine(11, 0, 11, 22); p.drawLine(0, 11, 22, 11); break;
-        case 6: p.setBrush(Qt::black); p.drawEllipse(4, 4, 15, 15); break;
+        case 6: p.setBrush(CodeColour(code)); p.drawEllipse(4, 4, 15, 15); break;
         case 7: p.drawPolygon(QPolygon({QPoint(0, 1), QPoint(22, 1), QPoint(11, 21)})); break;
         default: p.drawLine(11, 0, 11, 22); p.drawLine(4, 0, 18, 0); p.drawLine(4, 22, 18, 22); break;
       }
       }
-      markers[m] = shape;
+      markers[code][m] = shape;
     }
   }
 
@@ -190,8 +193,8 @@ struct Peer {
     for (const PlannedLine& l : plan.lines) {
       p.setPen(QPen(CodeColour(l.colourCode), l.thickness, Qt::SolidLine, Qt::SquareCap));
       p.drawLine(l.x1, l.y1, l.x2, l.y2);
-      if (l.startMarker) p.drawImage(l.x1 - 11, l.y1 - 11, markers[(l.startMarker - 1) % 9]);
-      if (l.endMarker) p.drawImage(l.x2 - 11, l.y2 - 11, markers[(l.endMarker - 1) % 9]);
+      if (l.startMarker) p.drawImage(l.x1 - 11, l.y1 - 11, markers[l.colourCode & 7][(l.startMarker - 1) % 9]);
+      if (l.endMarker) p.drawImage(l.x2 - 11, l.y2 - 11, markers[l.colourCode & 7][(l.endMarker - 1) % 9]);
     }
     p.setClipping(false);
     // Header texts, captions, labels and the text items.

@@ -1,10 +1,12 @@
 // The walk over the entries of an archive folder, cut into batches so that a
 // caller on an event loop stays responsive between them.
 #pragma once
-#include <QFileInfoList>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "archive/head_texts.h"
 #include "archive/result_row.h"
@@ -23,6 +25,9 @@ class ArchiveWalker {
   // typed; they are made into patterns here. recursive: also walk the
   // subfolders (symbolic links to folders are not followed).
   ArchiveWalker(const QString& folder, const SearchCriteria& criteria, bool recursive = false);
+  ~ArchiveWalker();
+  ArchiveWalker(const ArchiveWalker&) = delete;
+  ArchiveWalker& operator=(const ArchiveWalker&) = delete;
 
   // Lists the folder. Entries come in name order, capitals folded; "." and
   // ".." are not entries. On anything but kOk the walk has ended.
@@ -32,7 +37,11 @@ class ArchiveWalker {
   // report, another file or a folder, and calls onMatch for each matching
   // report in listing order. Returns true while entries remain, false once the
   // walk has ended (also when this batch examined its last entry).
+  // A batch of more than kParallelBatch entries reads the heads of its files
+  // on several threads first (on Unix); the rows, counts and order are the
+  // same. onMatch is always called on the calling thread.
   bool SearchBatch(int maxEntries, const std::function<void(const ResultRow&)>& onMatch);
+  static constexpr int kParallelBatch = 64;
 
   bool Ended() const;
   int FilesSearched() const { return filesSearched_; }
@@ -45,8 +54,25 @@ class ArchiveWalker {
   const QStringList& SkippedFolders() const { return skipped_; }
 
  private:
-  void ExamineEntry(const QFileInfo& entry, const std::function<void(const ResultRow&)>& onMatch);
+  // One entry of a listed folder, with what the walk needs to know of it.
+  struct Entry {
+    enum Kind : uint8_t { kFile, kFolder, kFolderLink, kOther };
+    std::string localName;  // as the file system spells it, for opening
+    QString name;           // as shown and put into rows; made when first needed
+    Kind kind;              // links count as what they point to; a link to a folder is never entered
+    const QString& Name();
+  };
+
+  void ExamineEntry(Entry& entry, const std::function<void(const ResultRow&)>& onMatch);
+  // Reads the heads of the files among entries_[next_, next_ + n) into heads_.
+  void ReadHeadsAhead(size_t n);
   bool NextFolder();  // lists the next queued subfolder; false when none is left
+  void List(const QString& path);  // entries_ of the folder at path, from its first entry
+  // The first kHeadBytes of the entry's file (fewer at its end); -1 when it cannot be read.
+  int64_t ReadHead(const Entry& entry, uint8_t* head) const;
+  // Orders entries_ by keys (one per entry), ties by tie(a, b).
+  template <typename Key, typename Tie>
+  void SortEntries(const std::vector<Key>& keys, Tie tie);
 
   QString folder_;
   QString base_;  // the searched folder, absolute, without a trailing separator
@@ -54,14 +80,19 @@ class ArchiveWalker {
   SearchPatterns patterns_;
   bool recursive_;
   bool started_ = false;
-  QFileInfoList entries_;
-  qsizetype next_ = 0;
+  std::vector<Entry> entries_;
+  size_t next_ = 0;
   QString prefix_;         // folder of entries_ below root_, "" or ending with "/"
   QStringList pending_;    // subfolders still to list, below root_, ending with "/"
   QStringList skipped_;
   int filesSearched_ = 0;
   int matchesFound_ = 0;
   int entriesExamined_ = 0;
+  int folderHandle_ = -1;  // the listed folder, opened for reading its files by name (Unix); -1: none
+  // Heads read ahead for entries_[aheadBegin_, aheadEnd_): kHeadBytes each and their byte counts.
+  size_t aheadBegin_ = 0, aheadEnd_ = 0;
+  std::vector<uint8_t> heads_;
+  std::vector<int64_t> headCounts_;
 };
 
 }  // namespace pelmora

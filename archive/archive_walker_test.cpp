@@ -126,6 +126,23 @@ TEST(ArchiveWalkerTest, RecursiveWalkEntersSubfoldersButNotLinks) {
   EXPECT_EQ(files, QStringList({"top.kxr", "2001/one.kxr", "2001/march/two.kxr"}));
 }
 
+TEST(ArchiveWalkerTest, EntriesComeInNameOrderCapitalsFolded) {
+  // The order of QDir's case-blind name sort, for plain and for non-ASCII
+  // names; a link to a report is read like the report.
+  for (const QStringList& names : {QStringList{"b.kxr", "A.kxr", "c10", "C2", "_x", "Zed", "0001.kxr", "aa"},
+                                   QStringList{"b.kxr", QString::fromUtf8("Ärzte.kxr"), "a.kxr", QString::fromUtf8("ö"), "Z"}}) {
+    QTemporaryDir dir;
+    for (const QString& n : names) WriteReport(dir, n.toStdString(), "Smith");
+    ASSERT_TRUE(QFile::link(dir.path() + "/" + names[0], dir.path() + "/link.kxr"));
+    const QStringList expected = QDir(dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    const Walk walk = WalkAll(dir.path(), {"smith", "", ""});
+    QStringList files;
+    for (const ResultRow& r : walk.rows) files << r.file;
+    EXPECT_EQ(files, expected);
+    EXPECT_EQ(walk.filesSearched, names.size() + 1);
+  }
+}
+
 TEST(ArchiveWalkerTest, FolderThatCannotBeListedEndsAtOnce) {
   QTemporaryDir dir;
   WriteReport(dir, "file.kxr", "Smith");

@@ -1,5 +1,7 @@
 #include "archive/head_texts.h"
 
+#include <iterator>
+
 #include "archive/wildcard.h"
 #include "pelmora/render.h"
 
@@ -60,6 +62,52 @@ bool MatchHead(const HeadTexts& texts, const SearchPatterns& patterns) {
   return WildcardMatch(ToCodePoints(texts.name.toLower()), patterns.name) &&
          WildcardMatch(ToCodePoints(texts.id.toLower()), patterns.id) &&
          WildcardMatch(ToCodePoints(texts.date.toLower()), patterns.date);
+}
+
+namespace {
+
+// Every code page 437 byte as QString::toLower lowers it. toLower maps each
+// code point on its own, so a text lowers character by character; a byte
+// whose lower case would take more than one UTF-16 unit is marked and left
+// to the whole-text path.
+struct LowerCaseTable {
+  char32_t code[256];
+  bool single[256];
+  LowerCaseTable() {
+    for (int b = 0; b < 256; ++b) {
+      const QString lower = QString(QChar(char16_t(Cp437ToUnicode(static_cast<uint8_t>(b))))).toLower();
+      single[b] = lower.size() == 1 && !lower[0].isSurrogate();
+      code[b] = single[b] ? lower[0].unicode() : 0;
+    }
+  }
+};
+
+const LowerCaseTable& LowerCase() {
+  static const LowerCaseTable table;  // filled once, read-only after
+  return table;
+}
+
+bool FieldMatches(const uint8_t* field, uint32_t size, const std::u32string& pattern) {
+  if (pattern.empty()) return true;
+  const LowerCaseTable& lower = LowerCase();
+  char32_t text[64];
+  if (size <= std::size(text)) {
+    uint32_t n = 0;
+    while (n < size && field[n] != 0 && lower.single[field[n]]) {
+      text[n] = lower.code[field[n]];
+      ++n;
+    }
+    if (n == size || field[n] == 0) return WildcardMatch(std::u32string_view(text, n), pattern);
+  }
+  return WildcardMatch(ToCodePoints(Cp437Text(field, size).toLower()), pattern);
+}
+
+}  // namespace
+
+bool MatchHeadFields(const uint8_t* head, const SearchPatterns& patterns) {
+  return FieldMatches(head + kPatientNameOffset, kPatientNameSize, patterns.name) &&
+         FieldMatches(head + kPatientIdOffset, kPatientIdSize, patterns.id) &&
+         FieldMatches(head + kExamDateOffset, kExamDateSize, patterns.date);
 }
 
 }  // namespace pelmora

@@ -47,5 +47,9 @@ HeadTexts ReadHeadTexts(const uint8_t* cleanedHead);
 // Whether the texts match the patterns: name, then ID, then date, each
 // lower-cased by Unicode rules; the first failure decides.
 bool MatchHead(const HeadTexts& texts, const SearchPatterns& patterns);
+// The same answer as MatchHead(ReadHeadTexts(cleanedHead), patterns), with
+// each field converted only when its pattern is not empty and no earlier
+// field failed.
+bool MatchHeadFields(const uint8_t* cleanedHead, const SearchPatterns& patterns);
 
 }  // namespace pelmora

@@ -1,5 +1,6 @@
 #include "archive/wildcard.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace pelmora {
@@ -44,15 +45,29 @@ class Matcher {
 
  private:
   size_t Key(size_t t, size_t p) const { return t * (pattern_.size() + 1) + p; }
-  bool KnownToFail(size_t t, size_t p) const { return !failed_.empty() && failed_[Key(t, p)]; }
+  bool Small() const { return (text_.size() + 1) * (pattern_.size() + 1) <= kSmallPairs; }
+  bool KnownToFail(size_t t, size_t p) const {
+    const size_t k = Key(t, p);
+    if (Small()) return (small_[k / 64] >> (k % 64)) & 1;
+    return !failed_.empty() && failed_[k];
+  }
   void MarkFailed(size_t t, size_t p) {
+    const size_t k = Key(t, p);
+    if (Small()) {
+      small_[k / 64] |= uint64_t{1} << (k % 64);
+      return;
+    }
     if (failed_.empty()) failed_.assign((text_.size() + 1) * (pattern_.size() + 1), false);
-    failed_[Key(t, p)] = true;
+    failed_[k] = true;
   }
 
+  // Head fields and typed criteria are short: their pairs fit in a few words
+  // on the stack, so matching them allocates nothing.
+  static constexpr size_t kSmallPairs = 1024;
   std::u32string_view text_;
   std::u32string_view pattern_;
-  std::vector<bool> failed_;  // (t, p) pairs whose match is known to fail
+  uint64_t small_[kSmallPairs / 64] = {};
+  std::vector<bool> failed_;  // (t, p) pairs whose match is known to fail, for long texts
 };
 
 }  // namespace

@@ -1,10 +1,15 @@
 // The integer area average that reduces the page for the fit zoom modes, and
 // the row conversion of its 24-bit result.
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#if defined(__unix__)
+#include <pthread.h>
+#endif
 
 #include "page/page_files.h"
 
@@ -12,14 +17,38 @@ namespace pelmora::page {
 
 namespace {
 
-// Palette channels by pixel value. Values without a palette colour read as
-// black, as their zero slots in the bitmap header say.
+// Channel sums of a cell are gathered in one 64-bit word, 21 bits a channel
+// (red low, green, blue high): one table load and one addition a pixel. A
+// channel holds 2097151, so a word takes up to 8224 pixels of 255 before it
+// is spread into the 32-bit totals; no cell row is wider than 2400.
+constexpr int kChannelBits = 21;
+constexpr uint64_t kChannelMask = (1u << kChannelBits) - 1;
+constexpr uint32_t kWordPixels = kChannelMask / 255;
+
+// Packed palette channels by pixel value. Values without a palette colour
+// read as black, as their zero slots in the bitmap header say.
 struct Channels {
-  uint32_t red[256] = {}, green[256] = {}, blue[256] = {};
+  uint64_t packed[256] = {};
+};
+
+// Exact n / d for n < 2^31 and 1 <= d < 2^31 by one multiplication:
+// m = floor(2^s / d) + 1 with s = 31 + ceil(log2 d) leaves an error below
+// 1 / d, too small to change the quotient.
+struct Divisor {
+  uint64_t multiplier = 1;
+  int shift = 0;
+  explicit Divisor(uint32_t d = 1) {
+    int log = 0;
+    while ((1ull << log) < d) ++log;
+    shift = 31 + log;
+    multiplier = (1ull << shift) / d + 1;
+  }
+  uint32_t Divide(uint32_t n) const { return static_cast<uint32_t>((n * multiplier) >> shift); }
 };
 
 struct Reduction {
   const uint8_t* raster;
+  bool eightBit;
   uint32_t rowBytes;
   int width, height;
   const std::vector<int>* columnStart;  // width + 1 entries: cell j covers [start[j], start[j + 1])
@@ -27,75 +56,213 @@ struct Reduction {
   RgbImage* out;
 };
 
-template <bool kEightBit>
-inline uint8_t SourcePixel(const uint8_t* row, int x) {
-  if constexpr (kEightBit) {
-    return row[x];
-  } else {
-    const uint8_t pair = row[x >> 1];
-    return (x & 1) ? (pair & 0x0F) : (pair >> 4);
+// Working lines of one band of output rows, allocated by the caller so
+// that a worker thread never allocates (and so never throws).
+struct Lines {
+  std::vector<uint64_t> words;    // width packed sums of the rows not yet spread
+  std::vector<uint32_t> totals;   // 3 x width: red, green, blue of each cell
+  std::vector<uint8_t> pixels;    // one source row as pixel values (grey pages)
+  explicit Lines(int width)
+      : words(static_cast<size_t>(width)), totals(3 * static_cast<size_t>(width)), pixels(kPageWidth) {}
+};
+
+// 1200 bytes of two grey levels -> 2400 pixel values.
+void UnpackGreyRow(const uint8_t* row, uint8_t* pixels) {
+  for (uint32_t i = 0; i < kGreyRowBytes; ++i) {
+    pixels[2 * i] = row[i] >> 4;
+    pixels[2 * i + 1] = row[i] & 0x0F;
   }
 }
 
-// Output rows [first, end): each row sums its source rows into one line of
-// per-column channel totals, then divides by the cell's pixel count.
-// sums has 3 * width entries; it is allocated by the caller so that a worker
-// thread never allocates (and so never throws).
-template <bool kEightBit>
-void ReduceRows(const Reduction& job, int first, int end, std::vector<uint32_t>& sums) {
+// The packed sum of the n pixels at p.
+inline uint64_t CellSum(const uint64_t* table, const uint8_t* p, int n) {
+  switch (n) {
+    case 1: return table[p[0]];
+    case 2: return table[p[0]] + table[p[1]];
+    case 3: return table[p[0]] + table[p[1]] + table[p[2]];
+    case 4: return (table[p[0]] + table[p[1]]) + (table[p[2]] + table[p[3]]);
+    default: {
+      uint64_t a = 0, b = 0;
+      int x = 0;
+      for (; x + 2 <= n; x += 2) {
+        a += table[p[x]];
+        b += table[p[x + 1]];
+      }
+      if (x < n) a += table[p[x]];
+      return a + b;
+    }
+  }
+}
+
+// Adds the packed words into the 32-bit totals and empties them.
+void SpreadWords(Lines& lines, int width) {
+  for (int j = 0; j < width; ++j) {
+    const uint64_t w = lines.words[j];
+    lines.totals[3 * j] += static_cast<uint32_t>(w & kChannelMask);
+    lines.totals[3 * j + 1] += static_cast<uint32_t>((w >> kChannelBits) & kChannelMask);
+    lines.totals[3 * j + 2] += static_cast<uint32_t>(w >> (2 * kChannelBits));
+    lines.words[j] = 0;
+  }
+}
+
+// Adds (or, for the first row of a band, stores) the packed sums of one
+// source row's cells into words.
+template <bool kFirst>
+void AddRow(const uint64_t* table, const uint8_t* row, const int* start, int w, int uniform, uint64_t* words) {
+  auto put = [&](int j, uint64_t sum) {
+    if constexpr (kFirst) {
+      words[j] = sum;
+    } else {
+      words[j] += sum;
+    }
+  };
+  if (uniform == 3) {
+    // 2400 / 800 and the like: every cell three pixels wide.
+    for (int j = 0; j < w; ++j, row += 3) put(j, table[row[0]] + table[row[1]] + table[row[2]]);
+  } else {
+    for (int j = 0; j < w; ++j) put(j, CellSum(table, row + start[j], start[j + 1] - start[j]));
+  }
+}
+
+// Output rows [first, end): each row sums its source rows cell by cell,
+// then divides every channel by the cell's pixel count, truncating.
+void ReduceRows(const Reduction& job, int first, int end, Lines* lines) {
   const int w = job.width;
-  const std::vector<int>& start = *job.columnStart;
-  const Channels& c = *job.channels;
+  const int* start = job.columnStart->data();
+  const uint64_t* table = job.channels->packed;
+  // Cells are floor(2400 / w) or one more pixels wide.
+  const uint32_t narrow = static_cast<uint32_t>(kPageWidth / w);
+  const uint32_t widest = narrow + (kPageWidth % w ? 1 : 0);
+  const uint32_t rowsPerWord = std::max<uint32_t>(1, kWordPixels / widest);
+  const int uniform = kPageWidth % w == 0 ? kPageWidth / w : 0;  // the width of every cell, or 0
+  uint64_t* words = lines->words.data();
   for (int i = first; i < end; ++i) {
     const int y0 = i * kPageHeight / job.height;
     const int y1 = (i + 1) * kPageHeight / job.height;
-    std::fill(sums.begin(), sums.end(), 0u);
+    const uint32_t rows = static_cast<uint32_t>(y1 - y0);
+    // Cells of up to 8224 pixels are summed in their packed words alone.
+    const bool spread = rows > rowsPerWord;
+    if (spread) std::fill(lines->totals.begin(), lines->totals.end(), 0u);
+    uint32_t inWords = 0;
     for (int y = y0; y < y1; ++y) {
       const uint8_t* row = job.raster + static_cast<size_t>(y) * job.rowBytes;
-      for (int j = 0; j < w; ++j) {
-        uint32_t r = 0, g = 0, b = 0;
-        for (int x = start[j]; x < start[j + 1]; ++x) {
-          const uint8_t v = SourcePixel<kEightBit>(row, x);
-          r += c.red[v];
-          g += c.green[v];
-          b += c.blue[v];
-        }
-        sums[3 * j] += r;
-        sums[3 * j + 1] += g;
-        sums[3 * j + 2] += b;
+      if (!job.eightBit) {
+        UnpackGreyRow(row, lines->pixels.data());
+        row = lines->pixels.data();
+      }
+      if (inWords == 0)
+        AddRow<true>(table, row, start, w, uniform, words);
+      else
+        AddRow<false>(table, row, start, w, uniform, words);
+      if (++inWords == rowsPerWord && spread) {
+        SpreadWords(*lines, w);
+        inWords = 0;
       }
     }
+    if (spread && inWords) SpreadWords(*lines, w);
+
+    // Two cell widths and one row count: two divisors serve the whole row.
+    const Divisor byNarrow(narrow * rows), byWide((narrow + 1) * rows);
     uint8_t* out = job.out->pixels.data() + static_cast<size_t>(i) * job.out->stride;
-    const uint32_t rows = static_cast<uint32_t>(y1 - y0);
+    const uint32_t* totals = lines->totals.data();
     for (int j = 0; j < w; ++j) {
-      const uint32_t count = static_cast<uint32_t>(start[j + 1] - start[j]) * rows;
-      out[3 * j] = static_cast<uint8_t>(sums[3 * j + 2] / count);
-      out[3 * j + 1] = static_cast<uint8_t>(sums[3 * j + 1] / count);
-      out[3 * j + 2] = static_cast<uint8_t>(sums[3 * j] / count);
+      const Divisor& d = static_cast<uint32_t>(start[j + 1] - start[j]) == narrow ? byNarrow : byWide;
+      uint32_t red, green, blue;
+      if (spread) {
+        red = totals[3 * j], green = totals[3 * j + 1], blue = totals[3 * j + 2];
+      } else {
+        red = static_cast<uint32_t>(words[j] & kChannelMask);
+        green = static_cast<uint32_t>((words[j] >> kChannelBits) & kChannelMask);
+        blue = static_cast<uint32_t>(words[j] >> (2 * kChannelBits));
+      }
+      out[3 * j] = static_cast<uint8_t>(d.Divide(blue));
+      out[3 * j + 1] = static_cast<uint8_t>(d.Divide(green));
+      out[3 * j + 2] = static_cast<uint8_t>(d.Divide(red));
     }
   }
 }
 
-void RunRows(const Reduction& job, bool eightBit, int first, int end, std::vector<uint32_t>* sums) {
-  if (eightBit)
-    ReduceRows<true>(job, first, end, *sums);
-  else
-    ReduceRows<false>(job, first, end, *sums);
-}
+// Runs ReduceRows on a thread of its own. On Unix the thread runs on a
+// small stack of our own: ReduceRows needs little, and a stack the thread
+// library made is handed back to the system page by page when the thread
+// ends, which stalls every processor of the process each time.
+class Worker {
+ public:
+  Worker(const Reduction& job, int first, int end, Lines* lines) : job_(job), first_(first), end_(end), lines_(lines) {}
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+  // False when no thread could be started; the caller then runs the rows itself.
+  bool Start() {
+#if defined(__unix__)
+    constexpr size_t kStackBytes = 96 * 1024;  // below the size that malloc maps on its own
+    stack_.reset(new (std::nothrow) unsigned char[kStackBytes]);
+    if (!stack_) return false;
+    pthread_attr_t attr;
+    if (pthread_attr_init(&attr) != 0) return false;
+    started_ = pthread_attr_setstack(&attr, stack_.get(), kStackBytes) == 0 &&
+               pthread_create(&thread_, &attr, &Worker::Run, this) == 0;
+    pthread_attr_destroy(&attr);
+#else
+    try {
+      thread_ = std::thread(&Worker::Run, this);
+      started_ = true;
+    } catch (const std::system_error&) {
+      started_ = false;
+    }
+#endif
+    return started_;
+  }
+  void Join() {
+    if (!started_) return;
+#if defined(__unix__)
+    pthread_join(thread_, nullptr);
+#else
+    thread_.join();
+#endif
+    started_ = false;
+  }
+  ~Worker() { Join(); }
+
+ private:
+  static void* Run(void* self) {
+    auto* w = static_cast<Worker*>(self);
+    ReduceRows(w->job_, w->first_, w->end_, w->lines_);
+    return nullptr;
+  }
+  const Reduction& job_;
+  int first_, end_;
+  Lines* lines_;
+  bool started_ = false;
+#if defined(__unix__)
+  pthread_t thread_{};
+  std::unique_ptr<unsigned char[]> stack_;  // outlives the thread: joined before it is freed
+#else
+  std::thread thread_;
+#endif
+};
 
 }  // namespace
 
 bool AverageDownscale(const uint8_t* raster, bool eightBit, int width, int height, RgbImage& out,
                       int threads) {
-  out = RgbImage{};
   // Larger sizes would leave cells without a source pixel.
-  if (!raster || width < 1 || width > kPageWidth || height < 1 || height > kPageHeight) return false;
+  if (!raster || width < 1 || width > kPageWidth || height < 1 || height > kPageHeight) {
+    out = RgbImage{};
+    return false;
+  }
   try {
+    // The pixels of a previous image in out are reused when they fit.
     RgbImage image;
+    image.pixels.swap(out.pixels);
+    out = RgbImage{};
     image.width = width;
     image.height = height;
     image.stride = (3u * static_cast<uint32_t>(width) + 3u) & ~3u;
-    image.pixels.assign(static_cast<size_t>(image.stride) * height, 0);
+    image.pixels.resize(static_cast<size_t>(image.stride) * height);
+    // Only the padding at the end of each row is not written by the reduction.
+    for (int i = 0; i < height; ++i)
+      std::fill_n(image.pixels.data() + static_cast<size_t>(i) * image.stride + 3 * width,
+                  image.stride - 3u * static_cast<uint32_t>(width), uint8_t{0});
 
     std::vector<int> columnStart(static_cast<size_t>(width) + 1);
     for (int j = 0; j <= width; ++j) columnStart[j] = j * kPageWidth / width;
@@ -103,29 +270,26 @@ bool AverageDownscale(const uint8_t* raster, bool eightBit, int width, int heigh
     Channels channels;
     const Rgb* palette = eightBit ? kColorPalette : kGreyPalette;
     for (uint32_t v = 0; v < ColoursUsed(eightBit); ++v) {
-      channels.red[v] = palette[v].red;
-      channels.green[v] = palette[v].green;
-      channels.blue[v] = palette[v].blue;
+      channels.packed[v] = uint64_t{palette[v].red} | uint64_t{palette[v].green} << kChannelBits |
+                           uint64_t{palette[v].blue} << (2 * kChannelBits);
     }
 
-    const Reduction job{raster, RowBytes(eightBit), width, height, &columnStart, &channels, &image};
+    const Reduction job{raster, eightBit, RowBytes(eightBit), width, height, &columnStart, &channels, &image};
     const int parts = std::clamp(threads, 1, std::min(height, 64));
     const int band = (height + parts - 1) / parts;
-    std::vector<std::vector<uint32_t>> sums(static_cast<size_t>(parts),
-                                            std::vector<uint32_t>(3 * static_cast<size_t>(width)));
-    std::vector<std::thread> workers;
+    std::vector<Lines> lines;
+    lines.reserve(static_cast<size_t>(parts));
+    for (int p = 0; p < parts; ++p) lines.emplace_back(width);
+    std::vector<std::unique_ptr<Worker>> workers;
     workers.reserve(static_cast<size_t>(parts));
     int first = 0;
     int p = 0;
     for (; p + 1 < parts && first + band < height; ++p, first += band) {
-      try {
-        workers.emplace_back(RunRows, std::cref(job), eightBit, first, first + band, &sums[p]);
-      } catch (const std::system_error&) {
-        RunRows(job, eightBit, first, first + band, &sums[p]);  // no thread to spare: do it here
-      }
+      workers.push_back(std::make_unique<Worker>(job, first, first + band, &lines[p]));
+      if (!workers.back()->Start()) ReduceRows(job, first, first + band, &lines[p]);  // no thread to spare
     }
-    RunRows(job, eightBit, first, height, &sums[p]);
-    for (std::thread& t : workers) t.join();
+    ReduceRows(job, first, height, &lines[p]);
+    for (auto& w : workers) w->Join();
     out = std::move(image);
     return true;
   } catch (const std::bad_alloc&) {

@@ -51,7 +51,8 @@ TEST(AverageDownscale, SameBytesAsTheCellByCellAverageForAnyThreadCount) {
     int w, h, threads;
   };
   const Case cases[] = {{610, 800, 1}, {610, 800, 4}, {457, 600, 3}, {1, 1, 2},
-                        {2399, 3149, 8}, {2400, 3150, 2}, {7, 3150, 64}, {2400, 1, 5}};
+                        {2399, 3149, 8}, {2400, 3150, 2}, {7, 3150, 64}, {2400, 1, 5},
+                        {800, 1050, 16}, {600, 3150, 1}};
   for (const bool eightBit : {false, true}) {
     const std::vector<uint8_t> raster = RandomRaster(eightBit, 21);
     for (const Case& c : cases) {

@@ -80,8 +80,21 @@ struct RenderContext {
   bool eightBit;
   uint8_t* raster;  // first byte of the page raster memory, the last memory row written
   bool rowBlank;    // RenderRow ran no row operation: the row buffer is all background; EmitRow clears it
+  // The row buffer still holds the background of a row that no object
+  // painted, so the next row need not clear it again.
+  bool scanlineBlank;
   TraceBuffers traceBuffers[kTraceSlots];
 };
+
+// The three steps of RenderPage. PreparePage reads and decodes the report,
+// loads the data files and composes the page into the lists; it returns
+// kStatusOk or the refusal, may throw std::bad_alloc and never writes the
+// raster. RunRows renders rows 0 to 3149 into the raster and allocates
+// nothing. ReleaseRender frees what the render holds.
+int16_t PreparePage(RenderContext& ctx, uint8_t* raster, const uint8_t* fileBytes, uint32_t fileSize, bool eightBit,
+                    const DataFolders& folders);
+void RunRows(RenderContext& ctx);
+void ReleaseRender(RenderContext& ctx);
 
 // Validates and normalises the report whose head record ctx.head.raw holds and
 // counts the objects of each list; false refuses the file.

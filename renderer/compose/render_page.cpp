@@ -50,6 +50,8 @@ void SortLists(RenderContext& ctx) {
   }
 }
 
+}  // namespace
+
 void ReleaseRender(RenderContext& ctx) {
   for (ObjectList& l : ctx.lists) {
     FreeObjectList(l.items);
@@ -59,7 +61,14 @@ void ReleaseRender(RenderContext& ctx) {
   ReleaseDataFiles(ctx.store);
 }
 
-int16_t Render(RenderContext& ctx, uint8_t* raster, bool eightBit) {
+int16_t PreparePage(RenderContext& ctx, uint8_t* raster, const uint8_t* fileBytes, uint32_t fileSize, bool eightBit,
+                    const DataFolders& folders) {
+  ctx.folders = folders;
+  ctx.store.graphicFolder = &ctx.folders.graphic;
+  ctx.store.programFolder = &ctx.folders.program;
+  ctx.report = MakeStream(fileBytes, fileSize);
+  ctx.decode.hasSpectralBlock = false;
+  if (ReadBytes(ctx.report, ctx.head.raw, kHeaderSize) < kHeaderSize) return kStatusTooShort;
   if (!DecodeReport(ctx)) return kStatusInvalid;
   LoadFonts(ctx);
   AllocateLists(ctx);
@@ -70,14 +79,15 @@ int16_t Render(RenderContext& ctx, uint8_t* raster, bool eightBit) {
   ComposePage(ctx);
   SortLists(ctx);
   ResetListCursors(ctx);
+  return kStatusOk;
+}
+
+void RunRows(RenderContext& ctx) {
   for (int row = 0; row < kPageHeight; ++row) {
     RenderRow(ctx, static_cast<int16_t>(row));
     EmitRow(ctx);
   }
-  return kStatusOk;
 }
-
-}  // namespace
 
 DataFolders DefaultDataFolders() {
   DataFolders folders;
@@ -115,16 +125,11 @@ int16_t RenderPage(uint8_t* raster, const uint8_t* fileBytes, uint32_t fileSize,
   RenderContext& ctx = *owner;
   int16_t status = kStatusInvalid;
   try {
-    ctx.folders = folders;
-    ctx.store.graphicFolder = &ctx.folders.graphic;
-    ctx.store.programFolder = &ctx.folders.program;
-    ctx.report = MakeStream(fileBytes, fileSize);
-    ctx.decode.hasSpectralBlock = false;
-    if (ReadBytes(ctx.report, ctx.head.raw, kHeaderSize) < kHeaderSize) return kStatusTooShort;
-    status = Render(ctx, raster, eightBit != 0);
+    status = PreparePage(ctx, raster, fileBytes, fileSize, eightBit != 0, folders);
+    // Only the preparation allocates; the row loop, which alone writes the
+    // raster, allocates nothing, so a refusal leaves the raster untouched.
+    if (status == kStatusOk) RunRows(ctx);
   } catch (const std::bad_alloc&) {
-    // Only the set-up allocates; the row loop, which alone writes the raster,
-    // allocates nothing, so the raster is untouched here too.
     status = kStatusInvalid;
   }
   ReleaseRender(ctx);

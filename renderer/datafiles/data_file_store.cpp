@@ -55,22 +55,22 @@ DataFileEntry* NewEntry(const DataFileStore& store, const char* name) {
 // first (byte order) whose name differs only in case, so that files copied
 // in upper case are found on case-sensitive file systems too. Folders,
 // devices and pipes are not files here: opening a pipe could block the render.
-fs::path FindInFolder(const std::string& folder, const char* name) {
-  std::error_code ec;
-  fs::path exact = fs::path(folder) / name;
-  if (fs::is_regular_file(exact, ec)) return exact;
-  fs::path best;
-  fs::directory_iterator it(folder, ec);
-  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
-    const fs::path& p = it->path();
-    const std::string file = p.filename().string();
-    std::error_code typeError;
-    if (SameName(file.c_str(), name) && it->is_regular_file(typeError) &&
-        (best.empty() || file < best.filename().string())) {
-      best = p;
+fs::path FindInFolder(FolderListing& listing, const std::string& folder, const char* name) {
+  if (!listing.listed) {
+    listing.listed = true;
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+      std::error_code typeError;
+      if (it->is_regular_file(typeError)) listing.files.push_back(it->path().filename().string());
     }
   }
-  return best;
+  const std::string* best = nullptr;
+  for (const std::string& file : listing.files) {
+    if (file == name) return fs::path(folder) / file;
+    if (SameName(file.c_str(), name) && (!best || file < *best)) best = &file;
+  }
+  return best ? fs::path(folder) / *best : fs::path();
 }
 
 // Reads a whole file into a block one byte longer, zero-filled, and appends
@@ -101,9 +101,9 @@ LoadResult LoadFile(DataFileStore& store, const fs::path& path, const char* name
   return kLoaded;
 }
 
-LoadResult LoadFromFolder(DataFileStore& store, const std::string* folder, const char* name) {
+LoadResult LoadFromFolder(DataFileStore& store, FolderListing& listing, const std::string* folder, const char* name) {
   if (!folder || folder->empty()) return kNoFile;
-  const fs::path path = FindInFolder(*folder, name);
+  const fs::path path = FindInFolder(listing, *folder, name);
   return path.empty() ? kNoFile : LoadFile(store, path, name);
 }
 
@@ -126,8 +126,8 @@ bool FindDataFile(DataFileStore& store, ByteStream& stream, const char* name) {
     if (SameName(e->name, name)) found = e;
   }
   if (!found && IsPlainName(name)) {
-    LoadResult r = LoadFromFolder(store, store.graphicFolder, name);
-    if (r == kNoFile) r = LoadFromFolder(store, store.programFolder, name);
+    LoadResult r = LoadFromFolder(store, store.graphicListing, store.graphicFolder, name);
+    if (r == kNoFile) r = LoadFromFolder(store, store.programListing, store.programFolder, name);
     if (r == kLoaded) found = store.last;
     // Out of memory: the built-in copy, used in place, is the last chance.
   }
@@ -154,6 +154,8 @@ void ReleaseDataFiles(DataFileStore& store) {
     e = next;
   }
   store.first = store.last = nullptr;
+  store.graphicListing = FolderListing{};
+  store.programListing = FolderListing{};
 }
 
 }  // namespace pelmora

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "report/byte_stream.h"
 
@@ -23,12 +24,21 @@ struct DataFileEntry {
 // null when out of memory.
 using DataFileAllocator = void* (*)(size_t count, size_t size);
 
+// The regular files of one folder (links to them included), listed at the
+// folder's first lookup of a render: every later lookup of that render
+// sees the folder as it was then, without reading it again.
+struct FolderListing {
+  bool listed = false;
+  std::vector<std::string> files;
+};
+
 struct DataFileStore {
   DataFileEntry* first = nullptr;
   DataFileEntry* last = nullptr;
   const std::string* graphicFolder = nullptr;  // may be null or empty: skipped
   const std::string* programFolder = nullptr;
   DataFileAllocator allocate = nullptr;        // null: std::calloc (tests replace it)
+  FolderListing graphicListing, programListing;
 };
 
 struct BuiltinDataFile {

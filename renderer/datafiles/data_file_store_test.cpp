@@ -107,6 +107,16 @@ TEST_F(DataFileStoreTest, MissingOrEmptyFoldersAreSkipped) {
   }
 }
 
+// A render sees each folder as it was at its first lookup; the next render
+// reads it again.
+TEST_F(DataFileStoreTest, FoldersAreReadOncePerRender) {
+  EXPECT_EQ(Find("extra.gph"), "<none>");
+  InGraphic("EXTRA.GPH", "added");
+  EXPECT_EQ(Find("extra.gph"), "<none>");
+  ReleaseDataFiles(store_);
+  EXPECT_EQ(Find("extra.gph"), "added");
+}
+
 // Only regular files count: a folder (or a pipe, which would block) of
 // that name in the graphic folder is passed over.
 TEST_F(DataFileStoreTest, AFolderOfThatNameIsNotAFile) {
@@ -156,6 +166,7 @@ TEST_F(DataFileStoreTest, OneEntryPerNameUntilReleased) {
 TEST_F(DataFileStoreTest, LongNamesAreLoadedAgainEachTime) {
   const char* longName = "ABCDEFGHIJKLMNOP.GPH";
   InGraphic(longName, "long");
+  InGraphic("ABCDEFGHIJ.GPH", "fourteen");
   EXPECT_EQ(Find(longName), "long");
   EXPECT_EQ(Find(longName), "long");
   ASSERT_EQ(Entries(), 2);
@@ -163,7 +174,6 @@ TEST_F(DataFileStoreTest, LongNamesAreLoadedAgainEachTime) {
   EXPECT_STREQ(store_.last->name, "ABCDEFGHIJKLMN");
   EXPECT_NE(store_.first->data, store_.last->data);
   // A name of exactly 14 characters is kept whole and found again.
-  InGraphic("ABCDEFGHIJ.GPH", "fourteen");
   EXPECT_EQ(Find("ABCDEFGHIJ.GPH"), "fourteen");
   EXPECT_EQ(Find("abcdefghij.gph"), "fourteen");
   EXPECT_EQ(Entries(), 3);

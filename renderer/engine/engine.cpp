@@ -70,8 +70,41 @@ int32_t NextLive(ObjectList& l, int32_t i) {
 
 }  // namespace
 
+namespace {
+
+// Whole rows by 16-byte moves. For a fill or copy of a known 2400 bytes the
+// compiler emits a string instruction, which is several times slower at
+// this size than vector moves.
+#if defined(__GNUC__)
+using RowBlock = uint8_t __attribute__((vector_size(16)));
+static_assert(kPageWidth % 32 == 0);
+
+void FillRow(uint8_t* row, uint8_t value) {
+  const RowBlock v = RowBlock{} + value;
+  for (int i = 0; i < kPageWidth; i += 32) {
+    std::memcpy(row + i, &v, sizeof v);
+    std::memcpy(row + i + 16, &v, sizeof v);
+  }
+}
+
+void CopyRow(uint8_t* to, const uint8_t* from) {
+  for (int i = 0; i < kPageWidth; i += 32) {
+    RowBlock a, b;
+    std::memcpy(&a, from + i, sizeof a);
+    std::memcpy(&b, from + i + 16, sizeof b);
+    std::memcpy(to + i, &a, sizeof a);
+    std::memcpy(to + i + 16, &b, sizeof b);
+  }
+}
+#else
+void FillRow(uint8_t* row, uint8_t value) { std::memset(row, value, kPageWidth); }
+void CopyRow(uint8_t* to, const uint8_t* from) { std::memcpy(to, from, kPageWidth); }
+#endif
+
+}  // namespace
+
 void RenderRow(RenderContext& ctx, int16_t row) {
-  std::memset(ctx.scanline, kBackgroundPixel, sizeof ctx.scanline);
+  if (!ctx.scanlineBlank) FillRow(ctx.scanline, kBackgroundPixel);
   // The cursor passes at most one finished element a row; it never passes the
   // EndMarker, which is not Idle.
   for (ObjectList& l : ctx.lists) {
@@ -107,6 +140,7 @@ void RenderRow(RenderContext& ctx, int16_t row) {
     for (uint8_t& p : ctx.scanline) p &= static_cast<uint8_t>(~kPaintMark);
   }
   ctx.rowBlank = !painted;
+  ctx.scanlineBlank = !painted;
 }
 
 namespace {
@@ -185,7 +219,7 @@ void EmitRow(RenderContext& ctx) {
     std::memset(ctx.outputRow, ctx.eightBit ? kBackgroundPixel : MapToGrey(kBackgroundPixel) * 0x11,
                 ctx.rowStride);
   } else if (ctx.eightBit) {
-    std::memcpy(ctx.outputRow, ctx.scanline, kColourRowBytes);
+    CopyRow(ctx.outputRow, ctx.scanline);
   } else {
     PackGreyRow(ctx.scanline, ctx.outputRow);
   }

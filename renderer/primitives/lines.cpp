@@ -2,6 +2,7 @@
 // page one row per call, painting a run of pixels through PutPixel, and
 // carries the end markers of its record on its first stroke.
 #include <algorithm>
+#include <bit>
 
 #include "compose/context.h"
 #include "engine/pixels.h"
@@ -297,10 +298,14 @@ void PaintMarkerRow(uint8_t* row, MarkerState& marker, uint8_t colourValue) {
     return;
   }
   const uint8_t* p = kMarkerShapes[marker.patternRow];
-  const uint32_t bits = static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
-  for (int i = 0; i < kMarkerRows; ++i) {
+  uint32_t bits = static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
+  bits &= ~0u << (24 - kMarkerRows);  // the 23 pattern bits, most significant first
+  // Only the set bits are visited, left to right.
+  while (bits) {
+    const int i = std::countl_zero(bits) - 8;
+    bits &= ~(0x800000u >> i);
     const int column = marker.leftColumn + i;
-    if (((bits >> (23 - i)) & 1) && column >= 0 && column < kPageWidth) PutPixel(row, column, colourValue);
+    if (column >= 0 && column < kPageWidth) PutPixel(row, column, colourValue);
   }
   ++marker.patternRow;
   ++marker.rowsPainted;

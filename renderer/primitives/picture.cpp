@@ -2,6 +2,7 @@
 // with left and top skip, a visible width and row budget, and two mirror modes.
 #include "primitives/picture.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "compose/context.h"
@@ -15,22 +16,86 @@ namespace {
 // arithmetic stay far from int overflow; a hostile file only loses pixels.
 constexpr int32_t kChainLimit = 1 << 28;
 
-// A 255-chain; *bytes receives how many bytes it read (also at end of data).
-int ReadChainCounted(PictureData& p, int32_t* bytes) {
-  int32_t sum = 0;
-  int32_t count = 0;
-  for (;;) {
-    const int b = ReadPictureByte(p);
-    if (b == kReadEnd) {
-      *bytes = count;
-      return kReadEnd;
-    }
-    ++count;
-    if (sum < kChainLimit) sum += b;
-    if (b != 255) break;
+// The read-ahead of one picture held in locals for the length of a row, so
+// that the writes into the row buffer do not force it back to memory after
+// every pixel. It reads exactly as ReadPictureByte does and hands its state
+// back when the row is done.
+class RowReader {
+ public:
+  explicit RowReader(PictureData& p)
+      : p_(p), base_(p.stream.base), position_(p.stream.position), end_(p.stream.end), next_(p.aheadNext),
+        count_(p.aheadCount) {
+    std::memcpy(ahead_, p.ahead, sizeof ahead_);
   }
-  *bytes = count;
-  return sum < kChainLimit ? sum : kChainLimit;
+  ~RowReader() {
+    p_.stream.position = position_;
+    p_.aheadNext = next_;
+    p_.aheadCount = count_;
+    std::memcpy(p_.ahead, ahead_, sizeof ahead_);
+  }
+  RowReader(const RowReader&) = delete;
+  RowReader& operator=(const RowReader&) = delete;
+
+  int Byte() {
+    if (next_ >= count_) {
+      uint8_t n = 0;
+      if (base_ && position_ < end_ && end_ - position_ >= sizeof ahead_) {
+        std::memcpy(ahead_, base_ + position_, sizeof ahead_);  // a whole block of four
+        position_ += sizeof ahead_;
+        n = sizeof ahead_;
+      }
+      while (n < sizeof ahead_ && base_ && position_ < end_) ahead_[n++] = base_[position_++];
+      count_ = n;
+      next_ = 0;
+      if (n == 0) return kReadEnd;
+    }
+    return ahead_[next_++];
+  }
+
+  // A 255-chain; *bytes receives how many bytes it read (also at end of data).
+  int Chain(int32_t* bytes) {
+    int32_t sum = 0;
+    int32_t count = 0;
+    for (;;) {
+      const int b = Byte();
+      if (b == kReadEnd) {
+        *bytes = count;
+        return kReadEnd;
+      }
+      ++count;
+      if (sum < kChainLimit) sum += b;
+      if (b != 255) break;
+    }
+    *bytes = count;
+    return sum < kChainLimit ? sum : kChainLimit;
+  }
+
+ private:
+  PictureData& p_;
+  const uint8_t* base_;
+  uint32_t position_, end_;
+  uint8_t next_, count_;
+  uint8_t ahead_[4];
+};
+
+// n > 0 pixels of one colour. Runs are mostly short: up to 16 pixels take
+// two overlapping stores instead of a call.
+inline void Fill(uint8_t* p, uint8_t colour, int32_t n) {
+  if (n > 16) {
+    std::memset(p, colour, static_cast<size_t>(n));
+  } else if (n >= 8) {
+    const uint64_t v = colour * 0x0101010101010101ull;
+    std::memcpy(p, &v, 8);
+    std::memcpy(p + n - 8, &v, 8);
+  } else if (n >= 4) {
+    const uint32_t v = colour * 0x01010101u;
+    std::memcpy(p, &v, 4);
+    std::memcpy(p + n - 4, &v, 4);
+  } else {
+    p[0] = colour;
+    p[n - 1] = colour;
+    p[n / 2] = colour;
+  }
 }
 
 // How a coding splits a code byte: colour bits above lengthBits.
@@ -43,64 +108,98 @@ void Finish(DrawObject& o) { o.state = kIdle; }
 
 // Decodes one picture row into the scanline. Every write is checked against
 // 0..2399; the row never reads past its own bytes or the stream's end.
-void DecodeRow(DrawObject& o, Coding coding) {
+template <int kLengthBits, bool kPlain>
+void DecodeRow(DrawObject& o) {
   PictureData& p = o.picture;
   uint8_t* row = o.ctx->scanline;
-  const int32_t maxField = (1 << coding.lengthBits) - 1;
+  constexpr int32_t kMaxField = (1 << kLengthBits) - 1;
   const int32_t step = p.mirrorMode == 2 ? -1 : 1;
   int32_t pen = p.column;
   int32_t skip = p.leftSkip;
   int32_t budget = p.visibleWidth;
   int32_t painted = 0;
+  uint8_t slots[4];
+  std::memcpy(slots, p.slots, sizeof slots);
+  bool finished = false;
+  {
+    RowReader in(p);
+    int32_t count;
+    {
+      int32_t bytes = 0;
+      count = in.Chain(&bytes);
+    }
+    if (count == kReadEnd) finished = true;
+    // A row whose byte count is 0 is an empty row: it paints nothing and still
+    // takes one row of the picture.
+    while (!finished && count > 0) {
+      const int code = in.Byte();
+      if (code == kReadEnd) {
+        finished = true;
+        break;
+      }
+      --count;
+      int32_t run = (code & kMaxField) + 1;
+      if ((code & kMaxField) == kMaxField) {
+        int32_t chainBytes = 0;
+        const int extra = in.Chain(&chainBytes);
+        if (extra == kReadEnd) {
+          finished = true;
+          break;
+        }
+        // A chain running past the row's byte count is still read whole (it is
+        // one value); the row then ends after this run.
+        count -= chainBytes;
+        run += extra;
+      }
+      const int colourField = code >> kLengthBits;
+      const uint8_t colour = kPlain ? kColorTable[colourField & 7] : slots[colourField & 3];
 
-  int32_t count = ReadByteChain(p);
-  if (count == kReadEnd) return Finish(o);
-  // A row whose byte count is 0 is an empty row: it paints nothing and still
-  // takes one row of the picture.
-  while (count > 0) {
-    const int code = ReadPictureByte(p);
-    if (code == kReadEnd) return Finish(o);
-    --count;
-    int32_t run = (code & maxField) + 1;
-    if ((code & maxField) == maxField) {
-      int32_t chainBytes = 0;
-      const int extra = ReadChainCounted(p, &chainBytes);
-      if (extra == kReadEnd) return Finish(o);
-      // A chain running past the row's byte count is still read whole (it is
-      // one value); the row then ends after this run.
-      count -= chainBytes;
-      run += extra;
-    }
-    const int colourField = code >> coding.lengthBits;
-    const uint8_t colour = coding.plain ? kColorTable[colourField & 7] : p.slots[colourField & 3];
-
-    if (skip > 0) {
-      // The left skip cuts whole runs, then the front of the run it ends in.
-      skip -= run;
-      run = skip >= 0 ? 0 : -skip;
-      if (skip < 0) skip = 0;
-    }
-    for (; run > 0 && budget > 0; --run, --budget, ++painted, pen += step) {
-      if (pen >= 0 && pen < kPageWidth) row[pen] = colour;
-    }
-    if (budget <= 0) {
-      // The rest of the row lies beyond the visible width: drop its bytes.
-      while (count > 0) {
-        if (ReadPictureByte(p) == kReadEnd) return Finish(o);
-        --count;
+      if (skip > 0) {
+        // The left skip cuts whole runs, then the front of the run it ends in.
+        skip -= run;
+        run = skip >= 0 ? 0 : -skip;
+        if (skip < 0) skip = 0;
+      }
+      // The run paints min(run, budget) pixels from the pen on, rightwards or
+      // (mirror mode 2) leftwards, all of one colour: one fill of the part
+      // that lies on the page.
+      const int32_t n = budget > 0 ? std::min(run, budget) : 0;
+      if (n > 0) {
+        const int32_t first = step > 0 ? pen : pen - n + 1;
+        const int32_t lo = std::max(first, 0), hi = std::min(first + n, static_cast<int32_t>(kPageWidth));
+        if (lo < hi) Fill(row + lo, colour, hi - lo);
+        pen += step * n;
+        budget -= n;
+        painted += n;
+      }
+      if (budget <= 0) {
+        // The rest of the row lies beyond the visible width: drop its bytes.
+        while (count > 0) {
+          if (in.Byte() == kReadEnd) {
+            finished = true;
+            break;
+          }
+          --count;
+        }
       }
     }
   }
+  if (finished) return Finish(o);
 
   if (p.mirrorMode == 1 && painted > 0) {
-    // Copy from a snapshot of the row, so that a negative gap that makes the
-    // copy overlap the painted pixels still copies what this row painted.
-    uint8_t before[kPageWidth];
-    std::memcpy(before, row, sizeof before);
-    for (int32_t k = 0; k < painted; ++k) {
-      const int32_t src = p.column + k;
-      const int32_t dst = p.column - 1 - p.mirrorGap - k;
-      if (src >= 0 && src < kPageWidth && dst >= 0 && dst < kPageWidth) row[dst] = before[src];
+    // Copy from a snapshot of the painted pixels, so that a negative gap that
+    // makes the copy overlap them still copies what this row painted.
+    const int32_t srcBegin = std::max<int32_t>(p.column, 0);
+    const int32_t srcEnd = std::min<int32_t>(p.column + painted, kPageWidth);
+    if (srcBegin < srcEnd) {
+      uint8_t before[kPageWidth];
+      std::memcpy(before + srcBegin, row + srcBegin, static_cast<size_t>(srcEnd - srcBegin));
+      // Pixel column + k goes to column - 1 - gap - k.
+      const int32_t mirror = p.column + p.column - 1 - p.mirrorGap;
+      for (int32_t src = srcBegin; src < srcEnd; ++src) {
+        const int32_t dst = mirror - src;
+        if (dst >= 0 && dst < kPageWidth) row[dst] = before[src];
+      }
     }
   }
 
@@ -124,13 +223,14 @@ int ReadPictureByte(PictureData& p) {
 }
 
 int ReadByteChain(PictureData& p) {
+  RowReader in(p);
   int32_t bytes = 0;
-  return ReadChainCounted(p, &bytes);
+  return in.Chain(&bytes);
 }
 
-void PlainRowCallback(DrawObject& o) { DecodeRow(o, Coding{5, true}); }
-void TwoColourRowCallback(DrawObject& o) { DecodeRow(o, Coding{7, false}); }
-void FourColourRowCallback(DrawObject& o) { DecodeRow(o, Coding{6, false}); }
+void PlainRowCallback(DrawObject& o) { DecodeRow<5, true>(o); }
+void TwoColourRowCallback(DrawObject& o) { DecodeRow<7, false>(o); }
+void FourColourRowCallback(DrawObject& o) { DecodeRow<6, false>(o); }
 
 void CreatePictureObject(RenderContext& ctx, int32_t index, const PictureItem& item) {
   ObjectList& list = ctx.lists[kPictureList];

@@ -3,6 +3,7 @@
 // scale ticks, with a reference line and up to three curves on top. The row
 // counter runs from 467 (top) to 0; a row's level is row counter / 2.
 #include <algorithm>
+#include <cstring>
 
 #include "compose/context.h"
 #include "primitives/trace.h"
@@ -32,12 +33,50 @@ void StageCells(DrawObject& o, bool highNibble) {
   if (t.clipBegin >= t.clipEnd) return;
   const uint8_t* columns = Block(o) + kSpectralColumnsOffset;
   uint8_t* staged = t.buffers->staged;
-  const int kEnd = (t.clipEnd + 2) / 3;
-  for (int k = t.clipBegin / 3; k < kEnd; ++k) {
+  const int shift = highNibble ? 4 : 0;
+  auto value = [&](int k) {
     const uint8_t cells = columns[(t.firstSample + k) * kSpectralColumnBytes + t.cellByte];
-    const uint8_t value = static_cast<uint8_t>(t.rampBase + (highNibble ? cells >> 4 : cells & 0x0F));
+    return static_cast<uint8_t>(t.rampBase + ((cells >> shift) & 0x0F));
+  };
+  auto stage = [&](int k) {  // the on-page columns of sample k
+    const uint8_t v = value(k);
     const int c0 = std::max<int>(3 * k, t.clipBegin), c1 = std::min(3 * k + 3, static_cast<int>(t.clipEnd));
-    for (int c = c0; c < c1; ++c) staged[t.column + c] = value;
+    for (int c = c0; c < c1; ++c) staged[t.column + c] = v;
+  };
+  const int kBegin = t.clipBegin / 3, kEnd = (t.clipEnd + 2) / 3;
+  // Samples whose three columns all lie on the page need no clipping.
+  const int whole0 = (t.clipBegin + 2) / 3, whole1 = t.clipEnd / 3;
+  if (whole0 >= whole1) {
+    for (int k = kBegin; k < kEnd; ++k) stage(k);
+    return;
+  }
+  for (int k = kBegin; k < whole0; ++k) stage(k);
+  uint8_t* out = staged + t.column + 3 * whole0;
+  for (int k = whole0; k < whole1; ++k, out += 3) {
+    const uint8_t v = value(k);
+    out[0] = v;
+    out[1] = v;
+    out[2] = v;
+  }
+  for (int k = whole1; k < kEnd; ++k) stage(k);
+}
+
+// Columns [begin, end) of the row take the staged pixels that differ from base.
+void OverlayCells(const uint8_t* staged, uint8_t* row, int begin, int end, uint8_t base) {
+  int c = begin;
+#if defined(__GNUC__)
+  using U8x16 = uint8_t __attribute__((vector_size(16)));
+  const U8x16 bases = U8x16{} + base;
+  for (; c + 16 <= end; c += 16) {
+    U8x16 cells, pixels;
+    std::memcpy(&cells, staged + c, sizeof cells);
+    std::memcpy(&pixels, row + c, sizeof pixels);
+    pixels = (cells != bases) ? cells : pixels;
+    std::memcpy(row + c, &pixels, sizeof pixels);
+  }
+#endif
+  for (; c < end; ++c) {
+    if (staged[c] != base) row[c] = staged[c];
   }
 }
 
@@ -75,11 +114,7 @@ void PaintSpectrumRow(DrawObject& o) {
   if (t.showCells && t.clipBegin < t.clipEnd) {
     // A staged value equal to the ramp base is a cell of intensity 0: it
     // leaves the ramp white, frame, ticks and reference line visible.
-    const uint8_t* staged = t.buffers->staged;
-    uint8_t* row = o.ctx->scanline;
-    for (int c = t.column + t.clipBegin; c < t.column + t.clipEnd; ++c) {
-      if (staged[c] != t.rampBase) row[c] = staged[c];
-    }
+    OverlayCells(t.buffers->staged, o.ctx->scanline, t.column + t.clipBegin, t.column + t.clipEnd, t.rampBase);
   }
   TraceBuffers& b = *t.buffers;
   if (t.curvesPending) {

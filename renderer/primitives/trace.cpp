@@ -3,6 +3,7 @@
 #include "primitives/trace.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "compose/context.h"
@@ -130,6 +131,43 @@ uint8_t InterpolatedValue(const uint8_t* source, int n, int j) {
   return static_cast<uint8_t>(s0 + (j % 3) * ((source[q + 1] - s0) / 3));
 }
 
+namespace {
+
+// Whether the curve passes through level between neighbours p and v: it rises
+// or falls through it, or lies flat on it (with flatAbove also flat at level + 1).
+inline bool Crosses(int p, int v, int level, bool flatAbove) {
+  return (p < level && level <= v) || (v < level && level <= p) || (v == level && p == level) ||
+         (flatAbove && v == level + 1 && p == level + 1);
+}
+
+#if defined(__GNUC__)
+using U8x16 = uint8_t __attribute__((vector_size(16)));
+
+// Crossing masks of 16 neighbour pairs at once: lane k is non-zero where
+// Crosses(p[k], v[k]). With lo = min and hi = max of a pair, a crossing is
+// lo < level <= hi, or lo = hi = level.
+inline U8x16 CrossingLanes(U8x16 p, U8x16 v, U8x16 level, bool flatAbove, U8x16 above) {
+  const U8x16 lo = (p < v) ? p : v;
+  const U8x16 hi = (p < v) ? v : p;
+  U8x16 hit = (U8x16)((level <= hi) & ((lo < level) | (hi == level)));
+  if (flatAbove) hit |= (U8x16)((p == above) & (v == above));
+  return hit;
+}
+
+// Lanes of 0xFF or 0 as a 16-bit mask, lane 0 in bit 0: the top bit of each
+// byte gathered by one multiplication per half.
+inline uint32_t LaneBits(U8x16 lanes) {
+  uint64_t half[2];
+  std::memcpy(half, &lanes, sizeof half);
+  constexpr uint64_t kTops = 0x8080808080808080ull, kGather = 0x0002040810204081ull;
+  const uint32_t low = static_cast<uint32_t>(((half[0] & kTops) * kGather) >> 56);
+  const uint32_t high = static_cast<uint32_t>(((half[1] & kTops) * kGather) >> 56);
+  return low | high << 8;
+}
+#endif
+
+}  // namespace
+
 void PaintCrossings(const DrawObject& trace, const uint8_t* values, const uint8_t* source, int level, uint8_t pixel,
                     bool flatAbove) {
   const TraceData& t = trace.trace;
@@ -142,17 +180,37 @@ void PaintCrossings(const DrawObject& trace, const uint8_t* values, const uint8_
   const int firstColumn = x + t.clipBegin, lastColumn = x + t.clipEnd - 1;
   auto value = [&](int j) -> int { return j >= t.clipBegin ? values[x + j] : InterpolatedValue(source, n, j); };
   uint8_t* row = trace.ctx->scanline;
-  const int above = level + 1;  // never wraps: a level of 255 has no flat run above it
+  auto paint = [&](int j) {
+    const int c0 = std::max(x + j, firstColumn), c1 = std::min(x + j + 2, lastColumn);
+    for (int c = c0; c <= c1; ++c) row[c] = pixel;
+  };
+  // The first pair and those reaching left of the page one by one; from
+  // there on both neighbours lie in the page-indexed values.
+  const int jm = std::min(je, std::max(jb + 1, t.clipBegin + 1));
   int p = value(jb > 0 ? jb - 1 : 0);
-  for (int j = jb; j < je; ++j) {
+  for (int j = jb; j < jm; ++j) {
     const int v = value(j);
-    const bool hit = (p < level && level <= v) || (v < level && level <= p) || (v == level && p == level) ||
-                     (flatAbove && v == above && p == above);
-    if (hit) {
-      const int c0 = std::max(x + j, firstColumn), c1 = std::min(x + j + 2, lastColumn);
-      for (int c = c0; c <= c1; ++c) row[c] = pixel;
-    }
+    if (Crosses(p, v, level, flatAbove)) paint(j);
     p = v;
+  }
+  int j = jm;
+#if defined(__GNUC__)
+  // Most stretches of a row hold no crossing: sixteen pairs are tested at a
+  // time and only those with a crossing are painted. Reads stay below x + je.
+  // A level of 255 has no flat run above it (above would wrap to 0).
+  const bool flat = flatAbove && level < 255;
+  const U8x16 levels = U8x16{} + static_cast<uint8_t>(level);
+  const U8x16 above = U8x16{} + static_cast<uint8_t>(level + 1);
+  for (; j + 16 <= je; j += 16) {
+    U8x16 pv, vv;
+    std::memcpy(&pv, values + x + j - 1, sizeof pv);
+    std::memcpy(&vv, values + x + j, sizeof vv);
+    for (uint32_t bits = LaneBits(CrossingLanes(pv, vv, levels, flat, above)); bits; bits &= bits - 1)
+      paint(j + std::countr_zero(bits));
+  }
+#endif
+  for (; j < je; ++j) {
+    if (Crosses(values[x + j - 1], values[x + j], level, flatAbove)) paint(j);
   }
 }
 

@@ -1,0 +1,112 @@
+#include "bench_support.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "page/page_files.h"
+#include "pelmora/render.h"
+
+extern char** environ;
+
+namespace pelmora::bench {
+
+namespace fs = std::filesystem;
+
+std::string SamplesDir() { return PELMORA_SAMPLES_DIR; }
+
+std::vector<std::string> SampleNames() {
+  return {"arterial", "lines", "minimal", "pictures", "spectral", "upper", "venous"};
+}
+
+std::vector<uint8_t> ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + path);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+std::string BinDir() {
+  std::error_code ec;
+  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? std::string(".") : exe.parent_path().string();
+}
+
+namespace {
+std::string& ScratchPath() {
+  static std::string path;
+  return path;
+}
+}  // namespace
+
+std::string ScratchDir() {
+  std::string& path = ScratchPath();
+  if (path.empty()) {
+    std::string pattern = (fs::temp_directory_path() / "pelmora-bench-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a scratch folder");
+    path = pattern;
+  }
+  return path;
+}
+
+void RemoveScratchDir() {
+  std::string& path = ScratchPath();
+  if (path.empty()) return;
+  std::error_code ec;
+  fs::remove_all(path, ec);
+  path.clear();
+}
+
+std::vector<uint8_t> RenderedPage(const std::vector<uint8_t>& report, bool eightBit) {
+  std::vector<uint8_t> raster(eightBit ? kColourRasterBytes : kGreyRasterBytes);
+  if (RenderPage(raster.data(), report.data(), static_cast<uint32_t>(report.size()), eightBit ? 1 : 0) != 0)
+    throw std::runtime_error("the report did not render");
+  return raster;
+}
+
+QImage PageAsIndexedImage(const std::vector<uint8_t>& raster) {
+  QImage image(kPageWidth, kPageHeight, QImage::Format_Indexed8);
+  QVector<QRgb> table(256, qRgb(0, 0, 0));
+  for (uint32_t i = 0; i < page::kColourColours; ++i)
+    table[i] = qRgb(page::kColorPalette[i].red, page::kColorPalette[i].green, page::kColorPalette[i].blue);
+  image.setColorTable(table);
+  for (int y = 0; y < kPageHeight; ++y)
+    std::copy_n(raster.data() + static_cast<size_t>(kPageHeight - 1 - y) * kColourRowBytes, kColourRowBytes,
+                image.scanLine(y));
+  return image;
+}
+
+ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& stdoutPath) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  ProcessResult result;
+  const int error = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) return result;
+  int status = 0;
+  rusage usage{};
+  while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.maxRssKb = usage.ru_maxrss;
+  return result;
+}
+
+}  // namespace pelmora::bench

@@ -1,0 +1,37 @@
+// Helpers shared by the benchmark cases: files, folders, page images and
+// child processes.
+#pragma once
+#include <QImage>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pelmora::bench {
+
+// The bundled samples, by base name ("arterial", ...), and their folder.
+std::string SamplesDir();
+std::vector<std::string> SampleNames();
+std::vector<uint8_t> ReadFileBytes(const std::string& path);
+void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// The folder of this executable, where pelmora-render and pelmora-find are built.
+std::string BinDir();
+
+// A scratch folder for this run, removed at exit.
+std::string ScratchDir();
+void RemoveScratchDir();
+
+// A rendered page (colour) as the renderer leaves it: bottom-up, 8 bits a pixel.
+std::vector<uint8_t> RenderedPage(const std::vector<uint8_t>& report, bool eightBit);
+// The colour page as a top-down indexed image with the page palette.
+QImage PageAsIndexedImage(const std::vector<uint8_t>& raster);
+
+struct ProcessResult {
+  int exitStatus = -1;   // exit code, or -1 when it did not exit normally
+  long maxRssKb = 0;     // peak resident set of the child
+};
+// Runs argv[0] with the arguments, standard output to /dev/null (or to the
+// file stdoutPath), and waits for it.
+ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string& stdoutPath = "/dev/null");
+
+}  // namespace pelmora::bench

@@ -1,0 +1,182 @@
+// pelmora-bench: the renderer, the page reduction, the archive search and
+// the command-line tools measured against their floors and their peers in
+// one run, followed by a table of the ratios and their targets.
+#include <QGuiApplication>
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench_support.h"
+
+namespace pelmora::bench {
+void RegisterRenderBenchmarks();
+void RegisterPeerBenchmarks();
+void RegisterDownscaleBenchmarks();
+void RegisterSearchBenchmarks();
+void RegisterOpenBenchmarks();
+void RegisterProcessBenchmarks();
+
+namespace {
+
+struct Result {
+  double seconds = 0;  // real time of one iteration
+  std::map<std::string, double> counters;
+};
+
+// Passes every run on to the chosen format and keeps the times (the median
+// when repetitions give one) for the ratio table.
+class RatioReporter : public benchmark::BenchmarkReporter {
+ public:
+  explicit RatioReporter(std::unique_ptr<benchmark::BenchmarkReporter> inner) : inner_(std::move(inner)) {}
+
+  bool ReportContext(const Context& context) override { return inner_->ReportContext(context); }
+  void ReportRuns(const std::vector<Run>& runs) override {
+    inner_->ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.iterations == 0) continue;
+      const bool aggregate = run.run_type == Run::RT_Aggregate;
+      if (aggregate && run.aggregate_name != "median") continue;
+      std::string key = run.run_name.function_name;
+      if (!run.run_name.args.empty()) key += "/" + run.run_name.args;
+      // A median replaces the single runs; without repetitions the last run counts.
+      if (!aggregate && medians_.count(key)) continue;
+      if (aggregate) medians_[key] = true;
+      Result& r = results_[key];
+      // A median keeps the iteration count of its repetitions.
+      r.seconds = run.real_accumulated_time / static_cast<double>(run.iterations);
+      for (const auto& [name, counter] : run.counters) r.counters[name] = counter.value;
+    }
+  }
+  void Finalize() override { inner_->Finalize(); }
+
+  const std::map<std::string, Result>& results() const { return results_; }
+
+ private:
+  std::unique_ptr<benchmark::BenchmarkReporter> inner_;
+  std::map<std::string, Result> results_;
+  std::map<std::string, bool> medians_;
+};
+
+struct Ratio {
+  std::string what;
+  double value;
+  std::string target;
+  bool met;
+};
+
+void PrintRatios(const std::map<std::string, Result>& results, std::FILE* to) {
+  auto time = [&](const std::string& key) -> double {
+    const auto it = results.find(key);
+    return it == results.end() ? 0.0 : it->second.seconds;
+  };
+  std::vector<Ratio> ratios;
+  auto atMost = [&](const std::string& what, const std::string& a, const std::string& b, double limit) {
+    if (time(a) > 0 && time(b) > 0)
+      ratios.push_back({what, time(a) / time(b), "<= " + std::to_string(limit).substr(0, 4), time(a) / time(b) <= limit});
+  };
+  auto atLeast = [&](const std::string& what, const std::string& a, const std::string& b, double limit) {
+    if (time(a) > 0 && time(b) > 0)
+      ratios.push_back({what, time(a) / time(b), ">= " + std::to_string(limit).substr(0, 4), time(a) / time(b) >= limit});
+  };
+  atMost("empty page / floor, colour", "BM_RenderPage/minimal/colour", "BM_Floor/colour", 2.5);
+  atMost("empty page / floor, grey", "BM_RenderPage/minimal/grey", "BM_Floor/grey", 4.0);
+  atLeast("QPainter peer / dense page, colour", "BM_QPainterPeer/dense", "BM_RenderPage/dense/colour", 3.0);
+  atLeast("Qt smooth, indexed / AverageDownscale", "BM_QtSmoothScale", "BM_AverageDownscale", 2.0);
+  atLeast("Qt smooth, RGB32 / AverageDownscale", "BM_QtSmoothScaleRGB32", "BM_AverageDownscale", 1.0);
+  atMost("search core / read-heads floor", "BM_SearchCore", "BM_ReadHeadsFloor", 1.3);
+  atLeast("grep -rlai / pelmora-find", "BM_GrepProcess", "BM_FindProcess", 1.0);
+  for (const char* report : {"arterial", "dense"}) {
+    atMost(std::string("open to paint / render + downscale, ") + report, std::string("BM_OpenToPaint/") + report,
+           std::string("BM_RenderThenDownscale/") + report, 1.5);
+  }
+  // Batch: throughput of N jobs over that of one job.
+  const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+  const std::string one = "BM_Batch/jobs/1", many = "BM_Batch/jobs/" + std::to_string(processors);
+  if (processors > 1 && time(one) > 0 && time(many) > 0) {
+    const double speedup = time(one) / time(many);
+    const double limit = 0.7 * std::min(processors, 8);
+    ratios.push_back({"batch speed-up, " + std::to_string(processors) + " jobs / 1 job", speedup,
+                      ">= " + std::to_string(limit).substr(0, 4), speedup >= limit});
+  }
+  for (const auto& [key, result] : results) {
+    const auto it = result.counters.find("peak_rss_MB");
+    if (it == result.counters.end()) continue;
+    ratios.push_back({"peak MB, " + key.substr(key.find('/') + 1), it->second, "<= 24", it->second <= 24.0});
+  }
+  if (ratios.empty()) return;
+  std::fprintf(to, "\n%-48s %10s %10s  %s\n", "Ratio", "value", "target", "");
+  for (const Ratio& r : ratios)
+    std::fprintf(to, "%-48s %10.2f %10s  %s\n", r.what.c_str(), r.value, r.target.c_str(), r.met ? "met" : "NOT MET");
+}
+
+// pelmora-bench --peak-rss-of PROGRAM ARGS...: runs the program and prints
+// its peak resident set in kilobytes. A child inherits the peak of the
+// memory it was forked from, so the measurement runs from this fresh, small
+// process instead of from the benchmark with its archive and images.
+int PeakRssOf(char** argv) {
+  const pid_t pid = ::fork();
+  if (pid < 0) return 127;
+  if (pid == 0) {
+    ::execvp(argv[0], argv);
+    ::_exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+  }
+  std::printf("%ld\n", usage.ru_maxrss);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 127;
+}
+
+std::string FormatArgument(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strncmp(argv[i], "--benchmark_format=", 19) == 0) return argv[i] + 19;
+  }
+  return "console";
+}
+
+}  // namespace
+}  // namespace pelmora::bench
+
+int main(int argc, char** argv) {
+  using namespace pelmora::bench;
+  if (argc >= 3 && std::strcmp(argv[1], "--peak-rss-of") == 0) return PeakRssOf(argv + 2);
+  // The document and the QPainter peer need a GUI application, never a screen.
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QGuiApplication app(argc, argv);
+  const std::string format = FormatArgument(argc, argv);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+  RegisterRenderBenchmarks();
+  RegisterPeerBenchmarks();
+  RegisterDownscaleBenchmarks();
+  RegisterSearchBenchmarks();
+  RegisterOpenBenchmarks();
+  RegisterProcessBenchmarks();
+
+  std::unique_ptr<benchmark::BenchmarkReporter> inner;
+  if (format == "json")
+    inner = std::make_unique<benchmark::JSONReporter>();
+  else
+    inner = std::make_unique<benchmark::ConsoleReporter>();
+  RatioReporter reporter(std::move(inner));
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  // The table goes where it cannot spoil a machine-read format.
+  PrintRatios(reporter.results(), format == "console" ? stdout : stderr);
+  benchmark::Shutdown();
+  RemoveScratchDir();
+  return 0;
+}

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QCursor>
 #include <QGuiApplication>
+#include <QThread>
 #include <limits>
 #include <new>
 
@@ -134,11 +135,18 @@ void CPelmoraDoc::PrepareDisplayBitmap(int w, int h) {
   // direction are smoothly scaled instead.
   if (loaded_ && w <= width_ && h <= height_ && (w < width_ || h < height_)) {
     page::RgbImage reduced;
-    if (page::AverageDownscale(pixels_.get(), eightBit_, w, h, reduced)) {
-      const QImage bottomUp(reduced.pixels.data(), w, h, static_cast<qsizetype>(reduced.stride),
-                            QImage::Format_BGR888);
-      display_ = bottomUp.mirrored(false, true).convertToFormat(QImage::Format_RGB32);
-      if (!display_.isNull()) return;
+    if (page::AverageDownscale(pixels_.get(), eightBit_, w, h, reduced, QThread::idealThreadCount())) {
+      // One pass from the bottom-up blue-green-red rows to the top-down
+      // screen format, instead of a mirror and a conversion.
+      display_ = QImage(w, h, QImage::Format_RGB32);
+      if (!display_.isNull()) {
+        for (int y = 0; y < h; ++y) {
+          const uint8_t* src = reduced.pixels.data() + static_cast<size_t>(h - 1 - y) * reduced.stride;
+          auto* dst = reinterpret_cast<QRgb*>(display_.scanLine(y));
+          for (int x = 0; x < w; ++x, src += 3) dst[x] = qRgb(src[2], src[1], src[0]);
+        }
+        return;
+      }
     }
   }
   const QImage page = PageImage().convertToFormat(QImage::Format_RGB32);

@@ -297,7 +297,14 @@ void TextRowCallback(DrawObject& object) {
       if (underline) {
         bits = ~0u;
       } else if (b >= 32) {  // bytes 8 to 31 are blanks, as sanitising makes them
-        bits = ReadGlyphRow(t.font, (b - 32u) * kGlyphBytes + t.glyphRowOffset);
+        const uint32_t at = (b - 32u) * kGlyphBytes + t.glyphRowOffset;
+        if (t.font.base && at + 4 <= t.font.end) {  // the common case, without the stream's per-read checks
+          const uint8_t* g = t.font.base + at;
+          bits = static_cast<uint32_t>(g[0]) << 24 | static_cast<uint32_t>(g[1]) << 16 |
+                 static_cast<uint32_t>(g[2]) << 8 | g[3];
+        } else {
+          bits = ReadGlyphRow(t.font, at);
+        }
       }
       pen = PaintGlyphRow(row, pen, bits & advanceMask, advance, ink);
     }

@@ -3,6 +3,7 @@
 #include "text/text_object.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <functional>
@@ -41,12 +42,53 @@ uint32_t ReadGlyphRow(ByteStream& font, uint32_t offset) {
          static_cast<uint32_t>(row[2]) << 8 | row[3];
 }
 
+// Per glyph byte (MSB = leftmost pixel), the mask of the 8 pixels it sets:
+// 0xFF in the bytes of set pixels, in memory order.
+constexpr std::array<uint64_t, 256> MakeLaneMasks() {
+  std::array<uint64_t, 256> masks{};
+  for (int g = 0; g < 256; ++g) {
+    uint64_t m = 0;
+    for (int i = 0; i < 8; ++i) {
+      if (!(g & (0x80 >> i))) continue;
+      const int shift = std::endian::native == std::endian::little ? 8 * i : 56 - 8 * i;
+      m |= uint64_t{0xFF} << shift;
+    }
+    masks[g] = m;
+  }
+  return masks;
+}
+constexpr std::array<uint64_t, 256> kLaneMasks = MakeLaneMasks();
+
+// Stores ink into the pixels of one 8-pixel lane that glyph byte g sets.
+inline void BlendLane(uint8_t* at, uint32_t g, uint64_t inks) {
+  const uint64_t mask = kLaneMasks[g];
+  uint64_t v;
+  std::memcpy(&v, at, 8);
+  v = (v & ~mask) | (inks & mask);
+  std::memcpy(at, &v, 8);
+}
+
 // Paints the set bits of one glyph row (already cut to the advance) from pen
 // on and returns the pen after the advance. The pen never passes column 2399,
 // so pixels beyond the right edge pile up there; pixels left of column 0 are
 // dropped while the pen still moves. Expects pen <= 2399.
 int PaintGlyphRow(uint8_t* row, int pen, uint32_t bits, int advance, uint8_t ink) {
+  if (pen >= 0 && pen + 32 <= kPageWidth) {
+    // Common case: all 32 pixels of the glyph row lie on the page, so it is
+    // blended in 8-pixel lanes; bits past the advance are already clear, so
+    // those pixels keep their values.
+    if (bits) {
+      const uint64_t inks = uint64_t{ink} * 0x0101010101010101u;
+      uint8_t* at = row + pen;
+      BlendLane(at, bits >> 24, inks);
+      BlendLane(at + 8, bits >> 16 & 0xFF, inks);
+      BlendLane(at + 16, bits >> 8 & 0xFF, inks);
+      if (advance > 24) BlendLane(at + 24, bits & 0xFF, inks);
+    }
+    return pen + advance;
+  }
   if (pen >= 0 && pen + advance <= kPageWidth) {
+    // Near the right edge: the advance lies on the page, the glyph row not.
     // Common case: the whole advance lies on the page.
     while (bits) {
       const int i = std::countl_zero(bits);
@@ -255,7 +297,14 @@ void TextRowCallback(DrawObject& object) {
       if (underline) {
         bits = ~0u;
       } else if (b >= 32) {  // bytes 8 to 31 are blanks, as sanitising makes them
-        bits = ReadGlyphRow(t.font, (b - 32u) * kGlyphBytes + t.glyphRowOffset);
+        const uint32_t at = (b - 32u) * kGlyphBytes + t.glyphRowOffset;
+        if (t.font.base && at + 4 <= t.font.end) {  // the common case, without the stream's per-read checks
+          const uint8_t* g = t.font.base + at;
+          bits = static_cast<uint32_t>(g[0]) << 24 | static_cast<uint32_t>(g[1]) << 16 |
+                 static_cast<uint32_t>(g[2]) << 8 | g[3];
+        } else {
+          bits = ReadGlyphRow(t.font, at);
+        }
       }
       pen = PaintGlyphRow(row, pen, bits & advanceMask, advance, ink);
     }

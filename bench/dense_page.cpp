@@ -165,27 +165,27 @@ std::vector<uint8_t> DenseReportBytes() {
   }
   for (const PlannedText& t : plan.texts) w.AddText(static_cast<int16_t>(t.x), static_cast<int16_t>(t.y), t.flags, t.text);
   for (const PlannedPicture& p : plan.pictures) {
-    PictureSpec spec;
-    spec.x = static_cast<int16_t>(p.x);
-    spec.y = static_cast<int16_t>(p.y);
-    spec.name = p.name;
-    spec.mirrorMode = p.mirrorMode;
-    spec.mirrorGap = static_cast<int16_t>(p.mirrorGap);
-    spec.width = static_cast<int16_t>(p.width);
-    spec.height = static_cast<int16_t>(p.height);
-    spec.visibleWidth = static_cast<int16_t>(p.width);
-    spec.visibleRows = static_cast<int16_t>(p.height);
-    w.AddPicture(spec);
+    PictureSpec placed;
+    placed.x = static_cast<int16_t>(p.x);
+    placed.y = static_cast<int16_t>(p.y);
+    placed.name = p.name;
+    placed.mirrorMode = p.mirrorMode;
+    placed.mirrorGap = static_cast<int16_t>(p.mirrorGap);
+    placed.width = static_cast<int16_t>(p.width);
+    placed.height = static_cast<int16_t>(p.height);
+    placed.visibleWidth = static_cast<int16_t>(p.width);
+    placed.visibleRows = static_cast<int16_t>(p.height);
+    w.AddPicture(placed);
   }
   for (const PlannedLine& l : plan.lines) {
-    LineSpec spec;
-    spec.x1 = static_cast<int16_t>(l.x1);
-    spec.y1 = static_cast<int16_t>(l.y1);
-    spec.x2 = static_cast<int16_t>(l.x2);
-    spec.y2 = static_cast<int16_t>(l.y2);
-    spec.style = static_cast<uint8_t>(l.thickness << 4 | l.colourCode);
-    spec.markers = static_cast<uint8_t>(l.startMarker << 4 | l.endMarker);
-    w.AddLine(spec);
+    LineSpec placed;
+    placed.x1 = static_cast<int16_t>(l.x1);
+    placed.y1 = static_cast<int16_t>(l.y1);
+    placed.x2 = static_cast<int16_t>(l.x2);
+    placed.y2 = static_cast<int16_t>(l.y2);
+    placed.style = static_cast<uint8_t>(l.thickness << 4 | l.colourCode);
+    placed.markers = static_cast<uint8_t>(l.startMarker << 4 | l.endMarker);
+    w.AddLine(placed);
   }
   return w.Build();
 }

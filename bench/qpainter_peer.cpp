@@ -34,13 +34,13 @@ QColor CodeColour(int code) { return PixelColour(kColourToPixel[code & 7]); }
 // A built-in picture decoded once: rendered alone on a page and cut out.
 QImage DecodePicture(const PlannedPicture& p) {
   testing::ReportWriter w;
-  testing::PictureSpec spec;
-  spec.x = 0;
-  spec.y = 300;
-  spec.name = p.name;
-  spec.visibleWidth = static_cast<int16_t>(p.width);
-  spec.visibleRows = static_cast<int16_t>(p.height);
-  w.AddPicture(spec);
+  testing::PictureSpec placed;
+  placed.x = 0;
+  placed.y = 300;
+  placed.name = p.name;
+  placed.visibleWidth = static_cast<int16_t>(p.width);
+  placed.visibleRows = static_cast<int16_t>(p.height);
+  w.AddPicture(placed);
   const QImage page = PageAsIndexedImage(RenderedPage(w.Build(), true));
   return page.copy(0, 300, p.width, p.height).convertToFormat(QImage::Format_RGB32);
 }

@@ -5,22 +5,14 @@
 
 #include "bench_support.h"
 #include "datafiles/data_file_store.h"
+#include "support/random.h"
 #include "support/report_writer.h"
 
 namespace pelmora::bench {
 
 namespace {
 
-struct Random {  // xorshift32: the same page everywhere
-  uint32_t state = 0x2545F491u;
-  uint32_t Next() {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-  }
-  int Below(int n) { return static_cast<int>(Next() % static_cast<uint32_t>(n)); }
-};
+using testing::Random;
 
 uint8_t Clamp(double v) { return static_cast<uint8_t>(std::lround(std::fmin(255.0, std::fmax(0.0, v)))); }
 
@@ -35,7 +27,7 @@ void PictureSize(const char* name, int& width, int& height) {
 
 DensePlan MakePlan() {
   DensePlan plan;
-  Random random;
+  Random random(0x2545F491u);  // the same page everywhere
   plan.samples.assign(2960, 0);
   plan.spectral.assign(236800, 0);
 

@@ -2,18 +2,12 @@
 #include <cstring>
 #include <new>
 
+#include "page/le_bytes.h"
 #include "page/page_files.h"
 
 namespace pelmora::page {
 
 namespace {
-void Put16(uint8_t* at, uint16_t v) {
-  at[0] = static_cast<uint8_t>(v);
-  at[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 void FillFileHeader(uint8_t* h, uint32_t fileSize, uint32_t pixelOffset) {
   h[0] = 'B';

@@ -1,4 +1,5 @@
 // The palettes of the two page depths and the bitmap header that describes a page.
+#include "page/le_bytes.h"
 #include "page/page_files.h"
 
 namespace pelmora::page {
@@ -30,15 +31,6 @@ uint32_t ImageBytes(bool eightBit) { return eightBit ? kColourRasterBytes : kGre
 uint32_t ColoursUsed(bool eightBit) { return eightBit ? kColourColours : kGreyColours; }
 uint32_t RowBytes(bool eightBit) { return eightBit ? kColourRowBytes : kGreyRowBytes; }
 
-namespace {
-void Put16(uint8_t* at, uint16_t v) {
-  at[0] = static_cast<uint8_t>(v);
-  at[1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(uint8_t* at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-}  // namespace
 
 PageBitmapInfo MakePageBitmapInfo(bool eightBit) {
   PageBitmapInfo info{};

@@ -72,13 +72,8 @@ void ComposePictureItems(RenderContext& ctx) {
 
 // The line records are read from the report a second time instead of being kept.
 void ComposeLines(RenderContext& ctx) {
-  const DecodeResults& d = ctx.decode;
-  for (int32_t k = 0; k < d.lineRecordCount; ++k) {
-    uint8_t bytes[kLineRecordSize];
-    ctx.report.position = d.lineRecordsStart + kLineRecordSize * static_cast<uint32_t>(k);
-    if (ReadBytes(ctx.report, bytes, kLineRecordSize) < kLineRecordSize) break;
-    LineRecord record = ReadLineRecord(bytes);
-    NormalizeLineRecord(record);
+  LineRecord record;
+  for (int32_t k = 0; k < ctx.decode.lineRecordCount && ReadLineRecordAt(ctx, k, record); ++k) {
     BuildLineStrokes(ctx, record);
   }
 }

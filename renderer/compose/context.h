@@ -99,6 +99,9 @@ void ReleaseRender(RenderContext& ctx);
 // Validates and normalises the report whose head record ctx.head.raw holds and
 // counts the objects of each list; false refuses the file.
 bool DecodeReport(RenderContext& ctx);
+// Line record k of the report, read afresh from the file and normalised;
+// false when the file ends inside it (records after it do not exist).
+bool ReadLineRecordAt(RenderContext& ctx, int32_t k, LineRecord& record);
 // Creates every drawing object of the page from the decode results.
 void ComposePage(RenderContext& ctx);
 // The header logo's picture item, centred by its size in the 300 x 200 box at (2100, 0).

@@ -219,14 +219,8 @@ void FollowChunkChain(RenderContext& ctx) {
 
 void CountLineStrokes(RenderContext& ctx) {
   DecodeResults& d = ctx.decode;
-  for (int32_t k = 0; k < d.lineRecordCount; ++k) {
-    uint8_t bytes[kLineRecordSize];
-    ctx.report.position = d.lineRecordsStart + kLineRecordSize * static_cast<uint32_t>(k);
-    if (ReadBytes(ctx.report, bytes, kLineRecordSize) < kLineRecordSize) break;
-    LineRecord r = ReadLineRecord(bytes);
-    NormalizeLineRecord(r);
-    d.strokeCount += StrokeCount(r.style);
-  }
+  LineRecord r;
+  for (int32_t k = 0; k < d.lineRecordCount && ReadLineRecordAt(ctx, k, r); ++k) d.strokeCount += StrokeCount(r.style);
 }
 
 // Maps the envelopes (0..155) and the waveform (0..255) of every spectral
@@ -252,6 +246,15 @@ void RescaleSpectralSamples(RenderContext& ctx) {
 }
 
 }  // namespace
+
+bool ReadLineRecordAt(RenderContext& ctx, int32_t k, LineRecord& record) {
+  uint8_t bytes[kLineRecordSize];
+  ctx.report.position = ctx.decode.lineRecordsStart + kLineRecordSize * static_cast<uint32_t>(k);
+  if (ReadBytes(ctx.report, bytes, kLineRecordSize) < kLineRecordSize) return false;
+  record = ReadLineRecord(bytes);
+  NormalizeLineRecord(record);
+  return true;
+}
 
 bool DecodeReport(RenderContext& ctx) {
   ReportHead& h = ctx.head;

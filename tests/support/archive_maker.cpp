@@ -5,6 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "support/random.h"
 #include "support/report_writer.h"
 
 namespace pelmora::testing {
@@ -20,19 +21,6 @@ constexpr const char* kLastNames[] = {
     "Smith",  "Johnson", "Marbleck", "Brown",  "Smithers", "Miller",  "Davis",    "Garcia",
     "Wilson", "Moore",   "Taylor",   "Anders", "Thomas",   "Jackson", "White",    "Harris",
     "Martin", "Clark",   "Lewis",    "Walker", "Hall",     "Young",   "Goldsmith", "King",
-};
-
-// A small deterministic generator (xorshift32).
-struct Random {
-  uint32_t state;
-  explicit Random(uint32_t seed) : state(seed ? seed : 0x9E3779B9u) {}
-  uint32_t Next() {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    return state;
-  }
-  int Below(int n) { return static_cast<int>(Next() % static_cast<uint32_t>(n)); }
 };
 
 std::string Format(const char* format, int a, int b, int c) {

@@ -11,6 +11,9 @@ packages=(
   clang-14 libclang-rt-14-dev
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-freefont-ttf
   xvfb xdotool x11-utils x11-apps xclip imagemagick poppler-utils
+  libdeflate-dev libqpdf-dev qpdf icc-profiles-free
+  libdcmtk-dev dcmtk dicom3tools orthanc
+  libsqlite3-dev sqlite3
 )
 
 missing=()

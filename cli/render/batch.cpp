@@ -15,11 +15,16 @@
 #include <thread>
 #include <vector>
 
-#include "cli/render/files.h"
+#include "page/file_io.h"
 #include "page/page_files.h"
 #include "pelmora/render.h"
 
 namespace pelmora::cli {
+
+using page::AtomicFile;
+using page::ReadReport;
+using page::SameFile;
+using page::SystemReason;
 
 namespace {
 

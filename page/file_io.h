@@ -9,7 +9,7 @@
 
 #include "page/page_files.h"
 
-namespace pelmora::cli {
+namespace pelmora::page {
 
 // Larger files are refused unread: a report is far smaller, and the
 // renderer takes sizes below 4 GiB only.
@@ -35,7 +35,7 @@ class AtomicFile {
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   bool Open(std::string& reason);
-  page::ByteSink Sink();  // writes fully or fails, keeping errno for the reason
+  ByteSink Sink();  // writes fully or fails, keeping errno for the reason
   // Why writing failed: the system's reason of a failed write, else fallback.
   std::string WriteFailure(const std::string& fallback) const;
   bool Commit(std::string& reason);
@@ -47,4 +47,4 @@ class AtomicFile {
   int writeError_ = 0;
 };
 
-}  // namespace pelmora::cli
+}  // namespace pelmora::page

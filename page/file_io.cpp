@@ -1,4 +1,4 @@
-#include "cli/render/files.h"
+#include "page/file_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <filesystem>
 
-namespace pelmora::cli {
+namespace pelmora::page {
 
 std::string SystemReason(int error) {
   char buffer[256];
@@ -91,7 +91,7 @@ bool AtomicFile::Open(std::string& reason) {
   return true;
 }
 
-page::ByteSink AtomicFile::Sink() {
+ByteSink AtomicFile::Sink() {
   return [this](const uint8_t* data, size_t size) {
     while (size > 0) {
       const ssize_t n = ::write(fd_, data, size);
@@ -130,4 +130,4 @@ bool AtomicFile::Commit(std::string& reason) {
   return true;
 }
 
-}  // namespace pelmora::cli
+}  // namespace pelmora::page

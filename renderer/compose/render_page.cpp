@@ -36,8 +36,6 @@ void AllocateLists(RenderContext& ctx) {
       continue;
     }
     l.skip = NewSkipLinks(l.count);  // without them every element is walked: slower, same page
-    // Every element, filled or not, reaches the render through its object.
-    for (int32_t i = 0; i <= l.count; ++i) l.items[i].ctx = &ctx;
   }
 }
 
@@ -69,8 +67,8 @@ int16_t PreparePage(RenderContext& ctx, uint8_t* raster, const uint8_t* fileByte
   ctx.report = MakeStream(fileBytes, fileSize);
   ctx.decode.hasSpectralBlock = false;
   if (ReadBytes(ctx.report, ctx.head.raw, kHeaderSize) < kHeaderSize) return kStatusTooShort;
-  if (!DecodeReport(ctx)) return kStatusInvalid;
-  LoadFonts(ctx);
+  if (!DecodeReport(ctx.report, ctx.head, ctx.decode)) return kStatusInvalid;
+  LoadFonts(ctx.texts, ctx.store);
   AllocateLists(ctx);
   ctx.eightBit = eightBit;
   ctx.rowStride = eightBit ? kColourRowBytes : kGreyRowBytes;

@@ -8,6 +8,7 @@
 #include <limits>
 #include <new>
 
+#include "archive/head_texts.h"
 #include "pelmora/render.h"
 #include "resources/command_ids.h"
 
@@ -27,6 +28,16 @@ class WaitCursor {
   WaitCursor(const WaitCursor&) = delete;
   WaitCursor& operator=(const WaitCursor&) = delete;
 };
+
+// The patient's name, ID and exam date from the head record, cleaned and
+// converted as the search shows them; empty for a file too short for them.
+pelmora::HeadTexts ReadPatient(const uint8_t* bytes, qint64 size) {
+  if (size < pelmora::kHeadBytes) return {};
+  uint8_t head[pelmora::kHeadBytes];
+  std::copy_n(bytes, pelmora::kHeadBytes, head);
+  pelmora::CleanHeadTexts(head);
+  return pelmora::ReadHeadTexts(head);
+}
 
 }  // namespace
 
@@ -72,6 +83,7 @@ bool CPelmoraDoc::OnOpenDocument(const QString& path) {
   if (!bytes) return fail();
   if (file.read(reinterpret_cast<char*>(bytes.get()), size) != size) return fail();
   file.close();
+  patient_ = ReadPatient(bytes.get(), size);
 
   const bool eight = host_.ColorMode() != 0;
   info_ = page::MakePageBitmapInfo(eight);

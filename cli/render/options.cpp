@@ -73,6 +73,9 @@ std::string Apply(RenderOptions& o, const OptionDef& def, const std::string& nam
   const std::string id = def.longName;
   if (id == "output") {
     if (value.empty()) return "option " + name + " needs a file name";
+    const std::string last = std::filesystem::path(value).filename().string();
+    if (value.back() == '/' || last == "." || last == "..")
+      return "option " + name + " needs a file name, not the folder '" + value + "' (use -d for a folder)";
     o.output = value;
   } else if (id == "out-dir") {
     if (value.empty()) return "option " + name + " needs a folder";

@@ -5,9 +5,10 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QThread>
-#include <limits>
 #include <new>
+#include <vector>
 
+#include "page/file_io.h"
 #include "pelmora/render.h"
 #include "resources/command_ids.h"
 
@@ -63,15 +64,10 @@ bool CPelmoraDoc::OnOpenDocument(const QString& path) {
     return false;
   };
 
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return fail();
-  const qint64 size = file.size();
-  // RenderPage takes a 32-bit size; a larger file cannot be a report.
-  if (size < 0 || size >= static_cast<qint64>(std::numeric_limits<uint32_t>::max())) return fail();
-  std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[static_cast<size_t>(size) + 1]);
-  if (!bytes) return fail();
-  if (file.read(reinterpret_cast<char*>(bytes.get()), size) != size) return fail();
-  file.close();
+  // Only a regular file of at most the report limit is read, and a FIFO or
+  // a device never makes the viewer wait.
+  std::vector<uint8_t> bytes;
+  if (!page::ReadReport(QFile::encodeName(path).toStdString(), bytes)) return fail();
 
   const bool eight = host_.ColorMode() != 0;
   info_ = page::MakePageBitmapInfo(eight);
@@ -81,8 +77,8 @@ bool CPelmoraDoc::OnOpenDocument(const QString& path) {
   width_ = pelmora::kPageWidth;
   height_ = pelmora::kPageHeight;
 
-  const int16_t status = render_(pixels_.get(), bytes.get(), static_cast<uint32_t>(size), eight ? 1 : 0);
-  bytes.reset();
+  const int16_t status = render_(pixels_.get(), bytes.data(), static_cast<uint32_t>(bytes.size()), eight ? 1 : 0);
+  bytes = {};
   if (status != 0) return fail();
   loaded_ = true;
   SetPathName(path);

@@ -14,7 +14,6 @@
 #include "bench_support.h"
 #include "search/result_view.h"
 #include "search/search_progress_dialog.h"
-#include "support/archive_maker.h"
 
 namespace pelmora::bench {
 namespace {
@@ -22,17 +21,7 @@ namespace {
 constexpr const char* kName = "smith";
 constexpr int kReports = 5000;
 
-const std::string& Archive() {
-  static const std::string folder = [] {
-    const std::string path = ScratchDir() + "/archive" + std::to_string(kReports);
-    testing::ArchiveOptions options;
-    options.count = kReports;
-    options.fullReports = true;
-    testing::MakeArchive(path, options);
-    return path;
-  }();
-  return folder;
-}
+std::string Archive() { return GeneratedArchive(kReports); }
 
 // Time from the start of the walk (after the dialog's fixed start delay; the
 // folder listing included) to its last entry; the summary box is closed as soon as it comes.

@@ -148,12 +148,6 @@ class Console {
   bool bar_;
 };
 
-std::string ExecutableFolder() {
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : exe.parent_path().string();
-}
-
 }  // namespace
 
 int RenderReports(const RenderOptions& options) {
@@ -167,7 +161,6 @@ int RenderReports(const RenderOptions& options) {
     if (s.fitSize.width > kPageWidth || s.fitSize.height > kPageHeight) s.fitSize = {kPageWidth, kPageHeight};
   }
   s.folders = DefaultDataFolders();
-  if (s.folders.program.empty()) s.folders.program = ExecutableFolder();
   if (options.graphic) s.folders.graphic = *options.graphic;
   s.dicom.kind = options.dicomPdf ? exchange::DicomKind::Pdf : exchange::DicomKind::Image;
   s.dicom.grey = options.grey;

@@ -114,8 +114,8 @@ QImage CPelmoraDoc::PageRegion(const QRect& pageRect) const {
   QImage img(r.size(), QImage::Format_Indexed8);
   if (img.isNull()) return {};
   img.setColorTable(ColorTable());
-  img.setDotsPerMeterX(11811);
-  img.setDotsPerMeterY(11811);
+  img.setDotsPerMeterX(page::kPixelsPerMetre);
+  img.setDotsPerMeterY(page::kPixelsPerMetre);
   const uint8_t* base = pixels_.get();
   for (int y = r.top(); y <= r.bottom(); ++y) {
     // Bottom-up raster: page row y is memory row height - 1 - y.

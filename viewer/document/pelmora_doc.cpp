@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "archive/local_name.h"
 #include "page/file_io.h"
 #include "pelmora/render.h"
 #include "resources/command_ids.h"
@@ -67,7 +68,9 @@ bool CPelmoraDoc::OnOpenDocument(const QString& path) {
   // Only a regular file of at most the report limit is read, and a FIFO or
   // a device never makes the viewer wait.
   std::vector<uint8_t> bytes;
-  if (!page::ReadReport(QFile::encodeName(path).toStdString(), bytes)) return fail();
+  // The name's own bytes: a row of the archive search may name a file whose
+  // name is not UTF-8.
+  if (!page::ReadReport(pelmora::EncodeLocalName(path).toStdString(), bytes)) return fail();
 
   const bool eight = host_.ColorMode() != 0;
   info_ = page::MakePageBitmapInfo(eight);

@@ -38,9 +38,10 @@ void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) 
 }
 
 std::string BinDir() {
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string(".") : exe.parent_path().string();
+  std::string folder = ExecutableFolder();
+  if (folder.empty()) return ".";
+  folder.pop_back();  // the closing separator: callers add their own
+  return folder;
 }
 
 namespace {

@@ -155,6 +155,10 @@ TEST_F(RenderCommand, UsageErrorsExitTwoWithAUsageLine) {
       {"--grey=yes", "a.kxr"},
       {"-o", "x.png", "a.kxr", "a.kxr"},
       {"-o", "x.png", "-d", ".", "a.kxr"},
+      {"--fit", "800x600", "-o", "x.dcm", "a.kxr"},
+      {"--dicom", "video", "-o", "x.dcm", "a.kxr"},
+      {"--accession", "12345678901234567", "-o", "x.dcm", "a.kxr"},  // 17 characters
+      {"--institution", "back\\slash", "-o", "x.dcm", "a.kxr"},
       {"-o", "out/", "a.kxr"},
       {"--output=.", "a.kxr"},
       {"-o", "out/..", "a.kxr"},
@@ -210,7 +214,8 @@ TEST_F(RenderCommand, RefusedReportsAreNamedWithTheirReasonAndWriteNothing) {
     SCOPED_TRACE(c.report);
     const std::string expected = std::string("pelmora-render: ") + c.report + ": " + c.reason + "\n";
     for (const auto& args : {std::vector<std::string>{"-o", "out/page.bmp", c.report},
-                             std::vector<std::string>{"--grey", "-d", "out", c.report}}) {
+                             std::vector<std::string>{"--grey", "-d", "out", c.report},
+                             std::vector<std::string>{"-o", "out/page.dcm", c.report}}) {
       const ToolRun run = Render(args);
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(run.err, expected);
@@ -225,6 +230,32 @@ TEST_F(RenderCommand, RefusedReportsAreNamedWithTheirReasonAndWriteNothing) {
        {"missing.kxr: ", "short.kxr: too short", "fifo.kxr: not a regular file", "signature.kxr: not a valid"})
     EXPECT_NE(run.err.find(std::string("pelmora-render: ") + name), std::string::npos) << run.err;
   EXPECT_EQ(Files(), before);
+}
+
+TEST_F(RenderCommand, DicomFilesOneAReportWithAWarningForAnUnreadableDate) {
+  SKIP_UNLESS_RENDERER_RENDERS();
+  pelmora::testing::ReportWriter dated, undated;
+  dated.SetPatientName("DOE, JANE");
+  dated.SetExamDate("03/14/1998 09:15 AM");
+  undated.SetExamDate("sometime in May");
+  Write("dated.kxr", dated.Build());
+  Write("undated.kxr", undated.Build());
+  const ToolRun run = Render({"-d", "out", "-f", "dcm", "--graphic", "graphic", "dated.kxr", "undated.kxr"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("pelmora-render: undated.kxr: warning: exam date \"sometime in May\""), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find(": warning:"), run.err.rfind(": warning:")) << "only the undated report warns";
+  EXPECT_EQ(Files(), (std::set<std::string>{"dated.kxr", "undated.kxr", "out/dated.dcm", "out/undated.dcm"}));
+  for (const char* name : {"out/dated.dcm", "out/undated.dcm"}) {
+    const std::string bytes = ReadText(dir_ / name);
+    ASSERT_GT(bytes.size(), 132u);
+    EXPECT_EQ(bytes.substr(128, 4), "DICM") << name;
+  }
+  // The extension of -o chooses the format; the same report gives the same bytes.
+  const ToolRun again = Render({"-q", "--graphic", "graphic", "-o", "again.dcm", "dated.kxr"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.err, "");
+  EXPECT_EQ(ReadText(dir_ / "again.dcm"), ReadText(dir_ / "out/dated.dcm"));
 }
 
 TEST_F(RenderCommand, BitmapFilesHoldTheRenderedPageInTheSaveAsLayout) {

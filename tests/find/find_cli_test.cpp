@@ -108,14 +108,15 @@ TEST_F(FindCliTest, SortsByDateKeyAndFiltersByDateRange) {
   }
   ASSERT_EQ(rows.size(), expected);
   EXPECT_EQ(r.err, Summary(3000, expected));
-  // Keys descend: year, month, day, then the 12-hour time with PM hours after AM hours.
+  // Keys descend in time order: 12 AM is hour 0, 12 PM hour 12.
   auto key = [](const QString& d) {
-    int hour = d.mid(11, 2).toInt();
+    int hour = d.mid(11, 2).toInt() % 12;
     if (d.endsWith("PM")) hour += 12;
     return d.mid(6, 4) + d.mid(0, 2) + d.mid(3, 2) + QString::number(hour).rightJustified(2, '0') + d.mid(14, 2);
   };
   for (qsizetype i = 1; i < rows.size(); ++i)
-    ASSERT_GE(key(rows[i - 1]["date"].toString()), key(rows[i]["date"].toString())) << i;
+    ASSERT_GE(key(rows[i - 1]["date"].toString()), key(rows[i]["date"].toString()))
+        << rows[i - 1]["date"].toString().toStdString() << " before " << rows[i]["date"].toString().toStdString();
   ASSERT_FALSE(rows.isEmpty());
   const QJsonObject first = rows[0].toObject();
   EXPECT_EQ(first.keys(), QStringList({"date", "file", "id", "name"}));

@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "archive/head_texts.h"
 #include "archive/local_name.h"
 #include "page/file_io.h"
 #include "pelmora/render.h"
@@ -29,6 +30,16 @@ class WaitCursor {
   WaitCursor(const WaitCursor&) = delete;
   WaitCursor& operator=(const WaitCursor&) = delete;
 };
+
+// The patient's name, ID and exam date from the head record, cleaned and
+// converted as the search shows them; empty for a file too short for them.
+pelmora::HeadTexts ReadPatient(const uint8_t* bytes, qint64 size) {
+  if (size < pelmora::kHeadBytes) return {};
+  uint8_t head[pelmora::kHeadBytes];
+  std::copy_n(bytes, pelmora::kHeadBytes, head);
+  pelmora::CleanHeadTexts(head);
+  return pelmora::ReadHeadTexts(head);
+}
 
 }  // namespace
 
@@ -71,6 +82,7 @@ bool CPelmoraDoc::OnOpenDocument(const QString& path) {
   // The name's own bytes: a row of the archive search may name a file whose
   // name is not UTF-8.
   if (!page::ReadReport(pelmora::EncodeLocalName(path).toStdString(), bytes)) return fail();
+  patient_ = ReadPatient(bytes.data(), static_cast<qint64>(bytes.size()));
 
   const bool eight = host_.ColorMode() != 0;
   info_ = page::MakePageBitmapInfo(eight);
@@ -105,8 +117,8 @@ QImage CPelmoraDoc::PageRegion(const QRect& pageRect) const {
   QImage img(r.size(), QImage::Format_Indexed8);
   if (img.isNull()) return {};
   img.setColorTable(ColorTable());
-  img.setDotsPerMeterX(11811);
-  img.setDotsPerMeterY(11811);
+  img.setDotsPerMeterX(page::kPixelsPerMetre);
+  img.setDotsPerMeterY(page::kPixelsPerMetre);
   const uint8_t* base = pixels_.get();
   for (int y = r.top(); y <= r.bottom(); ++y) {
     // Bottom-up raster: page row y is memory row height - 1 - y.

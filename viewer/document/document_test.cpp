@@ -9,6 +9,7 @@
 #include <QtTest>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include "document/page_export.h"
 #include "document/pelmora_doc.h"
@@ -50,6 +51,13 @@ class DocumentTest : public QObject {
     QTest::newRow("empty file") << WriteTestFile(Path("empty.kxr"), {});
     QTest::newRow("refused by the renderer") << WriteTestFile(Path("bad.kxr"), "BAD report");
     QTest::newRow("a folder") << dir_.path();
+    // Neither is read: a FIFO without a writer would block, a large file fill the memory.
+    const QString fifo = Path("fifo.kxr");
+    if (!QFileInfo::exists(fifo)) QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QTest::newRow("a FIFO") << fifo;
+    QFile large(Path("large.kxr"));
+    QVERIFY(large.open(QIODevice::WriteOnly) && large.resize((64 << 20) + 1));  // sparse
+    QTest::newRow("over 64 MiB") << large.fileName();
   }
   void openFailures() {
     QFETCH(QString, path);
@@ -244,9 +252,47 @@ class DocumentTest : public QObject {
     QCOMPARE(int(host.messages[0].second), icon);
     QCOMPARE(ReadAll(out), QByteArray("the old file"));
     // No partial file is left beside it.
-    const QStringList left = QDir(dir_.path()).entryList({name + "*"}, QDir::Files | QDir::Hidden);
+    const QStringList left = QDir(dir_.path()).entryList({"*" + name + "*"}, QDir::Files | QDir::Hidden);
     QCOMPARE(left, QStringList{name});
     QCOMPARE(host.previousExt, QFileInfo(name).suffix());
+  }
+
+  // Only a regular file is replaced; a link to one is followed and stays a link.
+  void saveOverWhatIsNotARegularFile_data() {
+    QTest::addColumn<QString>("ext");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("bitmap") << "bmp" << "There was an error writing the file\n%1";
+    QTest::newRow("report copy") << "kxr" << "Could not write file";
+  }
+  void saveOverWhatIsNotARegularFile() {
+    QFETCH(QString, ext);
+    QFETCH(QString, message);
+    TestingHost host;
+    host.colorMode = 0;
+    auto doc = Open(host);
+    QVERIFY(doc);
+    const QString fifo = Path("destination-fifo." + ext);
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = Path("folder." + ext);
+    QVERIFY(QDir().mkdir(folder));
+    for (const QString& refused : {fifo, folder}) {
+      host.messages.clear();
+      doc->SaveAsTo(refused);
+      QCOMPARE(host.messages.size(), 1);
+      QCOMPARE(host.messages[0].first, message.contains("%1") ? message.arg(refused) : message);
+    }
+    QCOMPARE(QFileInfo(fifo).isFile(), false);
+    QVERIFY(QFileInfo(fifo).exists());
+    QVERIFY(QFileInfo(folder).isDir());
+
+    const QString target = WriteTestFile(Path("target." + ext), "old");
+    const QString link = Path("link." + ext);
+    QVERIFY(QFile::link("target." + ext, link));
+    host.messages.clear();
+    doc->SaveAsTo(link);
+    QVERIFY(host.messages.isEmpty());
+    QVERIFY(QFileInfo(link).isSymLink());
+    QVERIFY(ReadAll(target).size() > 3);
   }
 
   void saveIntoMissingFolder() {

@@ -5,10 +5,10 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QSaveFile>
 
 #include "document/page_export.h"
 #include "document/pelmora_doc.h"
+#include "page/file_io.h"
 
 void CPelmoraDoc::OnEditCopy() {
   if (!pixels_) return;
@@ -55,22 +55,15 @@ void CPelmoraDoc::SaveAsTo(const QString& path) {
     CopyReportFile(path);
 }
 
-// Both writers go through a temporary file in the destination folder that
-// replaces the destination only once it is complete: a failed write leaves
-// the old file as it was and removes the partial one. The files are written
-// unbuffered: a buffered short write (a full disk, a file size limit) would
-// otherwise go unnoticed by the final commit.
+// Both writers go through a temporary file beside the destination that
+// replaces it only once complete (page::AtomicFile): a failed write leaves the
+// old file as it was and removes the partial one, and a destination that is
+// not a regular file (a FIFO, a device) is refused.
 void CPelmoraDoc::WriteBitmapFile(const QString& path) {
-  QSaveFile file(path);
-  bool ok = pixels_ != nullptr && file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-  if (ok) {
-    ok = pelmora::page::WriteBitmapFile(pixels_.get(), eightBit_, [&file](const uint8_t* data, size_t size) {
-      return file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size)) == static_cast<qint64>(size);
-    });
-  }
-  ok = ok && file.commit();
+  pelmora::page::AtomicFile file(QFile::encodeName(path).toStdString());
+  const bool ok = pixels_ != nullptr && file.Open().ok() &&
+                  pelmora::page::WriteBitmapFile(pixels_.get(), eightBit_, file.Sink()) && file.Commit().ok();
   if (!ok) {
-    file.cancelWriting();
     host_.ShowMessage(QStringLiteral("There was an error writing the file\n%1").arg(path), MessageIcon::Stop);
   }
 }
@@ -95,10 +88,11 @@ void CPelmoraDoc::CopyReportFile(const QString& path) {
     return;
   }
   source.close();
-  QSaveFile dest(path);
-  const bool ok = dest.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && dest.write(bytes) == bytes.size() && dest.commit();
+  pelmora::page::AtomicFile dest(QFile::encodeName(path).toStdString());
+  const bool ok = dest.Open().ok() &&
+                  dest.Sink()(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size())) &&
+                  dest.Commit().ok();
   if (!ok) {
-    dest.cancelWriting();
     host_.ShowMessage(QStringLiteral("Could not write file"), MessageIcon::None);
   }
 }

@@ -5,9 +5,12 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QThread>
-#include <limits>
 #include <new>
+#include <vector>
 
+#include "archive/head_texts.h"
+#include "archive/local_name.h"
+#include "page/file_io.h"
 #include "pelmora/render.h"
 #include "resources/command_ids.h"
 
@@ -27,6 +30,16 @@ class WaitCursor {
   WaitCursor(const WaitCursor&) = delete;
   WaitCursor& operator=(const WaitCursor&) = delete;
 };
+
+// The patient's name, ID and exam date from the head record, cleaned and
+// converted as the search shows them; empty for a file too short for them.
+pelmora::HeadTexts ReadPatient(const uint8_t* bytes, qint64 size) {
+  if (size < pelmora::kHeadBytes) return {};
+  uint8_t head[pelmora::kHeadBytes];
+  std::copy_n(bytes, pelmora::kHeadBytes, head);
+  pelmora::CleanHeadTexts(head);
+  return pelmora::ReadHeadTexts(head);
+}
 
 }  // namespace
 
@@ -63,15 +76,13 @@ bool CPelmoraDoc::OnOpenDocument(const QString& path) {
     return false;
   };
 
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return fail();
-  const qint64 size = file.size();
-  // RenderPage takes a 32-bit size; a larger file cannot be a report.
-  if (size < 0 || size >= static_cast<qint64>(std::numeric_limits<uint32_t>::max())) return fail();
-  std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[static_cast<size_t>(size) + 1]);
-  if (!bytes) return fail();
-  if (file.read(reinterpret_cast<char*>(bytes.get()), size) != size) return fail();
-  file.close();
+  // Only a regular file of at most the report limit is read, and a FIFO or
+  // a device never makes the viewer wait.
+  std::vector<uint8_t> bytes;
+  // The name's own bytes: a row of the archive search may name a file whose
+  // name is not UTF-8.
+  if (!page::ReadReport(pelmora::EncodeLocalName(path).toStdString(), bytes)) return fail();
+  patient_ = ReadPatient(bytes.data(), static_cast<qint64>(bytes.size()));
 
   const bool eight = host_.ColorMode() != 0;
   info_ = page::MakePageBitmapInfo(eight);
@@ -81,8 +92,8 @@ bool CPelmoraDoc::OnOpenDocument(const QString& path) {
   width_ = pelmora::kPageWidth;
   height_ = pelmora::kPageHeight;
 
-  const int16_t status = render_(pixels_.get(), bytes.get(), static_cast<uint32_t>(size), eight ? 1 : 0);
-  bytes.reset();
+  const int16_t status = render_(pixels_.get(), bytes.data(), static_cast<uint32_t>(bytes.size()), eight ? 1 : 0);
+  bytes = {};
   if (status != 0) return fail();
   loaded_ = true;
   SetPathName(path);
@@ -106,8 +117,8 @@ QImage CPelmoraDoc::PageRegion(const QRect& pageRect) const {
   QImage img(r.size(), QImage::Format_Indexed8);
   if (img.isNull()) return {};
   img.setColorTable(ColorTable());
-  img.setDotsPerMeterX(11811);
-  img.setDotsPerMeterY(11811);
+  img.setDotsPerMeterX(page::kPixelsPerMetre);
+  img.setDotsPerMeterY(page::kPixelsPerMetre);
   const uint8_t* base = pixels_.get();
   for (int y = r.top(); y <= r.bottom(); ++y) {
     // Bottom-up raster: page row y is memory row height - 1 - y.

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "archive/head_texts.h"
 #include "document/document.h"
 #include "document/viewer_host.h"
 #include "page/page_files.h"
@@ -36,6 +37,8 @@ class CPelmoraDoc : public CDocument {
   const pelmora::page::PageBitmapInfo& BitmapInfo() const { return info_; }
   uint32_t ImageBytes() const { return pelmora::page::ImageBytes(eightBit_); }
   const uint8_t* Pixels() const { return pixels_.get(); }
+  // The patient's name, ID and exam date of the report as read at open.
+  const pelmora::HeadTexts& Patient() const { return patient_; }
 
   // Part of the page (top-down page coordinates, clipped to the page) as a
   // top-down 8-bit image with the page's colour table; null without a page.
@@ -74,6 +77,7 @@ class CPelmoraDoc : public CDocument {
   bool loaded_ = false;
   pelmora::page::PageBitmapInfo info_{};
   bool eightBit_ = false;
+  pelmora::HeadTexts patient_;
   bool counted_ = false;  // raised OpenReportCount, lowers it when released
   int displayBuilds_ = 0;
 };

@@ -46,10 +46,11 @@ struct Size {
 inline Size FitSize(int mode, int W, int H, int V, int S, int PW = kPageWidth, int PH = kPageHeight) {
   Size s{PW, PH};
   switch (mode) {
-    case FitWindow:
-      s = {W, MulDivRound(PH, W, PW)};
-      if (s.h > H) s = {MulDivRound(PW, H, PH), H};
+    case FitWindow: {
+      const pelmora::page::PageSize fit = pelmora::page::FitPageSize(W, H, PW, PH);
+      s = {fit.width, fit.height};
       break;
+    }
     case FitWidth:
       s = {W, MulDivRound(PH, W, PW)};
       if (s.h > H) s = {W - V, MulDivRound(PH, W - V, PW)};  // a vertical bar will be needed

@@ -181,12 +181,6 @@ class Console {
   bool bar_;
 };
 
-std::string ExecutableFolder() {
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : exe.parent_path().string();
-}
-
 // The merged document, only when every page was made: a document that
 // silently lacks a report would pass for the whole set.
 int WriteMerged(const RenderOptions& options, const Settings& s, std::vector<MergedPage>& merged, size_t failures) {
@@ -240,7 +234,6 @@ int RenderReports(const RenderOptions& options) {
     if (s.fitSize.width > kPageWidth || s.fitSize.height > kPageHeight) s.fitSize = {kPageWidth, kPageHeight};
   }
   s.folders = DefaultDataFolders();
-  if (s.folders.program.empty()) s.folders.program = ExecutableFolder();
   if (options.graphic) s.folders.graphic = *options.graphic;
   s.dicom.kind = options.dicomPdf ? exchange::DicomKind::Pdf : exchange::DicomKind::Image;
   s.dicom.grey = options.grey;

@@ -99,21 +99,26 @@ class DocumentTest : public QObject {
     TestingHost host;
     auto doc = Open(host);
     QVERIFY(doc);
-    doc->PrepareDisplayBitmap(457, 600);
-    QCOMPARE(doc->DisplayBitmap().size(), QSize(457, 600));
-    doc->PrepareDisplayBitmap(457, 600);
-    QCOMPARE(doc->DisplayBuilds(), 1);  // same size: no new scaling
-    doc->PrepareDisplayBitmap(2600, 3413);
-    QCOMPARE(doc->DisplayBitmap().size(), QSize(2600, 3413));
+    const QImage fit = doc->PrepareDisplayBitmap(457, 600);
+    QCOMPARE(fit.size(), QSize(457, 600));
+    // A size asked again, also after another size, is not scaled again and
+    // is the same image; the least recently used size leaves the cache.
+    QCOMPARE(doc->PrepareDisplayBitmap(2600, 3413).size(), QSize(2600, 3413));
+    QCOMPARE(doc->DisplayBuilds(), 2);
+    QCOMPARE(doc->PrepareDisplayBitmap(457, 600).constBits(), fit.constBits());
     QCOMPARE(doc->DisplayBuilds(), 2);
     // The reduction is the area average: the top half holds black dots,
     // the bottom half is white.
-    doc->PrepareDisplayBitmap(1200, 1575);
-    const QImage& d = doc->DisplayBitmap();
-    QCOMPARE(d.pixel(0, 1574), qRgb(255, 255, 255));
-    QVERIFY(qRed(d.pixel(0, 0)) < 255);
-    doc->PrepareDisplayBitmap(0, 600);
-    QVERIFY(doc->DisplayBitmap().isNull());
+    const QImage half = doc->PrepareDisplayBitmap(1200, 1575);
+    QCOMPARE(half.pixel(0, 1574), qRgb(255, 255, 255));
+    QVERIFY(qRed(half.pixel(0, 0)) < 255);
+    QCOMPARE(doc->DisplayBuilds(), 3);
+    doc->PrepareDisplayBitmap(600, 788);
+    doc->PrepareDisplayBitmap(2600, 3413);  // dropped by the fourth size
+    QCOMPARE(doc->DisplayBuilds(), 5);
+    // An image handed out stays whole after its size left the cache.
+    QCOMPARE(fit.size(), QSize(457, 600));
+    QVERIFY(doc->PrepareDisplayBitmap(0, 600).isNull());
   }
 
   void saveAsFilters_data() {

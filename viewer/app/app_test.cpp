@@ -543,6 +543,22 @@ class AppTest : public QObject {
     QCOMPARE(app->saveDialogs, 1);
   }
 
+  // Ctrl+W and Ctrl+F4 close the active report window, one at a time; no
+  // shortcut of the window itself competes with them.
+  void closeWindowKeys() {
+    auto app = Start();
+    for (const QString& f : {a_, b_, c_}) QVERIFY(app->OpenDocumentFile(f));
+    CMainFrame* frame = app->MainFrame();
+    frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frame));
+    int open = 3;
+    for (Qt::Key key : {Qt::Key_W, Qt::Key_F4}) {
+      QTest::keyClick(frame->ActiveView(), key, Qt::ControlModifier);
+      ProcessDeletes();
+      QCOMPARE(OpenWindows(*app), --open);
+    }
+  }
+
   void zoomBoxFollowsTheActiveWindow() {
     auto app = Start();
     CMainFrame* frame = app->MainFrame();

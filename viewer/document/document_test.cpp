@@ -10,7 +10,9 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include "archive/local_name.h"
 #include "document/page_export.h"
 #include "document/pelmora_doc.h"
 #include "document/testing_host.h"
@@ -220,6 +222,28 @@ class DocumentTest : public QObject {
     doc->SaveAsTo(Path("fromreadonly.kxr"));
     QVERIFY(host.messages.isEmpty());
     QCOMPARE(ReadAll(Path("fromreadonly.kxr")), QByteArray("read-only report"));
+  }
+
+  // The copy reads the report's file by its own bytes, and refuses what has
+  // taken its place without waiting on it.
+  void saveReportCopyByTheNamesOwnBytes() {
+    TestingHost host;
+    const QByteArray raw = QFile::encodeName(dir_.path()) + "/caf\xe9.kxr";
+    QFile::copy(reportPath_, Path("renamed.kxr"));
+    QCOMPARE(::rename(QFile::encodeName(Path("renamed.kxr")).constData(), raw.constData()), 0);
+    auto doc = std::make_unique<CPelmoraDoc>(host, FakeRender);
+    QVERIFY(doc->OnOpenDocument(pelmora::DecodeLocalName(raw.toStdString())));
+    doc->SaveAsTo(Path("fromlatin1.kxr"));
+    QVERIFY(host.messages.isEmpty());
+    QCOMPARE(ReadAll(Path("fromlatin1.kxr")), ReadAll(reportPath_));
+
+    QCOMPARE(::unlink(raw.constData()), 0);
+    QCOMPARE(::mkfifo(raw.constData(), 0600), 0);
+    doc->SaveAsTo(Path("fromfifo.kxr"));
+    QCOMPARE(host.messages.size(), 1);
+    QCOMPARE(host.messages[0].first, QString("Could not write file"));
+    QVERIFY(!QFileInfo::exists(Path("fromfifo.kxr")));
+    ::unlink(raw.constData());  // a name QTemporaryDir cannot spell
   }
 
   void saveFailures_data() {

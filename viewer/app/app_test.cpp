@@ -298,6 +298,12 @@ class AppTest : public QObject {
     QCOMPARE(app->openReportCount, 1);
     QCOMPARE(frame->MdiArea()->subWindowList()[0]->windowTitle(), QString("a.kxr"));
     QVERIFY(!app->OpenDocumentFile(b_));
+    // Close Window (Ctrl+W) closes the active window only.
+    QVERIFY(frame->RouteCommand(cmd::WindowNew));
+    QVERIFY(frame->RouteCommand(cmd::WindowClose));
+    ProcessDeletes();
+    QCOMPARE(OpenWindows(*app), 1);
+    QCOMPARE(app->DocManager()->Documents().size(), 1);
     // Close closes every window of the document and releases it.
     QVERIFY(frame->RouteCommand(cmd::WindowNew));
     QVERIFY(frame->RouteCommand(cmd::FileClose));
@@ -498,11 +504,19 @@ class AppTest : public QObject {
     QCOMPARE(file.mid(0, 8), (QStringList{"&Open...\tCtrl+O", "&Find...\tCtrl+F", "&Close", "&Save As...\tCtrl+S", "-",
                                          "Page setup", "Print...\tCtrl+P", "-"}));
     QVERIFY(file[8].startsWith("&1 "));
-    QCOMPARE(file.mid(9), (QStringList{"-", "E&xit"}));
+    QCOMPARE(file.mid(9), (QStringList{"-", "E&xit\tCtrl+Q"}));
     QCOMPARE(entries(1), QStringList{"&Copy\tCtrl+C"});
-    QCOMPARE(entries(2), (QStringList{"&Toolbar", "&Status Bar", "-", "Options...", "-", "&Zoom (100%)",
-                                      "&Fit to window", "Fit to &width", "Fit to &height"}));
-    QCOMPARE(entries(3).mid(0, 4), (QStringList{"&New Window", "&Cascade", "&Tile", "&Arrange Icons"}));
+    QCOMPARE(entries(2), (QStringList{"&Toolbar", "&Status Bar", "-", "Options...", "-", "&Zoom (100%)\tCtrl+0",
+                                      "&Fit to window", "Fit to &width", "Fit to &height", "-", "Zoom &In\tCtrl++",
+                                      "Zoom &Out\tCtrl+-"}));
+    QCOMPARE(entries(3).mid(0, 6),
+             (QStringList{"&New Window", "&Cascade", "&Tile", "&Arrange Icons", "-", "C&lose Window\tCtrl+W"}));
+    QVERIFY(frame->Action(cmd::WindowClose)->shortcuts().contains(QKeySequence("Ctrl+F4")));
+    // The zoom box: the four modes, then the steps.
+    QStringList zoomBox;
+    for (int i = 0; i < frame->ZoomBox()->count(); ++i) zoomBox.append(frame->ZoomBox()->itemText(i));
+    QCOMPARE(zoomBox, (QStringList{"Zoom 100%", "Fit to window", "Fit to width", "Fit to height", "25%", "33%", "50%",
+                                   "66%", "75%", "100%", "125%", "150%", "200%", "300%", "400%"}));
     QCOMPARE(entries(4), QStringList{"&About Pelmora..."});
     // Accelerators, tool tips and prompts.
     QVERIFY(frame->Action(cmd::EditCopy)->shortcuts().contains(QKeySequence("Ctrl+Ins")));
@@ -529,6 +543,22 @@ class AppTest : public QObject {
     QCOMPARE(app->saveDialogs, 1);
   }
 
+  // Ctrl+W and Ctrl+F4 close the active report window, one at a time; no
+  // shortcut of the window itself competes with them.
+  void closeWindowKeys() {
+    auto app = Start();
+    for (const QString& f : {a_, b_, c_}) QVERIFY(app->OpenDocumentFile(f));
+    CMainFrame* frame = app->MainFrame();
+    frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frame));
+    int open = 3;
+    for (Qt::Key key : {Qt::Key_W, Qt::Key_F4}) {
+      QTest::keyClick(frame->ActiveView(), key, Qt::ControlModifier);
+      ProcessDeletes();
+      QCOMPARE(OpenWindows(*app), --open);
+    }
+  }
+
   void zoomBoxFollowsTheActiveWindow() {
     auto app = Start();
     CMainFrame* frame = app->MainFrame();
@@ -551,6 +581,17 @@ class AppTest : public QObject {
     frame->Action(cmd::ZoomActual)->trigger();
     QCOMPARE(frame->ZoomBox()->currentIndex(), 0);
     QVERIFY(frame->Action(cmd::ZoomActual)->isChecked());
+    // Zoom In steps this window, which then shows 125% in the box and no
+    // zoom mode checked; the "zoom" setting keeps its value.
+    frame->Action(cmd::ZoomIn)->trigger();
+    QCOMPARE(view(1)->ZoomMode(), zoom::ModeOfPercent(125));
+    QCOMPARE(frame->ZoomBox()->currentText(), QString("125%"));
+    for (int id : {cmd::ZoomActual, cmd::FitWindow, cmd::FitWidth, cmd::FitHeight})
+      QVERIFY(!frame->Action(id)->isChecked());
+    emit frame->ZoomBox()->activated(zoom::ModeOfPercent(50));
+    QCOMPARE(view(1)->ScrollSize(), QSize(1200, 1575));
+    QCOMPARE(view(0)->ZoomMode(), 2);
+    QCOMPARE(app->zoom, 3);
   }
 
   void aboutAndExit() {

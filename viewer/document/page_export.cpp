@@ -1,12 +1,12 @@
 // Copy and Save As: the page to the clipboard, to a bitmap file, or the
 // report file copied byte for byte.
 #include <QClipboard>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
 
 #include "document/page_export.h"
+#include "archive/local_name.h"
 #include "document/pelmora_doc.h"
 #include "page/file_io.h"
 
@@ -60,7 +60,7 @@ void CPelmoraDoc::SaveAsTo(const QString& path) {
 // old file as it was and removes the partial one, and a destination that is
 // not a regular file (a FIFO, a device) is refused.
 void CPelmoraDoc::WriteBitmapFile(const QString& path) {
-  pelmora::page::AtomicFile file(QFile::encodeName(path).toStdString());
+  pelmora::page::AtomicFile file(pelmora::EncodeLocalName(path).toStdString());
   const bool ok = pixels_ != nullptr && file.Open().ok() &&
                   pelmora::page::WriteBitmapFile(pixels_.get(), eightBit_, file.Sink()) && file.Commit().ok();
   if (!ok) {
@@ -70,28 +70,19 @@ void CPelmoraDoc::WriteBitmapFile(const QString& path) {
 
 void CPelmoraDoc::CopyReportFile(const QString& path) {
   // The copy comes from the file on disk, opened read-only so that a report
-  // on read-only media or without write permission can still be copied.
-  QFile source(PathName());
-  if (!source.open(QIODevice::ReadOnly)) {
-    host_.ShowMessage(QStringLiteral("Could not write file"), MessageIcon::None);
+  // on read-only media or without write permission can still be copied, and
+  // by the name's own bytes. What is no longer a regular report file there
+  // (a FIFO put in its place, say) is refused without being read.
+  std::vector<uint8_t> bytes;
+  pelmora::page::ReadStep failedAt;
+  if (!pelmora::page::ReadReport(pelmora::EncodeLocalName(PathName()).toStdString(), bytes, failedAt)) {
+    host_.ShowMessage(failedAt == pelmora::page::ReadStep::kRead ? QStringLiteral("Could not read file")
+                                                                 : QStringLiteral("Could not write file"),
+                      MessageIcon::None);
     return;
   }
-  QByteArray bytes;
-  try {
-    bytes = source.readAll();
-  } catch (const std::bad_alloc&) {
-    host_.ShowMessage(QStringLiteral("Could not write file"), MessageIcon::None);
-    return;
-  }
-  if (source.error() != QFileDevice::NoError || bytes.size() != source.size()) {
-    host_.ShowMessage(QStringLiteral("Could not read file"), MessageIcon::None);
-    return;
-  }
-  source.close();
-  pelmora::page::AtomicFile dest(QFile::encodeName(path).toStdString());
-  const bool ok = dest.Open().ok() &&
-                  dest.Sink()(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<size_t>(bytes.size())) &&
-                  dest.Commit().ok();
+  pelmora::page::AtomicFile dest(pelmora::EncodeLocalName(path).toStdString());
+  const bool ok = dest.Open().ok() && dest.Sink()(bytes.data(), bytes.size()) && dest.Commit().ok();
   if (!ok) {
     host_.ShowMessage(QStringLiteral("Could not write file"), MessageIcon::None);
   }

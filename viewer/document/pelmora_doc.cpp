@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archive/head_texts.h"
+#include "archive/local_name.h"
 #include "page/file_io.h"
 #include "pelmora/render.h"
 #include "resources/command_ids.h"
@@ -52,7 +53,7 @@ CPelmoraDoc::~CPelmoraDoc() {
 
 void CPelmoraDoc::DeleteContents() {
   pixels_.reset();
-  display_ = QImage();
+  displayCache_.clear();
 }
 
 bool CPelmoraDoc::OnOpenDocument(const QString& path) {
@@ -78,7 +79,9 @@ bool CPelmoraDoc::OnOpenDocument(const QString& path) {
   // Only a regular file of at most the report limit is read, and a FIFO or
   // a device never makes the viewer wait.
   std::vector<uint8_t> bytes;
-  if (!page::ReadReport(QFile::encodeName(path).toStdString(), bytes)) return fail();
+  // The name's own bytes: a row of the archive search may name a file whose
+  // name is not UTF-8.
+  if (!page::ReadReport(pelmora::EncodeLocalName(path).toStdString(), bytes)) return fail();
   patient_ = ReadPatient(bytes.data(), static_cast<qint64>(bytes.size()));
 
   const bool eight = host_.ColorMode() != 0;
@@ -131,11 +134,22 @@ QImage CPelmoraDoc::PageRegion(const QRect& pageRect) const {
   return img;
 }
 
-void CPelmoraDoc::PrepareDisplayBitmap(int w, int h) {
-  if (!display_.isNull() && display_.width() == w && display_.height() == h) return;
+QImage CPelmoraDoc::PrepareDisplayBitmap(int w, int h) {
+  if (w <= 0 || h <= 0 || !pixels_) return {};
+  for (qsizetype i = 0; i < displayCache_.size(); ++i)
+    if (displayCache_[i].size() == QSize(w, h)) {
+      displayCache_.move(i, 0);
+      return displayCache_.front();
+    }
+  QImage scaled = ScaleForDisplay(w, h);
+  if (scaled.isNull()) return {};
+  displayCache_.prepend(scaled);
+  while (displayCache_.size() > kCachedSizes) displayCache_.removeLast();
+  return scaled;
+}
+
+QImage CPelmoraDoc::ScaleForDisplay(int w, int h) {
   WaitCursor wait;
-  display_ = QImage();
-  if (w <= 0 || h <= 0 || !pixels_) return;
   ++displayBuilds_;
   // Reductions take the integer area average. Only a true reduction in both
   // directions goes that way, so every output pixel averages at least one
@@ -146,21 +160,20 @@ void CPelmoraDoc::PrepareDisplayBitmap(int w, int h) {
     if (page::AverageDownscale(pixels_.get(), eightBit_, w, h, reduced, QThread::idealThreadCount())) {
       // One pass from the bottom-up blue-green-red rows to the top-down
       // screen format, instead of a mirror and a conversion.
-      display_ = QImage(w, h, QImage::Format_RGB32);
-      if (!display_.isNull()) {
+      QImage display(w, h, QImage::Format_RGB32);
+      if (!display.isNull()) {
         for (int y = 0; y < h; ++y) {
           const uint8_t* src = reduced.pixels.data() + static_cast<size_t>(h - 1 - y) * reduced.stride;
-          auto* dst = reinterpret_cast<QRgb*>(display_.scanLine(y));
+          auto* dst = reinterpret_cast<QRgb*>(display.scanLine(y));
           for (int x = 0; x < w; ++x, src += 3) dst[x] = qRgb(src[2], src[1], src[0]);
         }
-        return;
+        return display;
       }
     }
   }
   const QImage page = PageImage().convertToFormat(QImage::Format_RGB32);
-  if (page.isNull()) return;
-  display_ = page.size() == QSize(w, h) ? page
-                                        : page.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (page.isNull()) return {};
+  return page.size() == QSize(w, h) ? page : page.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 bool CPelmoraDoc::OnCmdMsg(int id) {

@@ -1,8 +1,10 @@
 // A report document: one report file turned into its page raster, held as
 // RenderPage wrote it (bottom-up, 4 bits a pixel with the grey palette or 8
-// bits with the colour palette), plus the page scaled for the fit zoom modes.
+// bits with the colour palette), plus the page scaled to the sizes its views
+// show, cached by size.
 #pragma once
 #include <QImage>
+#include <QList>
 #include <QRect>
 #include <cstdint>
 #include <memory>
@@ -43,10 +45,11 @@ class CPelmoraDoc : public CDocument {
   QImage PageRegion(const QRect& pageRect) const;
   QImage PageImage() const { return PageRegion(QRect(0, 0, width_, height_)); }
 
-  // Makes the display bitmap hold the page at w x h; cached per size.
-  void PrepareDisplayBitmap(int w, int h);
-  const QImage& DisplayBitmap() const { return display_; }
-  void ClearDisplayBitmap() { display_ = QImage(); }
+  // The page scaled to w x h for the screen (a reduction takes the area
+  // average); null for an empty size or without a page. The last few sizes
+  // are kept, so views of one document at one size share one scaling; each
+  // view holds its own copy, whatever the others show.
+  QImage PrepareDisplayBitmap(int w, int h);
   int DisplayBuilds() const { return displayBuilds_; }  // scalings done so far
 
   // Page export.
@@ -66,7 +69,9 @@ class CPelmoraDoc : public CDocument {
   CViewerHost& host_;
   RenderFunction render_;
   std::unique_ptr<uint8_t[]> pixels_;  // the page raster, imageSize bytes
-  QImage display_;
+  QImage ScaleForDisplay(int w, int h);
+  static constexpr int kCachedSizes = 3;
+  QList<QImage> displayCache_;  // most recently used first
   int width_ = 0;
   int height_ = 0;
   bool loaded_ = false;

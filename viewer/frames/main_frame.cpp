@@ -146,7 +146,10 @@ bool CMainFrame::OnCreate() {
       QFont f = box->font();
       f.setWeight(QFont::Normal);
       box->setFont(f);
+      // The four modes, then the zoom steps: index and zoom mode are one.
       for (const char* name : res::kZoomNames) box->addItem(QString::fromLatin1(name));
+      for (int percent : zoom::kStepPercents) box->addItem(QStringLiteral("%1%").arg(percent));
+      box->setMaxVisibleItems(zoom::kModeCount);
       // 100 pixels, or wider where this platform's font needs it to show
       // every entry whole.
       box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -374,6 +377,9 @@ bool CMainFrame::OnFrameCmdMsg(int id) {
     case cmd::WindowCascade: mdi_->cascadeSubWindows(); return true;
     case cmd::WindowTile: mdi_->tileSubWindows(); return true;
     case cmd::WindowArrange: ArrangeIcons(); return true;
+    case cmd::WindowClose:
+      if (QMdiSubWindow* w = ActiveChild()) w->close();
+      return true;
     default: return false;
   }
 }
@@ -384,6 +390,7 @@ bool CMainFrame::OnFrameUpdateCmdUI(CCmdUI& ui) {
     case cmd::ViewStatusBar: ui.SetCheck(!statusBar()->isHidden()); return true;
     case cmd::WindowCascade:
     case cmd::WindowTile:
+    case cmd::WindowClose:
     case cmd::WindowArrange: ui.Enable(ActiveChild() != nullptr); return true;
     default: return false;
   }

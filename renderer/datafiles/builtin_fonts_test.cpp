@@ -2,6 +2,7 @@
 // 32 x 64 pixels of which rows 0 to 49 and the first advance columns draw.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <set>
@@ -115,6 +116,33 @@ TEST(BuiltinFontsTest, LettersStandOnRow39AndDescendersEndByRow49) {
     EXPECT_LE(cap, 30) << "cap height " << cap;
     // Accented capitals keep their accents inside the cell.
     EXPECT_LT(font.TopRow(0x8F), font.TopRow('A')) << "ring of A";
+  }
+}
+
+// Text set at the fixed advance reads like typeset text, not letter-spaced:
+// letters of middle width fill most of the cell, and neighbours never touch.
+TEST(BuiltinFontsTest, LettersFillTheirAdvance) {
+  const std::string middle = "abcdeghknopqsuvxyz";
+  for (const FontCase& f : kFonts) {
+    SCOPED_TRACE(f.name);
+    Font font(f.name);
+    ASSERT_TRUE(font.ok());
+    int total = 0;
+    for (char c : middle) {
+      int left = f.advance, right = -1;
+      for (int y = 0; y <= kLastRow; ++y) {
+        for (int x = 0; x < f.advance; ++x) {
+          if (font.Ink(c, x, y)) {
+            left = std::min(left, x);
+            right = std::max(right, x);
+          }
+        }
+      }
+      EXPECT_LT(right - left + 1, f.advance) << c << " touches its neighbour";
+      total += right - left + 1;
+    }
+    EXPECT_GE(total * 10, static_cast<int>(middle.size()) * f.advance * 7)
+        << "mean ink width " << static_cast<double>(total) / static_cast<double>(middle.size());
   }
 }
 

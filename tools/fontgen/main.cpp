@@ -25,14 +25,17 @@ constexpr int kSkipped = 77;  // the source fonts are not installed
 // sans-serif; faces 2 and 3: a condensed sans; each normal and bold. All from
 // DejaVu, whose licence lets us ship renamed derivatives (see
 // renderer/data/FONTS-LICENSE.txt). The fallback face serves characters the
-// primary one lacks. Cap heights (in 1/64 pixel) shrink with the advance.
+// primary one lacks. Cap heights (in 1/64 pixel) shrink with the advance;
+// the proportional faces are set large and wide enough that their letters
+// fill the fixed advance as in typeset text instead of looking letter-spaced
+// (wide letters such as m and W are narrowed into the cell).
 const FontRecipe kRecipes[] = {
     {"COURNOR.FNT", 30, "dejavu/DejaVuSansMono.ttf", "dejavu/DejaVuSans.ttf", 29 * 64, 115, 0, 1, {3, 4}},
     {"COURBLD.FNT", 30, "dejavu/DejaVuSansMono-Bold.ttf", "dejavu/DejaVuSans-Bold.ttf", 29 * 64, 115, 0, 1, {5, 4}},
-    {"GOTHNOR.FNT", 25, "dejavu/DejaVuSans.ttf", "dejavu/DejaVuSansMono.ttf", 24 * 64, 95, 1, 1, {3, 3}},
-    {"GOTHBLD.FNT", 25, "dejavu/DejaVuSans-Bold.ttf", "dejavu/DejaVuSansMono-Bold.ttf", 24 * 64, 95, 1, 1, {5, 3}},
-    {"COMPNOR.FNT", 18, "dejavu/DejaVuSansCondensed.ttf", "dejavu/DejaVuSansMono.ttf", 22 * 64, 85, 0, 1, {2, 3}},
-    {"COMPBLD.FNT", 18, "dejavu/DejaVuSansCondensed-Bold.ttf", "dejavu/DejaVuSansMono-Bold.ttf", 22 * 64, 85, 0, 1, {4, 2}},
+    {"GOTHNOR.FNT", 25, "dejavu/DejaVuSans.ttf", "dejavu/DejaVuSansMono.ttf", 28 * 64, 112, 1, 1, {3, 3}},
+    {"GOTHBLD.FNT", 25, "dejavu/DejaVuSans-Bold.ttf", "dejavu/DejaVuSansMono-Bold.ttf", 28 * 64, 112, 1, 1, {5, 3}},
+    {"COMPNOR.FNT", 18, "dejavu/DejaVuSansCondensed.ttf", "dejavu/DejaVuSansMono.ttf", 22 * 64, 108, 0, 1, {2, 3}},
+    {"COMPBLD.FNT", 18, "dejavu/DejaVuSansCondensed-Bold.ttf", "dejavu/DejaVuSansMono-Bold.ttf", 22 * 64, 108, 0, 1, {4, 2}},
 };
 
 int Usage() {

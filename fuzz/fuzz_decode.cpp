@@ -1,0 +1,19 @@
+// pelmora-fuzz-decode: any bytes through the report decoder alone (head
+// record, texts, pictures, chunk chain, line records, spectral block),
+// without composing or drawing.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "compose/context.h"
+
+using namespace pelmora;
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  auto ctx = std::make_unique<RenderContext>();
+  ctx->report = MakeStream(data, static_cast<uint32_t>(std::min<size_t>(size, UINT32_MAX)));
+  if (ReadBytes(ctx->report, ctx->head.raw, kHeaderSize) < kHeaderSize) return 0;
+  DecodeReport(*ctx);
+  return 0;
+}

@@ -4,20 +4,21 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "archive/date_sort_key.h"
+#include "archive/local_name.h"
 
 #if defined(Q_OS_UNIX)
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
 #endif
 
 namespace pelmora {
@@ -35,10 +36,58 @@ ArchiveWalker::ArchiveWalker(const QString& folder, const SearchCriteria& criter
   root_ = FolderWithSeparator(base_);
 }
 
-ArchiveWalker::~ArchiveWalker() {
+ArchiveWalker::~ArchiveWalker() = default;
+
 #if defined(Q_OS_UNIX)
-  if (folderHandle_ >= 0) ::close(folderHandle_);
+ArchiveWalker::WalkFolder::~WalkFolder() {
+  if (fd >= 0) ::close(fd);
+}
+
+void ArchiveWalker::CloseFolder(WalkFolder& folder) {
+  if (folder.fd < 0) return;
+  ::close(folder.fd);
+  folder.fd = -1;
+  --openFolders_;
+}
+
+int ArchiveWalker::OpenFolder(WalkFolder& folder) const {
+  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+  // The chain of closed folders from folder up to the nearest open one (or
+  // the archive folder, opened by its name), opened again downwards. A
+  // subfolder is entered only as the folder it was listed as: a link put in
+  // its place since is not followed.
+  std::vector<const WalkFolder*> chain{&folder};
+  const WalkFolder* open = folder.parent.get();
+  while (open && open->fd < 0) {
+    chain.push_back(open);
+    open = open->parent.get();
+  }
+  int at = open ? open->fd : -1;
+  bool owned = false;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const WalkFolder& f = **it;
+    const int fd = f.parent ? ::openat(at, f.localName.c_str(), kFlags | O_NOFOLLOW)
+                            : ::open(EncodeLocalName(base_).constData(), kFlags);
+    const int error = errno;
+    if (owned) ::close(at);
+    if (fd < 0) {
+      errno = error;
+      return -1;
+    }
+    at = fd;
+    owned = true;
+  }
+  return at;
+}
+#else
+ArchiveWalker::WalkFolder::~WalkFolder() = default;
+void ArchiveWalker::CloseFolder(WalkFolder&) {}
+int ArchiveWalker::OpenFolder(WalkFolder&) const { return -1; }
 #endif
+
+void ArchiveWalker::ReleaseFolder(WalkFolder& folder) {
+  if (&folder == current_.get()) return;
+  if (folder.waiting == 0 || openFolders_ > kMaxOpenFolders) CloseFolder(folder);
 }
 
 #if defined(Q_OS_UNIX)
@@ -69,37 +118,52 @@ uint8_t EntryKind(int folder, const char* name, unsigned char type) {
 #endif
 
 const QString& ArchiveWalker::Entry::Name() {
-  if (name.isNull()) name = QFile::decodeName(QByteArray::fromStdString(localName));
+  if (name.isNull()) name = DecodeLocalName(localName);
   return name;
 }
 
 // Entries come in the order of their names lower-cased, compared by UTF-16
 // code units; names that differ only in case keep their exact order.
-void ArchiveWalker::List(const QString& path) {
+int ArchiveWalker::List(const std::shared_ptr<WalkFolder>& folder) {
   entries_.clear();
   next_ = 0;
   aheadBegin_ = aheadEnd_ = 0;
+  const std::shared_ptr<WalkFolder> previous = std::exchange(current_, folder);
+  prefix_ = folder->prefix;
+  if (previous) ReleaseFolder(*previous);
 #if defined(Q_OS_UNIX)
   // The folder stays open while its entries are examined, so files are
   // opened relative to it: one name to look up instead of the whole path.
-  if (folderHandle_ >= 0) ::close(folderHandle_);
-  folderHandle_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folderHandle_ < 0) return;
-  const int listing = ::dup(folderHandle_);
+  folder->fd = OpenFolder(*folder);
+  const int openError = errno;
+  if (folder->fd >= 0) ++openFolders_;
+  if (folder->parent) {
+    --folder->parent->waiting;
+    ReleaseFolder(*folder->parent);
+  }
+  if (folder->fd < 0) return openError;
+  const int listing = ::dup(folder->fd);
   DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
   if (!dir) {
+    const int error = errno;
     if (listing >= 0) ::close(listing);
-    return;
+    return error;
   }
   while (const dirent* d = ::readdir(dir)) {
     if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
     Entry e;
     e.localName = d->d_name;
-    e.kind = static_cast<Entry::Kind>(EntryKind(folderHandle_, d->d_name, d->d_type));
+    e.kind = static_cast<Entry::Kind>(EntryKind(folder->fd, d->d_name, d->d_type));
     entries_.push_back(std::move(e));
   }
   ::closedir(dir);
 #else
+  if (folder->parent) --folder->parent->waiting;
+  const QString path = root_ + prefix_;
+  const QFileInfo folderInfo(path);
+  if (!folderInfo.exists()) return ENOENT;
+  if (!folderInfo.isDir()) return ENOTDIR;
+  if (!folderInfo.isReadable()) return EACCES;
   const QFileInfoList infos =
       QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
   for (const QFileInfo& info : infos) {
@@ -148,6 +212,7 @@ void ArchiveWalker::List(const QString& path) {
     for (Entry& e : entries_) keys.push_back(e.Name().toLower());
     SortEntries(keys, [&](size_t a, size_t b) { return entries_[a].name < entries_[b].name; });
   }
+  return 0;
 }
 
 template <typename Key, typename Tie>
@@ -166,30 +231,30 @@ void ArchiveWalker::SortEntries(const std::vector<Key>& keys, Tie tie) {
 
 ArchiveWalker::StartStatus ArchiveWalker::Start() {
   started_ = true;
-  const QFileInfo info(base_);
-  if (!info.exists()) return StartStatus::kMissing;
-  if (!info.isDir()) return StartStatus::kNotAFolder;
-  if (!QDir(root_).isReadable()) return StartStatus::kUnreadable;
-  List(root_);
-  return StartStatus::kOk;
+  const int error = List(std::make_shared<WalkFolder>());
+  if (error == 0) return StartStatus::kOk;
+  startReason_ = qt_error_string(error);
+  current_.reset();
+  if (error == ENOENT) return StartStatus::kMissing;
+  if (error == ENOTDIR) return StartStatus::kNotAFolder;
+  return StartStatus::kUnreadable;
 }
 
 bool ArchiveWalker::NextFolder() {
-  while (!pending_.isEmpty()) {
-    prefix_ = pending_.takeFirst();
-    const QString path = root_ + prefix_;
-    if (!QDir(path).isReadable()) {
-      skipped_.append(prefix_);
+  while (!pending_.empty()) {
+    const std::shared_ptr<WalkFolder> folder = std::move(pending_.front());
+    pending_.pop_front();
+    if (List(folder) != 0) {
+      skipped_.append(folder->prefix);
       continue;
     }
-    List(path);
     if (!entries_.empty()) return true;
   }
   return false;
 }
 
 bool ArchiveWalker::Ended() const {
-  return !started_ || (next_ >= entries_.size() && pending_.isEmpty());
+  return !started_ || (next_ >= entries_.size() && pending_.empty());
 }
 
 bool ArchiveWalker::SearchBatch(int maxEntries, const std::function<void(const ResultRow&)>& onMatch) {
@@ -202,13 +267,20 @@ bool ArchiveWalker::SearchBatch(int maxEntries, const std::function<void(const R
     ++entriesExamined_;
     ExamineEntry(entries_[next_++], onMatch);
   }
-  if (next_ >= entries_.size() && !pending_.isEmpty()) NextFolder();
+  if (next_ >= entries_.size() && !pending_.empty()) NextFolder();
   return !Ended();
 }
 
 void ArchiveWalker::ExamineEntry(Entry& entry, const std::function<void(const ResultRow&)>& onMatch) {
   if (entry.kind == Entry::kFolder || entry.kind == Entry::kFolderLink) {
-    if (recursive_ && entry.kind == Entry::kFolder) pending_.append(prefix_ + entry.Name() + QLatin1Char('/'));
+    if (recursive_ && entry.kind == Entry::kFolder) {
+      auto folder = std::make_shared<WalkFolder>();
+      folder->parent = current_;
+      folder->localName = entry.localName;
+      folder->prefix = prefix_ + entry.Name() + QLatin1Char('/');
+      ++current_->waiting;
+      pending_.push_back(std::move(folder));
+    }
     return;
   }
   // Only regular files (or links to them) are opened: opening a pipe or a
@@ -222,6 +294,10 @@ void ArchiveWalker::ExamineEntry(Entry& entry, const std::function<void(const Re
     std::memcpy(head, heads_.data() + (index - aheadBegin_) * kHeadBytes, kHeadBytes);
   } else {
     count = ReadHead(entry, head);
+  }
+  if (count < 0) {
+    skippedFiles_.append(prefix_ + entry.Name());
+    return;
   }
   if (!PassesFileCheck(head, count)) return;
   ++filesSearched_;
@@ -275,9 +351,7 @@ int64_t ArchiveWalker::ReadHead(const Entry& entry, uint8_t* head) const {
   // Without blocking: should the file have become a pipe since the listing,
   // opening and reading it return at once instead of waiting for a writer.
   constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  const int fd = folderHandle_ >= 0
-                     ? ::openat(folderHandle_, entry.localName.c_str(), kFlags)
-                     : ::open((QFile::encodeName(root_ + prefix_).toStdString() + entry.localName).c_str(), kFlags);
+  const int fd = ::openat(current_->fd, entry.localName.c_str(), kFlags);
   if (fd < 0) return -1;
   int64_t total = 0;
   while (total < kHeadBytes) {

@@ -4,7 +4,9 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,8 +32,10 @@ class ArchiveWalker {
   ArchiveWalker& operator=(const ArchiveWalker&) = delete;
 
   // Lists the folder. Entries come in name order, capitals folded; "." and
-  // ".." are not entries. On anything but kOk the walk has ended.
+  // ".." are not entries. On anything but kOk the walk has ended, and
+  // StartReason() says why in the system's words.
   StartStatus Start();
+  const QString& StartReason() const { return startReason_; }
 
   // Examines up to maxEntries entries, every entry counting whether it is a
   // report, another file or a folder, and calls onMatch for each matching
@@ -52,6 +56,9 @@ class ArchiveWalker {
   const QString& Folder() const { return root_; }
   // Subfolders of a recursive walk that could not be listed, below Folder().
   const QStringList& SkippedFolders() const { return skipped_; }
+  // Regular files that could not be opened or read, below Folder(); they are
+  // not among FilesSearched().
+  const QStringList& SkippedFiles() const { return skippedFiles_; }
 
  private:
   // One entry of a listed folder, with what the walk needs to know of it.
@@ -63,11 +70,32 @@ class ArchiveWalker {
     const QString& Name();
   };
 
+  // A folder of the walk. Subfolders are opened relative to their parent's
+  // descriptor, one name at a time, so that the depth of a tree is limited
+  // by the file system alone and never by the length of a path.
+  struct WalkFolder {
+    std::shared_ptr<WalkFolder> parent;  // null for the archive folder
+    std::string localName;           // in parent
+    QString prefix;                  // below root_: "" or ending with "/"
+    int fd = -1;                     // open while listed, examined, or subfolders wait to be listed
+    int waiting = 0;                 // subfolders queued and not opened yet
+    ~WalkFolder();
+  };
+  // Beyond this many open folders, a folder whose subfolders wait is closed
+  // once examined; they then reopen it through its own parents.
+  static constexpr int kMaxOpenFolders = 64;
+
   void ExamineEntry(Entry& entry, const std::function<void(const ResultRow&)>& onMatch);
   // Reads the heads of the files among entries_[next_, next_ + n) into heads_.
   void ReadHeadsAhead(size_t n);
   bool NextFolder();  // lists the next queued subfolder; false when none is left
-  void List(const QString& path);  // entries_ of the folder at path, from its first entry
+  // Opens folder and makes it current, with entries_ from its first entry.
+  // Returns 0, or the errno value why it cannot be listed (no entries then).
+  int List(const std::shared_ptr<WalkFolder>& folder);
+  int OpenFolder(WalkFolder& folder) const;  // its descriptor, or -1 with errno
+  void CloseFolder(WalkFolder& folder);
+  // Closes folder unless it is current or subfolders of it wait (and the limit allows).
+  void ReleaseFolder(WalkFolder& folder);
   // The first kHeadBytes of the entry's file (fewer at its end); -1 when it cannot be read.
   int64_t ReadHead(const Entry& entry, uint8_t* head) const;
   // Orders entries_ by keys (one per entry), ties by tie(a, b).
@@ -83,12 +111,15 @@ class ArchiveWalker {
   std::vector<Entry> entries_;
   size_t next_ = 0;
   QString prefix_;         // folder of entries_ below root_, "" or ending with "/"
-  QStringList pending_;    // subfolders still to list, below root_, ending with "/"
+  std::shared_ptr<WalkFolder> current_;             // the folder of entries_
+  std::deque<std::shared_ptr<WalkFolder>> pending_;  // subfolders still to list, in walk order
+  int openFolders_ = 0;
+  QString startReason_;
   QStringList skipped_;
+  QStringList skippedFiles_;
   int filesSearched_ = 0;
   int matchesFound_ = 0;
   int entriesExamined_ = 0;
-  int folderHandle_ = -1;  // the listed folder, opened for reading its files by name (Unix); -1: none
   // Heads read ahead for entries_[aheadBegin_, aheadEnd_): kHeadBytes each and their byte counts.
   size_t aheadBegin_ = 0, aheadEnd_ = 0;
   std::vector<uint8_t> heads_;

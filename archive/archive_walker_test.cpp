@@ -1,15 +1,23 @@
 #include "archive/archive_walker.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "archive/local_name.h"
 #include "support/archive_maker.h"
 
 namespace pelmora {
@@ -152,14 +160,136 @@ TEST(ArchiveWalkerTest, FolderThatCannotBeListedEndsAtOnce) {
   } cases[] = {
       {dir.path() + "/missing", ArchiveWalker::StartStatus::kMissing},
       {dir.path() + "/file.kxr", ArchiveWalker::StartStatus::kNotAFolder},
+      {dir.path() + "/loop", ArchiveWalker::StartStatus::kUnreadable},
   };
+  ASSERT_TRUE(QFile::link(dir.path() + "/loop", dir.path() + "/loop"));
   for (const auto& c : cases) {
     ArchiveWalker walker(c.folder, {});
     EXPECT_EQ(walker.Start(), c.status) << c.folder.toStdString();
+    if (c.status == ArchiveWalker::StartStatus::kUnreadable) {
+      EXPECT_EQ(walker.StartReason(), QString::fromLocal8Bit(std::strerror(ELOOP)));
+    }
     EXPECT_TRUE(walker.Ended());
     EXPECT_FALSE(walker.SearchBatch(10, {}));
     EXPECT_EQ(walker.FilesSearched(), 0);
   }
+}
+
+// Removes the tree below the open folder at, one name at a time (its paths
+// may be too long to give to the system whole).
+void RemoveBelow(int at) {
+  DIR* dir = ::fdopendir(::dup(at));
+  ASSERT_NE(dir, nullptr);
+  std::vector<std::string> names;
+  while (const dirent* d = ::readdir(dir))
+    if (std::string(d->d_name) != "." && std::string(d->d_name) != "..") names.push_back(d->d_name);
+  ::closedir(dir);
+  for (const std::string& name : names) {
+    if (::unlinkat(at, name.c_str(), 0) == 0) continue;
+    const int sub = ::openat(at, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW);
+    ASSERT_GE(sub, 0) << name;
+    RemoveBelow(sub);
+    ::close(sub);
+    ASSERT_EQ(::unlinkat(at, name.c_str(), AT_REMOVEDIR), 0) << name;
+  }
+}
+
+int OpenFolders() {
+  int count = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) count += e.path().empty() ? 0 : 1;
+  return count;
+}
+
+// Paths far beyond the system's limit: every folder is opened relative to its parent.
+TEST(ArchiveWalkerTest, RecursiveWalkReachesAnyDepth) {
+  QTemporaryDir dir;
+  const std::string level(200, 'd');
+  const std::vector<uint8_t> report = ReportBytes(ArchiveEntry{"", "Smith", "1", "01/02/2003"}, false);
+  int at = ::open(dir.path().toUtf8().constData(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(at, 0);
+  const int root = ::dup(at);
+  QString expected;
+  constexpr int kDepth = 40;  // 8000 characters of path
+  for (int depth = 1; depth <= kDepth; ++depth) {
+    ASSERT_EQ(::mkdirat(at, level.c_str(), 0755), 0);
+    const int next = ::openat(at, level.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(next, 0);
+    ::close(at);
+    at = next;
+    expected += QString::fromStdString(level) + "/";
+    if (depth % 20 != 0) continue;
+    const int fd = ::openat(at, "r.kxr", O_WRONLY | O_CREAT, 0644);
+    ASSERT_EQ(::write(fd, report.data(), report.size()), ssize_t(report.size()));
+    ::close(fd);
+  }
+  ::close(at);
+  ASSERT_GT(expected.size(), PATH_MAX);
+  {
+    ArchiveWalker walker(dir.path(), {"smith", "", ""}, true);
+    ASSERT_EQ(walker.Start(), ArchiveWalker::StartStatus::kOk);
+    std::vector<QString> files;
+    while (walker.SearchBatch(ArchiveWalker::kBatchEntries, [&](const ResultRow& r) { files.push_back(r.file); })) {
+    }
+    EXPECT_EQ(walker.SkippedFolders(), QStringList());
+    ASSERT_EQ(files.size(), 2u);
+    EXPECT_EQ(files[0].size(), 201 * 20 + 5);
+    EXPECT_EQ(files[1], expected + "r.kxr");
+  }
+  RemoveBelow(root);
+  ::close(root);
+}
+
+// More folders wait for their subfolders than stay open: the walk reopens
+// them through their parents, in the same order, and leaves nothing open.
+TEST(ArchiveWalkerTest, WideTreesWalkInOrderWithFewOpenFolders) {
+  QTemporaryDir dir;
+  QStringList expectedTop, expectedDeep;
+  for (int i = 0; i < 150; ++i) {
+    const std::string name = "f" + std::to_string(1000 + i);
+    QDir(dir.path()).mkpath(QString::fromStdString(name + "/deep"));
+    WriteReport(dir, name + "/r.kxr", "Smith");
+    WriteReport(dir, name + "/deep/s.kxr", "Smith");
+    expectedTop << QString::fromStdString(name + "/r.kxr");
+    expectedDeep << QString::fromStdString(name + "/deep/s.kxr");
+  }
+  const int before = OpenFolders();
+  int most = 0;
+  QStringList files;
+  {
+    ArchiveWalker walker(dir.path(), {"smith", "", ""}, true);
+    ASSERT_EQ(walker.Start(), ArchiveWalker::StartStatus::kOk);
+    while (walker.SearchBatch(ArchiveWalker::kBatchEntries, [&](const ResultRow& r) { files << r.file; }))
+      most = std::max(most, OpenFolders() - before);
+  }
+  EXPECT_EQ(files, expectedTop + expectedDeep);
+  EXPECT_LE(most, 80);
+  EXPECT_EQ(OpenFolders(), before);
+}
+
+// A row's text carries the name's own bytes, also those that are not UTF-8,
+// so that the file opens from the row.
+TEST(ArchiveWalkerTest, NamesThatAreNotUtf8OpenFromTheirRows) {
+  QTemporaryDir dir;
+  const std::vector<std::string> names = {"caf\xe9.kxr", "\x81\x82.kxr", "plain.kxr", "\xc3\xa9t\xe9.kxr"};
+  QDir(dir.path()).mkdir(QString::fromLatin1("sub"));
+  for (const std::string& n : names) WriteReport(dir, n, "Smith");
+  WriteReport(dir, "sub/\xff.kxr", "Smith");
+  ASSERT_EQ(::mkdir(Path(dir, "f\xf6lder").c_str(), 0755), 0);
+  WriteReport(dir, "f\xf6lder/in.kxr", "Smith");
+  const Walk walk = WalkAll(dir.path(), {"smith", "", ""}, true);
+  std::vector<std::string> found;
+  for (const ResultRow& r : walk.rows) {
+    found.push_back(EncodeLocalName(r.file).toStdString());
+    const int fd = ::open(EncodeLocalName(r.Path()).constData(), O_RDONLY);
+    EXPECT_GE(fd, 0) << found.back();
+    ::close(fd);
+  }
+  std::vector<std::string> expected = names;
+  expected.push_back("f\xf6lder/in.kxr");
+  expected.push_back("sub/\xff.kxr");
+  std::sort(expected.begin(), expected.end());
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, expected);
 }
 
 TEST(FolderWithSeparatorTest, AppendsOneUnlessPresent) {

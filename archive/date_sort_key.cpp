@@ -15,25 +15,25 @@ QString Sub(const QString& d, qsizetype s, qsizetype k) {
   return d.mid(s, k);
 }
 
-int DigitValue(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9') ? c.unicode() - '0' : 0; }
-
 }  // namespace
 
 QString MakeDateSortKey(const QString& d) {
-  const QString year = Sub(d, 6, 4), month = Sub(d, 0, 2), day = Sub(d, 3, 2);
+  const QChar blank = QLatin1Char(' ');
+  const QString day = Sub(d, 6, 4) + blank + Sub(d, 0, 2) + blank + Sub(d, 3, 2);
   const qsizetype e = d.indexOf(QLatin1Char(':'), 10);  // -1 also when d is shorter than 10
-  const bool pm = e != -1 && Sub(d, e + 4, 2) == QLatin1String("PM");
-  QString hour;
-  if (!pm) {
-    hour = Sub(d, e - 2, 2);
-  } else {
-    // e is at least 10, so both digits lie inside d.
-    const int v = 10 * DigitValue(d[e - 2]) + DigitValue(d[e - 1]) + 12;
+  // A date without a time: the day alone, a prefix of every key of that day.
+  if (e == -1) return day;
+  QString hour = Sub(d, e - 2, 2);
+  const QString marker = Sub(d, e + 4, 2);
+  const bool am = marker == QLatin1String("AM"), pm = marker == QLatin1String("PM");
+  bool number = false;
+  const int h = hour.trimmed().toInt(&number);
+  // On a 12-hour clock 12 AM is midnight and 12 PM noon.
+  if ((am || pm) && number && h >= 1 && h <= 12) {
+    const int v = h % 12 + (pm ? 12 : 0);
     hour = QString::number(v / 10) + QString::number(v % 10);
   }
-  const QString minutes = Sub(d, e + 1, 2);
-  const QChar blank = QLatin1Char(' ');
-  return year + blank + month + blank + day + blank + hour + blank + minutes;
+  return day + blank + hour + blank + Sub(d, e + 1, 2);
 }
 
 std::optional<QString> ParseDateBound(const QString& text) {

@@ -5,11 +5,11 @@
 
 namespace pelmora {
 
-// The key "YYYY MM DD HH NN" of a stored exam date "MM/DD/YYYY HH:NN AM|PM".
-// Keys of well-formed dates sort chronologically as text, except that
-// 12:xx AM keeps the hour 12 and 12:xx PM gives the hour 24. Texts of other
-// forms give whatever the character positions hold; an empty date gives four
-// blanks.
+// The key "YYYY MM DD HH NN" of a stored exam date "MM/DD/YYYY HH:NN AM|PM",
+// with the hour on a 24-hour clock (12 AM is 00, 12 PM is 12), so that keys
+// sort in time order as text. A date without a time gives "YYYY MM DD" alone,
+// first in its day. The parts are taken from their character positions; an
+// hour that is not 1 to 12 before AM or PM is kept as written.
 QString MakeDateSortKey(const QString& date);
 
 // The date part "YYYY MM DD" of a range bound typed as MM/DD/YYYY or

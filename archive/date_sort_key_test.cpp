@@ -5,25 +5,37 @@
 namespace pelmora {
 namespace {
 
-TEST(MakeDateSortKeyTest, BuildsTheKeyFromCharacterPositions) {
+TEST(MakeDateSortKeyTest, BuildsATwentyFourHourKeyFromCharacterPositions) {
   const struct {
     const char* date;
     const char* key;
   } cases[] = {
-      {"11/12/2001 12:00 AM", "2001 11 12 12 00"},
-      {"11/12/2001 12:00 PM", "2001 11 12 24 00"},
+      {"11/12/2001 12:00 AM", "2001 11 12 00 00"},  // midnight
+      {"11/12/2001 12:30 PM", "2001 11 12 12 30"},  // noon
       {"11/12/2001 09:05 PM", "2001 11 12 21 05"},
+      {"11/12/2001 11:59 PM", "2001 11 12 23 59"},
       {"03/04/1999 01:30 PM", "1999 03 04 13 30"},
-      {"11/12/2001", "2001 11 12 11 11"},          // no ':' at or after 10: hour and minutes from 0
-      {"", "    "},
-      {"11/12/2001 09:05 pm", "2001 11 12 09 05"},  // "PM" is case-sensitive
-      {"11/12/2001 ab:cd PM", "2001 11 12 12 cd"},  // non-digits count 0
-      {"11/12/2001 99:00 PM", "2001 11 12 111 00"}, // 99 + 12, written digit by digit
-      {"1", " 1  1 1"},
-      {"11/12/2001 12:0", "2001 11 12 12 0"},      // cut at the end of the text
-      {"11/12/2001 1:05 PM", "2001 11 12 13 05"},  // the hour's first digit is the blank
+      {"03/04/1999 01:30 AM", "1999 03 04 01 30"},
+      {"11/12/2001 1:05 PM", "2001 11 12 13 05"},   // one-digit hour
+      {"11/12/2001", "2001 11 12"},                  // no time: the day alone
+      {"", "  "},
+      {"1", " 1 "},
+      {"11/12/2001 14:20", "2001 11 12 14 20"},      // no AM or PM: the hour as written
+      {"11/12/2001 ab:cd PM", "2001 11 12 ab cd"},  // not an hour: kept as written
+      {"11/12/2001 00:10 AM", "2001 11 12 00 10"},
+      {"11/12/2001 12:0", "2001 11 12 12 0"},       // cut at the end of the text
   };
   for (const auto& c : cases) EXPECT_EQ(MakeDateSortKey(c.date), c.key) << "'" << c.date << "'";
+}
+
+TEST(MakeDateSortKeyTest, KeysOfOneDaySortInTimeOrder) {
+  // In true time order; a date without a time comes first in its day.
+  const char* dates[] = {"11/11/2001 11:59 PM", "11/12/2001",          "11/12/2001 12:00 AM",
+                         "11/12/2001 12:45 AM", "11/12/2001 01:00 AM", "11/12/2001 11:59 AM",
+                         "11/12/2001 12:00 PM", "11/12/2001 12:59 PM", "11/12/2001 01:00 PM",
+                         "11/12/2001 11:00 PM", "11/13/2001"};
+  for (size_t i = 1; i < std::size(dates); ++i)
+    EXPECT_LT(MakeDateSortKey(dates[i - 1]), MakeDateSortKey(dates[i])) << dates[i - 1] << " / " << dates[i];
 }
 
 TEST(DateBoundTest, AcceptsBothFormsOfARealDay) {
@@ -54,10 +66,11 @@ TEST(DateBoundTest, RangeIsInclusiveAndNeedsADateInTheKey) {
     std::optional<QString> from, to;
     bool in;
   } cases[] = {
-      {"1999 03 04 13 30", from, to, true},  {"2001 11 12 24 00", from, to, true},
+      {"1999 03 04 13 30", from, to, true},  {"2001 11 12 23 59", from, to, true},
       {"1999 03 03 23 59", from, to, false}, {"2001 11 13 00 00", from, to, false},
       {"2005 01 01 12 00", from, none, true}, {"1990 01 01 12 00", none, to, true},
-      {"    ", none, to, false},             {"    ", none, none, true},
+      {"  ", none, to, false},               {"  ", none, none, true},
+      {"2001 11 12", from, to, true},
       {"ab/c 11 12 11 11", from, none, false},
   };
   for (const auto& c : cases) EXPECT_EQ(DateKeyInRange(c.key, c.from, c.to), c.in) << c.key;

@@ -9,7 +9,8 @@
 namespace pelmora {
 
 struct ResultRow {
-  QString file;     // entry name as listed; with subfolders, the path below the searched folder
+  QString file;     // entry name as listed; with subfolders, the path below the searched folder.
+                    // Made by DecodeLocalName: EncodeLocalName(Path()) gives the file's own bytes.
   QString name;     // patient name, cleaned, as shown
   QString id;       // patient ID, cleaned, as shown
   QString date;     // exam date, cleaned, as stored

@@ -7,11 +7,13 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <stdexcept>
 
 #include "page/page_files.h"
 #include "pelmora/render.h"
+#include "support/archive_maker.h"
 
 extern char** environ;
 
@@ -38,9 +40,10 @@ void WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) 
 }
 
 std::string BinDir() {
-  std::error_code ec;
-  const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string(".") : exe.parent_path().string();
+  std::string folder = ExecutableFolder();
+  if (folder.empty()) return ".";
+  folder.pop_back();  // the closing separator: callers add their own
+  return folder;
 }
 
 namespace {
@@ -58,6 +61,19 @@ std::string ScratchDir() {
     path = pattern;
   }
   return path;
+}
+
+std::string GeneratedArchive(int reports) {
+  static std::map<int, std::string> made;
+  std::string& folder = made[reports];
+  if (folder.empty()) {
+    folder = ScratchDir() + "/archive" + std::to_string(reports);
+    testing::ArchiveOptions options;
+    options.count = reports;
+    options.fullReports = true;
+    testing::MakeArchive(folder, options);
+  }
+  return folder;
 }
 
 void RemoveScratchDir() {

@@ -21,6 +21,10 @@ std::string BinDir();
 std::string ScratchDir();
 void RemoveScratchDir();
 
+// A folder of that many generated whole reports (the archive maker's, seed
+// fixed) in the scratch folder, made on first use.
+std::string GeneratedArchive(int reports);
+
 // A rendered page (colour) as the renderer leaves it: bottom-up, 8 bits a pixel.
 std::vector<uint8_t> RenderedPage(const std::vector<uint8_t>& report, bool eightBit);
 // The colour page as a top-down indexed image with the page palette.

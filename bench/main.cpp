@@ -1,7 +1,7 @@
 // pelmora-bench: the renderer, the page reduction, the archive search and
 // the command-line tools measured against their floors and their peers in
 // one run, followed by a table of the ratios and their targets.
-#include <QGuiApplication>
+#include <QApplication>
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -25,6 +25,7 @@ void RegisterRenderBenchmarks();
 void RegisterPeerBenchmarks();
 void RegisterDownscaleBenchmarks();
 void RegisterSearchBenchmarks();
+void RegisterViewerSearchBenchmarks();
 void RegisterOpenBenchmarks();
 void RegisterProcessBenchmarks();
 
@@ -96,6 +97,7 @@ void PrintRatios(const std::map<std::string, Result>& results, std::FILE* to) {
   atLeast("Qt smooth, indexed / AverageDownscale", "BM_QtSmoothScale", "BM_AverageDownscale", 2.0);
   atLeast("Qt smooth, RGB32 / AverageDownscale", "BM_QtSmoothScaleRGB32", "BM_AverageDownscale", 1.0);
   atMost("search core / read-heads floor", "BM_SearchCore", "BM_ReadHeadsFloor", 1.3);
+  atMost("viewer search / search core, 5000 reports", "BM_ViewerSearch/5000", "BM_SearchCore/5000", 1.5);
   atLeast("grep -rlai / pelmora-find", "BM_GrepProcess", "BM_FindProcess", 1.0);
   for (const char* report : {"arterial", "dense"}) {
     atMost(std::string("open to paint / render + downscale, ") + report, std::string("BM_OpenToPaint/") + report,
@@ -153,9 +155,10 @@ std::string FormatArgument(int argc, char** argv) {
 int main(int argc, char** argv) {
   using namespace pelmora::bench;
   if (argc >= 3 && std::strcmp(argv[1], "--peak-rss-of") == 0) return PeakRssOf(argv + 2);
-  // The document and the QPainter peer need a GUI application, never a screen.
+  // The document, the search dialog and the QPainter peer need an application
+  // object, never a screen.
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  QGuiApplication app(argc, argv);
+  QApplication app(argc, argv);
   const std::string format = FormatArgument(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
@@ -164,6 +167,7 @@ int main(int argc, char** argv) {
   RegisterPeerBenchmarks();
   RegisterDownscaleBenchmarks();
   RegisterSearchBenchmarks();
+  RegisterViewerSearchBenchmarks();
   RegisterOpenBenchmarks();
   RegisterProcessBenchmarks();
 

@@ -32,8 +32,8 @@ void OpenToPaint(benchmark::State& state, const std::string& report) {
       state.SkipWithError("the document did not open");
       break;
     }
-    doc.PrepareDisplayBitmap(fit.width, fit.height);
-    benchmark::DoNotOptimize(doc.DisplayBitmap().constBits());
+    const QImage shown = doc.PrepareDisplayBitmap(fit.width, fit.height);
+    benchmark::DoNotOptimize(shown.constBits());
   }
   state.counters["width"] = fit.width;
   state.counters["height"] = fit.height;

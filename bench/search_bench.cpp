@@ -11,7 +11,6 @@
 
 #include "archive/archive_walker.h"
 #include "bench_support.h"
-#include "support/archive_maker.h"
 
 namespace pelmora::bench {
 namespace {
@@ -19,17 +18,7 @@ namespace {
 constexpr int kReports = 20000;
 constexpr const char* kName = "smith";
 
-const std::string& Archive() {
-  static const std::string folder = [] {
-    const std::string path = ScratchDir() + "/archive";
-    testing::ArchiveOptions options;
-    options.count = kReports;
-    options.fullReports = true;
-    testing::MakeArchive(path, options);
-    return path;
-  }();
-  return folder;
-}
+std::string Archive() { return GeneratedArchive(kReports); }
 
 void SearchCore(benchmark::State& state) {
   const QString folder = QString::fromStdString(Archive());

@@ -7,15 +7,17 @@
 #include <cstring>
 #include <memory>
 
-#include "compose/context.h"
+#include "datafiles/data_file_store.h"
 #include "engine/engine.h"
 #include "primitives/picture.h"
+#include "report/records.h"
 
 using namespace pelmora;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < kPictureItemSize || size - kPictureItemSize > 1u << 20) return 0;
-  auto ctx = std::make_unique<RenderContext>();
+  auto loop = std::make_unique<RowLoop>();
+  DataFileStore store;
   PictureItem item = ReadPictureItem(data);
   std::strcpy(item.name, "FUZZ.GPH");
 
@@ -25,15 +27,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   entry.data = data + kPictureItemSize;
   entry.size = static_cast<uint32_t>(size - kPictureItemSize);
   entry.fromResource = true;
-  ctx->store.first = ctx->store.last = &entry;
+  store.first = store.last = &entry;
 
-  ObjectList& list = ctx->lists[kPictureList];
+  ObjectList& list = loop->lists[kPictureList];
   list.items = NewObjectList(1);
   list.count = 1;
-  CreatePictureObject(*ctx, 0, item);
-  ResetListCursors(*ctx);
-  for (int16_t row = 0; row < kPageHeight; ++row) RenderRow(*ctx, row);
+  CreatePictureObject(list, 0, item, store);
+  ResetListCursors(*loop);
+  for (int16_t row = 0; row < kPageHeight; ++row) RenderRow(*loop, row);
   FreeObjectList(list.items);
-  ctx->store.first = ctx->store.last = nullptr;
+  store.first = store.last = nullptr;
   return 0;
 }

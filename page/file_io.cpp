@@ -1,67 +1,151 @@
 #include "page/file_io.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
-#include <filesystem>
+#include <new>
 
 namespace pelmora::page {
+
+namespace {
+
+constexpr char kNotRegular[] = "not a regular file";
+constexpr char kTooLarge[] = "too large to be a report";
+
+// Keeps a descriptor and closes it when done.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Why an existing file of this type cannot be replaced; "" for a regular file.
+std::string RefusalFor(mode_t type) {
+  if (S_ISREG(type)) return "";
+  if (S_ISDIR(type)) return SystemReason(EISDIR) + " (a file name is needed)";
+  return kNotRegular;
+}
+
+// Follows symbolic links from path to the name that a write through path
+// replaces (it need not exist). The system's reason on failure, ELOOP after
+// as many links as the system itself follows.
+Status FollowLinks(const std::string& path, std::string& target) {
+  target = path;
+  for (int links = 0;; ++links) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0) {
+      if (errno == ENOENT) return Status::Ok();  // a new file
+      return Status::Error(SystemReason(errno));
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      const std::string refusal = RefusalFor(st.st_mode);
+      return refusal.empty() ? Status::Ok() : Status::Error(refusal);
+    }
+    if (links >= 40) return Status::Error(SystemReason(ELOOP));
+    char text[PATH_MAX];
+    const ssize_t n = ::readlink(target.c_str(), text, sizeof text);
+    if (n < 0) return Status::Error(SystemReason(errno));
+    if (static_cast<size_t>(n) >= sizeof text) return Status::Error(SystemReason(ENAMETOOLONG));
+    const std::string link(text, static_cast<size_t>(n));
+    target = link.front() == '/' ? link : FolderOf(target) + "/" + link;
+  }
+}
+
+// Creates a new file under a free random name beginning with prefix; the
+// kernel applies the umask to mode.
+int CreateTemporary(const std::string& prefix, mode_t mode, std::string& name) {
+  static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[8];
+    if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
+    name = prefix;
+    for (unsigned char r : random) name += kLetters[r % (sizeof kLetters - 1)];
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+}  // namespace
 
 std::string SystemReason(int error) {
   char buffer[256];
   return strerror_r(error, buffer, sizeof buffer);  // the GNU form returns the text
 }
 
-bool ReadReport(const std::string& path, std::vector<uint8_t>& bytes, std::string& reason) {
+Status ReadReport(const std::string& path, std::vector<uint8_t>& bytes) {
+  ReadStep failedAt;
+  return ReadReport(path, bytes, failedAt);
+}
+
+Status ReadReport(const std::string& path, std::vector<uint8_t>& bytes, ReadStep& failedAt) {
   bytes.clear();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    reason = SystemReason(errno);
-    return false;
-  }
+  failedAt = ReadStep::kOpen;
+  // Without O_NONBLOCK opening a FIFO waits for a writer; the flag is
+  // cleared again once the descriptor is known to be a regular file.
+  const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (fd.get() < 0) return Status::Error(SystemReason(errno));
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > kMaxReportBytes) {
-    ::close(fd);
-    reason = "too large to be a report";
-    return false;
-  }
+  if (::fstat(fd.get(), &st) != 0) return Status::Error(SystemReason(errno));
+  if (S_ISDIR(st.st_mode)) return Status::Error(SystemReason(EISDIR));
+  if (!S_ISREG(st.st_mode)) return Status::Error(kNotRegular);
+  if (static_cast<uint64_t>(st.st_size) > kMaxReportBytes) return Status::Error(kTooLarge);
+  const int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return Status::Error(SystemReason(errno));
   // Reads to the end whatever the size said; one byte more than the limit
-  // tells a file that has grown (or a pipe) too large.
+  // tells a file that has grown too large.
   try {
-    const size_t expected = S_ISREG(st.st_mode) ? static_cast<size_t>(st.st_size) : 0;
-    bytes.resize(std::max<size_t>(expected + 1, 65536));
+    bytes.resize(std::max<size_t>(static_cast<size_t>(st.st_size) + 1, 65536));
     size_t have = 0;
     for (;;) {
       if (have == bytes.size()) bytes.resize(std::min<size_t>(bytes.size() * 2, kMaxReportBytes + 1));
-      const ssize_t n = ::read(fd, bytes.data() + have, bytes.size() - have);
+      const ssize_t n = ::read(fd.get(), bytes.data() + have, bytes.size() - have);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) {
-        reason = SystemReason(errno);
-        ::close(fd);
+        const int error = errno;
         bytes.clear();
-        return false;
+        failedAt = ReadStep::kRead;
+        return Status::Error(SystemReason(error));
       }
       if (n == 0) break;
       have += static_cast<size_t>(n);
       if (have > kMaxReportBytes) {
-        ::close(fd);
         bytes.clear();
-        reason = "too large to be a report";
-        return false;
+        return Status::Error(kTooLarge);
       }
     }
     bytes.resize(have);
   } catch (const std::bad_alloc&) {
-    ::close(fd);
     bytes.clear();
-    reason = SystemReason(ENOMEM);
-    return false;
+    return Status::Error(SystemReason(ENOMEM));
   }
-  ::close(fd);
-  return true;
+  return Status::Ok();
+}
+
+bool ReadReport(const std::string& path, std::vector<uint8_t>& bytes, std::string& reason) {
+  const Status s = ReadReport(path, bytes);
+  if (!s) reason = s.reason();
+  return s.ok();
 }
 
 bool SameFile(const std::string& a, const std::string& b) {
@@ -77,18 +161,24 @@ AtomicFile::~AtomicFile() {
   if (!temporary_.empty()) ::unlink(temporary_.c_str());
 }
 
-bool AtomicFile::Open(std::string& reason) {
-  const std::filesystem::path dest(destination_);
-  const std::string folder = dest.has_parent_path() ? dest.parent_path().string() : std::string(".");
-  std::string pattern = folder + "/." + dest.filename().string() + ".XXXXXX";
-  fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+Status AtomicFile::Open() {
+  if (destination_.empty() || destination_.back() == '/') return Status::Error("a file name is needed");
+  if (Status s = FollowLinks(destination_, target_); !s) return s;
+  const size_t slash = target_.rfind('/');
+  const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+  fd_ = CreateTemporary(FolderOf(target_) + "/." + base + ".", mode_, temporary_);
   if (fd_ < 0) {
-    reason = SystemReason(errno);
-    return false;
+    const int error = errno;
+    temporary_.clear();
+    return Status::Error(SystemReason(error));
   }
-  temporary_ = pattern;
-  ::fchmod(fd_, mode_);  // mkstemp makes the file private; give it the usual mode
-  return true;
+  return Status::Ok();
+}
+
+bool AtomicFile::Open(std::string& reason) {
+  const Status s = Open();
+  if (!s) reason = s.reason();
+  return s.ok();
 }
 
 ByteSink AtomicFile::Sink() {
@@ -111,23 +201,28 @@ std::string AtomicFile::WriteFailure(const std::string& fallback) const {
   return writeError_ ? SystemReason(writeError_) : fallback;
 }
 
-bool AtomicFile::Commit(std::string& reason) {
-  if (writeError_) {
-    reason = SystemReason(writeError_);
-    return false;
-  }
+Status AtomicFile::Commit() {
+  if (fd_ < 0 && temporary_.empty()) return Status::Error(SystemReason(EBADF));  // never opened
+  if (writeError_) return Status::Error(SystemReason(writeError_));
   const int fd = fd_;
   fd_ = -1;
-  if (::close(fd) != 0) {
-    reason = SystemReason(errno);
-    return false;
+  if (::close(fd) != 0) return Status::Error(SystemReason(errno));
+  // Checked again just before the rename: the destination may have been
+  // replaced by something that is not a regular file since Open.
+  struct stat st {};
+  if (::lstat(target_.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+    const std::string refusal = RefusalFor(st.st_mode);
+    if (!refusal.empty()) return Status::Error(refusal);
   }
-  if (::rename(temporary_.c_str(), destination_.c_str()) != 0) {
-    reason = SystemReason(errno);
-    return false;
-  }
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) return Status::Error(SystemReason(errno));
   temporary_.clear();
-  return true;
+  return Status::Ok();
+}
+
+bool AtomicFile::Commit(std::string& reason) {
+  const Status s = Commit();
+  if (!s) reason = s.reason();
+  return s.ok();
 }
 
 }  // namespace pelmora::page

@@ -17,15 +17,17 @@ int32_t MulDivRound(int32_t a, int32_t b, int32_t d) {
   return static_cast<int32_t>(std::clamp<int64_t>(q, INT32_MIN, INT32_MAX));
 }
 
+PageSize FitPageSize(int clientWidth, int clientHeight, int pageWidth, int pageHeight) {
+  PageSize s{clientWidth, MulDivRound(pageHeight, clientWidth, pageWidth)};
+  // A huge width saturates, so it is too tall as well.
+  if (s.height > clientHeight) s = {MulDivRound(pageWidth, clientHeight, pageHeight), clientHeight};
+  return s;
+}
+
 PageSize FitToWindowSize(int clientWidth, int clientHeight) {
-  int w = clientWidth;
-  int h = MulDivRound(kPageHeight, clientWidth, kPageWidth);
-  if (h < 0 || h > clientHeight) {  // a huge width saturates, so it is too tall as well
-    h = clientHeight;
-    w = MulDivRound(kPageWidth, clientHeight, kPageHeight);
-  }
+  const PageSize s = FitPageSize(clientWidth, clientHeight);
   // A one-pixel client area still gets a one-pixel page.
-  return {std::max(w, 1), std::max(h, 1)};
+  return {std::max(s.width, 1), std::max(s.height, 1)};
 }
 
 }  // namespace pelmora::page

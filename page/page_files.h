@@ -102,9 +102,13 @@ struct PageSize {
   int width;
   int height;
 };
-// The page size that fit-to-window shows in a client area of the given size
-// (positive): the full width, or the full height when the page would be too
-// tall.
+// The size at which a page of pageWidth x pageHeight fits a client area of
+// clientWidth x clientHeight with its proportions kept: the full width, or
+// the full height when the page would be too tall. The one fit rule of the
+// program (the viewer's fit-to-window zoom and the command line's --fit).
+PageSize FitPageSize(int clientWidth, int clientHeight, int pageWidth = kPageWidth, int pageHeight = kPageHeight);
+// FitPageSize of the page for a client area of the given size (positive),
+// never less than one pixel either way.
 PageSize FitToWindowSize(int clientWidth, int clientHeight);
 
 }  // namespace pelmora::page

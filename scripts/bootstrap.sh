@@ -12,7 +12,7 @@ packages=(
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-freefont-ttf
   xvfb xdotool x11-utils x11-apps xclip imagemagick poppler-utils
   libdeflate-dev libqpdf-dev qpdf icc-profiles-free
-  libdcmtk-dev dcmtk dicom3tools orthanc
+  libdcmtk-dev dcmtk dicom3tools orthanc libssl-dev
   libsqlite3-dev sqlite3
 )
 

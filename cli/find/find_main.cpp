@@ -36,15 +36,18 @@ int UsageError(const QCommandLineParser& parser, const QString& message) {
   return kExitUsage;
 }
 
-QString StartFailure(pelmora::ArchiveWalker::StartStatus status) {
+QString StartFailure(const pelmora::ArchiveWalker& walker, pelmora::ArchiveWalker::StartStatus status) {
   using Status = pelmora::ArchiveWalker::StartStatus;
   switch (status) {
     case Status::kMissing: return QStringLiteral("no such folder");
     case Status::kNotAFolder: return QStringLiteral("not a folder");
-    case Status::kUnreadable: return QStringLiteral("permission denied");
-    case Status::kOk: break;
+    case Status::kUnreadable: break;
+    case Status::kOk: return QString();
   }
-  return QString();
+  // The system's reason, in the lower case of the messages above.
+  QString reason = walker.StartReason();
+  if (!reason.isEmpty()) reason[0] = reason[0].toLower();
+  return reason;
 }
 
 }  // namespace
@@ -111,7 +114,8 @@ int main(int argc, char** argv) {
   pelmora::ArchiveWalker walker(archive, {parser.value(name), parser.value(id), parser.value(date)},
                                 parser.isSet(recursive));
   if (const auto status = walker.Start(); status != pelmora::ArchiveWalker::StartStatus::kOk) {
-    Print(stderr, QStringLiteral("pelmora-find: cannot read folder '%1': %2\n").arg(archive, StartFailure(status)));
+    Print(stderr, QStringLiteral("pelmora-find: cannot read folder '%1': %2\n")
+                      .arg(pelmora::EscapeField(archive), StartFailure(walker, status)));
     return kExitUnreadable;
   }
   std::vector<pelmora::ResultRow> rows;
@@ -127,8 +131,16 @@ int main(int argc, char** argv) {
   const QByteArray out = parser.isSet(json) ? pelmora::FormatRowsJson(rows) : pelmora::FormatRows(rows);
   std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
   std::fflush(stdout);
-  for (const QString& skipped : walker.SkippedFolders())
-    Print(stderr, QStringLiteral("pelmora-find: skipped unreadable folder '%1'\n").arg(walker.Folder() + skipped));
+  for (const QString& skipped : walker.SkippedFolders()) {
+    Print(stderr, QStringLiteral("pelmora-find: skipped unreadable folder '%1'\n")
+                      .arg(pelmora::EscapeField(walker.Folder() + skipped)));
+  }
+  for (const QString& skipped : walker.SkippedFiles()) {
+    Print(stderr, QStringLiteral("pelmora-find: skipped unreadable file '%1'\n")
+                      .arg(pelmora::EscapeField(walker.Folder() + skipped)));
+  }
   Print(stderr, QStringLiteral("Files searched: %1\nMatches found: %2\n").arg(walker.FilesSearched()).arg(rows.size()));
+  if (!walker.SkippedFiles().isEmpty())
+    Print(stderr, QStringLiteral("Unreadable files skipped: %1\n").arg(walker.SkippedFiles().size()));
   return kExitOk;
 }

@@ -10,7 +10,9 @@ namespace pelmora {
 
 // A text for one tab-separated field: backslash becomes "\\" and every
 // control character (tab and line breaks included) "\xHH", so that each row
-// stays one line of exactly four fields.
+// stays one line of exactly four fields. A byte of a file name that is not
+// UTF-8 is "\xHH" too; format characters (U+202E RIGHT-TO-LEFT OVERRIDE and
+// the other invisible ones) are "\uHHHH" or "\UHHHHHHHH".
 QString EscapeField(const QString& text);
 
 // One line per row: file, name, id, date, tab-separated, UTF-8.

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "exchange/dicom/dicom_object.h"
+#include "exchange/report_info.h"
 #include "page/file_io.h"
 #include "page/page_files.h"
 #include "pelmora/render.h"
@@ -36,21 +38,39 @@ struct Settings {
   DataFolders folders;
   int downscaleThreads;
   mode_t fileMode;
+  exchange::DicomOptions dicom;
 };
 
-std::string StatusReason(int16_t status) {
-  if (status == kStatusTooShort) return "too short to be a report";
-  if (status == kStatusInvalid) return "not a valid report";
-  return "not rendered (status " + std::to_string(status) + ")";
+// Writes bytes made in memory to destination; "" or the reason.
+std::string WriteWhole(const std::string& destination, mode_t mode, const std::vector<uint8_t>& bytes) {
+  AtomicFile file(destination, mode);
+  std::string reason;
+  if (!file.Open(reason)) return "cannot write " + destination + ": " + reason;
+  if (!file.Sink()(bytes.data(), bytes.size()))
+    return "cannot write " + destination + ": " + file.WriteFailure("write failed");
+  if (!file.Commit(reason)) return "cannot write " + destination + ": " + reason;
+  return "";
+}
+
+std::string WriteDicom(const std::vector<uint8_t>& bytes, const std::string& report, const std::string& destination,
+                       const Settings& s, std::vector<std::string>& warnings) {
+  std::vector<uint8_t> dicom;
+  exchange::DicomIdentity identity;
+  if (const Status made = exchange::MakeDicomFile(bytes, s.dicom, dicom, &identity); !made.ok())
+    return made.reason();
+  warnings = identity.warnings;
+  if (SameFile(report, destination)) return "the page would replace the report itself (" + destination + ")";
+  return WriteWhole(destination, s.fileMode, dicom);
 }
 
 // Renders one report into raster (allocated on first use) and writes its
 // page file. Returns "" on success, else the reason.
 std::string RenderOne(const std::string& report, const std::string& destination, const Settings& s,
-                      std::vector<uint8_t>& raster) {
+                      std::vector<uint8_t>& raster, std::vector<std::string>& warnings) {
   std::vector<uint8_t> bytes;
   std::string reason;
   if (!ReadReport(report, bytes, reason)) return reason;
+  if (s.format == Format::kDcm) return WriteDicom(bytes, report, destination, s, warnings);
   try {
     raster.resize(s.eightBit ? kColourRasterBytes : kGreyRasterBytes);
   } catch (const std::bad_alloc&) {
@@ -59,7 +79,7 @@ std::string RenderOne(const std::string& report, const std::string& destination,
   const int16_t status =
       RenderPage(raster.data(), bytes.data(), static_cast<uint32_t>(bytes.size()), s.eightBit ? 1 : 0, s.folders);
   bytes = {};  // the report is not needed any more
-  if (status != kStatusOk) return StatusReason(status);
+  if (status != kStatusOk) return exchange::RenderStatusReason(status);
   if (SameFile(report, destination)) return "the page would replace the report itself (" + destination + ")";
 
   page::RgbImage reduced;
@@ -93,6 +113,12 @@ class Console {
     std::fprintf(stderr, "pelmora-render: %s: %s\n", report.c_str(), reason.c_str());
     if (bar_) Draw();
   }
+  void Warned(const std::string& report, const std::string& warning) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (bar_) std::fputs("\r\033[K", stderr);
+    std::fprintf(stderr, "pelmora-render: %s: warning: %s\n", report.c_str(), warning.c_str());
+    if (bar_) Draw();
+  }
   void Finished() {
     std::lock_guard<std::mutex> lock(mutex_);
     ++done_;
@@ -122,12 +148,6 @@ class Console {
   bool bar_;
 };
 
-std::string ExecutableFolder() {
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return ec ? std::string() : exe.parent_path().string();
-}
-
 }  // namespace
 
 int RenderReports(const RenderOptions& options) {
@@ -141,8 +161,13 @@ int RenderReports(const RenderOptions& options) {
     if (s.fitSize.width > kPageWidth || s.fitSize.height > kPageHeight) s.fitSize = {kPageWidth, kPageHeight};
   }
   s.folders = DefaultDataFolders();
-  if (s.folders.program.empty()) s.folders.program = ExecutableFolder();
   if (options.graphic) s.folders.graphic = *options.graphic;
+  s.dicom.kind = options.dicomPdf ? exchange::DicomKind::Pdf : exchange::DicomKind::Image;
+  s.dicom.grey = options.grey;
+  s.dicom.accession = options.accession;
+  s.dicom.institution = options.institution;
+  s.dicom.studyDescription = options.studyDescription;
+  s.dicom.folders = s.folders;
   const mode_t mask = ::umask(0);
   ::umask(mask);
   s.fileMode = 0666 & ~mask;
@@ -172,7 +197,9 @@ int RenderReports(const RenderOptions& options) {
     std::vector<uint8_t> raster;  // one raster a worker, reused for each report
     for (size_t i; (i = next.fetch_add(1)) < count;) {
       std::string reason = clash[i];
-      if (reason.empty()) reason = RenderOne(options.reports[i], destinations[i], s, raster);
+      std::vector<std::string> warnings;
+      if (reason.empty()) reason = RenderOne(options.reports[i], destinations[i], s, raster, warnings);
+      for (const std::string& w : warnings) console.Warned(options.reports[i], w);
       if (!reason.empty()) {
         console.Failed(options.reports[i], reason);
         failures.fetch_add(1);

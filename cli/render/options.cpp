@@ -4,6 +4,8 @@
 #include <cctype>
 #include <filesystem>
 
+#include "exchange/dicom/dicom_object.h"
+
 namespace pelmora::cli {
 
 const char kUsageLine[] = "Usage: pelmora-render [OPTIONS] REPORT...";
@@ -15,12 +17,20 @@ const char kHelpText[] =
     "  -o, --output FILE    write the page of the one report to FILE\n"
     "  -d, --out-dir DIR    write each page to DIR/<report base name>.<format>\n"
     "                       (without -o or -d: to the current folder)\n"
-    "  -f, --format bmp|png file format; default from the extension of -o, else png\n"
+    "  -f, --format FORMAT  bmp, png or dcm (a DICOM file); default from the\n"
+    "                       extension of -o, else png\n"
     "      --grey           the Black&White page (16 greys, 4 bits a pixel)\n"
     "                       instead of the colour page (8 bits a pixel)\n"
     "      --fit WxH        reduce the page to the size fit-to-window shows in a\n"
     "                       W x H window (24-bit output; never enlarged)\n"
     "      --graphic DIR    folder searched first for fonts and pictures\n"
+    "\n"
+    "DICOM files (-f dcm), one a report:\n"
+    "      --dicom image    the page as a Secondary Capture image (default)\n"
+    "      --accession TEXT           Accession Number (up to 16 characters)\n"
+    "      --institution TEXT         Institution Name (up to 64 characters)\n"
+    "      --study-description TEXT   Study Description (up to 64 characters)\n"
+    "\n"
     "  -j, --jobs N         render N reports at a time (default: one per processor)\n"
     "  -q, --quiet          no progress bar and no summary\n"
     "  -h, --help           show this help\n"
@@ -53,7 +63,8 @@ struct OptionDef {
 constexpr OptionDef kOptionDefs[] = {
     {'o', "output", true}, {'d', "out-dir", true}, {'f', "format", true}, {0, "grey", false},
     {0, "fit", true},      {0, "graphic", true},   {'j', "jobs", true},   {'q', "quiet", false},
-    {'h', "help", false},  {0, "version", false},
+    {'h', "help", false},  {0, "version", false},  {0, "dicom", true},      {0, "accession", true},
+    {0, "institution", true}, {0, "study-description", true},
 };
 
 // Applies one option; returns a usage error or "".
@@ -62,6 +73,9 @@ std::string Apply(RenderOptions& o, const OptionDef& def, const std::string& nam
   const std::string id = def.longName;
   if (id == "output") {
     if (value.empty()) return "option " + name + " needs a file name";
+    const std::string last = std::filesystem::path(value).filename().string();
+    if (value.back() == '/' || last == "." || last == "..")
+      return "option " + name + " needs a file name, not the folder '" + value + "' (use -d for a folder)";
     o.output = value;
   } else if (id == "out-dir") {
     if (value.empty()) return "option " + name + " needs a folder";
@@ -72,8 +86,10 @@ std::string Apply(RenderOptions& o, const OptionDef& def, const std::string& nam
       format = Format::kBmp;
     else if (f == "png")
       format = Format::kPng;
+    else if (f == "dcm")
+      format = Format::kDcm;
     else
-      return "unknown format '" + value + "' (use bmp or png)";
+      return "unknown format '" + value + "' (use bmp, png or dcm)";
   } else if (id == "grey") {
     o.grey = true;
   } else if (id == "fit") {
@@ -90,6 +106,16 @@ std::string Apply(RenderOptions& o, const OptionDef& def, const std::string& nam
     const auto n = ParseNumber(value, 1, 1024);
     if (!n) return "option " + name + " needs a number from 1 to 1024";
     o.jobs = *n;
+  } else if (id == "dicom") {
+    const std::string k = Lower(value);
+    if (k != "image") return "unknown DICOM kind '" + value + "' (use image)";
+    o.dicomPdf = false;
+  } else if (id == "accession") {
+    o.accession = value;
+  } else if (id == "institution") {
+    o.institution = value;
+  } else if (id == "study-description") {
+    o.studyDescription = value;
   } else if (id == "quiet") {
     o.quiet = true;
   } else if (id == "help") {
@@ -171,15 +197,34 @@ ParsedOptions ParseRenderOptions(const std::vector<std::string>& args) {
     o.format = *format;
   } else {
     const std::string ext = Lower(std::filesystem::path(o.output).extension().string());
-    o.format = ext == ".bmp" ? Format::kBmp : Format::kPng;
+    o.format = ext == ".bmp" ? Format::kBmp : ext == ".dcm" ? Format::kDcm : Format::kPng;
+  }
+  if (!result.error.empty()) return result;
+  if (o.fit && o.format == Format::kDcm) {
+    result.error = "--fit applies to bmp and png pages only";
+  } else {
+    exchange::DicomOptions dicom;
+    dicom.accession = o.accession;
+    dicom.institution = o.institution;
+    dicom.studyDescription = o.studyDescription;
+    if (const Status s = exchange::CheckDicomOptions(dicom); !s.ok()) result.error = s.reason();
   }
   return result;
+}
+
+const char* FormatExtension(Format format) {
+  switch (format) {
+    case Format::kBmp: return ".bmp";
+    case Format::kDcm: return ".dcm";
+    case Format::kPng: break;
+  }
+  return ".png";
 }
 
 std::string OutputPath(const RenderOptions& options, const std::string& report) {
   if (!options.output.empty()) return options.output;
   const std::string base = std::filesystem::path(report).stem().string();
-  const std::string file = base + (options.format == Format::kBmp ? ".bmp" : ".png");
+  const std::string file = base + FormatExtension(options.format);
   if (options.outDir.empty()) return file;
   const char last = options.outDir.back();
   return options.outDir + (last == '/' ? "" : "/") + file;

@@ -6,7 +6,7 @@
 
 namespace pelmora::cli {
 
-enum class Format { kBmp, kPng };
+enum class Format { kBmp, kPng, kDcm };
 
 struct RenderOptions {
   std::vector<std::string> reports;
@@ -17,6 +17,9 @@ struct RenderOptions {
   bool fit = false;
   int fitWidth = 0, fitHeight = 0;  // the window of --fit
   std::optional<std::string> graphic;
+  // DICOM objects (-f dcm)
+  bool dicomPdf = false;  // --dicom pdf: the PDF document encapsulated instead of the image
+  std::string accession, institution, studyDescription;
   int jobs = 0;  // 0: one per processor
   bool quiet = false;
   bool help = false;
@@ -29,6 +32,9 @@ struct ParsedOptions {
 };
 
 ParsedOptions ParseRenderOptions(const std::vector<std::string>& args);  // without the program name
+
+// The file name extension of a format, with its dot.
+const char* FormatExtension(Format format);
 
 // Where the page of report goes: the -o file, or <folder>/<base name>.<ext>
 // with the current folder when -d is not given.

@@ -22,6 +22,8 @@ TEST(ParseRenderOptions, FormsOfOptionsAndTheDefaultFormat) {
       {{"--out-dir=out", "--jobs=3", "a.kxr"}, Format::kPng, "", "out", 3},
       {{"-qj4", "a.kxr"}, Format::kPng, "", "", 4},
       {{"-j", "2", "--", "-o"}, Format::kPng, "", "", 2},  // after --, "-o" is a report
+      {{"-o", "obj.DCM", "a.kxr"}, Format::kDcm, "obj.DCM", "", 0},
+      {{"-f", "dcm", "-d", "out", "a.kxr"}, Format::kDcm, "", "out", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -53,6 +55,7 @@ TEST(OutputPath, BaseNameOfTheReportWithTheFormat) {
       {{"-d", "out/", "-f", "bmp", "x.v2.kxr"}, "x.v2.kxr", "out/x.v2.bmp"},
       {{"-o", "page.bmp", "x.kxr"}, "x.kxr", "page.bmp"},
       {{"-d", "/tmp", "noext"}, "noext", "/tmp/noext.png"},
+      {{"-f", "dcm", "a/x.kxr"}, "a/x.kxr", "x.dcm"},
   };
   for (const Case& c : cases) {
     const ParsedOptions p = ParseRenderOptions(c.args);

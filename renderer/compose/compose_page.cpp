@@ -1,5 +1,6 @@
-// Page composition: the header block, labels, traces, text items, picture
-// items and line strokes become drawing objects in their lists.
+// Page composition: the header block, labels, traces with their captions,
+// text items, picture items and line strokes become drawing objects in their
+// lists, each at the running index of its list.
 #include <algorithm>
 #include <cstring>
 
@@ -21,11 +22,18 @@ constexpr int16_t kLogoBoxX = 2100, kLogoBoxWidth = 300, kLogoBoxHeight = 200;
 constexpr uint8_t kNameCaption[] = "     Name: ";
 constexpr uint8_t kIdCaption[] = "     ID #: ";
 constexpr uint8_t kDateCaption[] = "Exam Date: ";
+constexpr uint8_t kEmptyText[1] = {0};
+
+int16_t SaturatedRow(int row) { return static_cast<int16_t>(std::clamp(row, -32768, 32767)); }
+
+void CreateText(RenderContext& ctx, int32_t index, const TextItem& item, const uint8_t* text) {
+  CreateTextObject(ctx.lists[kTextList], index, ctx.texts, ctx.decode, item, text);
+}
 
 // Creates a text object at the running text index; never past the list's count.
 void AddText(RenderContext& ctx, const TextItem& item, const uint8_t* text) {
   if (ctx.textIndex >= ctx.decode.textCount) return;
-  CreateTextObject(ctx, ctx.textIndex, item, text);
+  CreateText(ctx, ctx.textIndex, item, text);
   ++ctx.textIndex;
 }
 
@@ -65,7 +73,7 @@ void ComposeTextItems(RenderContext& ctx) {
 void ComposePictureItems(RenderContext& ctx) {
   const DecodeResults& d = ctx.decode;
   for (int32_t i = 0; i < d.pictureItemCount && ctx.pictureIndex < d.pictureCount; ++i) {
-    CreatePictureObject(ctx, ctx.pictureIndex, d.pictureItems[i]);
+    CreatePictureObject(ctx.lists[kPictureList], ctx.pictureIndex, d.pictureItems[i], ctx.store);
     ++ctx.pictureIndex;
   }
 }
@@ -73,12 +81,47 @@ void ComposePictureItems(RenderContext& ctx) {
 // The line records are read from the report a second time instead of being kept.
 void ComposeLines(RenderContext& ctx) {
   LineRecord record;
-  for (int32_t k = 0; k < ctx.decode.lineRecordCount && ReadLineRecordAt(ctx, k, record); ++k) {
-    BuildLineStrokes(ctx, record);
+  for (int32_t k = 0; k < ctx.decode.lineRecordCount && ReadLineRecordAt(ctx.report, ctx.decode, k, record); ++k) {
+    BuildLineStrokes(ctx.lists[kLineList], ctx.acceptedStrokes, record);
   }
 }
 
 }  // namespace
+
+const uint8_t* CaptionText(const RenderContext& ctx, int16_t offset) {
+  const int start = static_cast<int>(kCaptionAreaOffset) + offset;
+  if (start < 0 || start >= static_cast<int>(kHeaderSize)) return kEmptyText;
+  // The decoder sanitises the caption field; still, accept it only when a NUL
+  // ends it inside the head record, so the text object never reads past it.
+  const size_t span = std::min<size_t>(kCaptionTextSize, kHeaderSize - start);
+  if (!std::memchr(ctx.head.raw + start, 0, span)) return kEmptyText;
+  return ctx.head.raw + start;
+}
+
+void CreateTrace(RenderContext& ctx, const TraceItem& item) {
+  if (!TraceSlotUsed(item)) return;
+  const int32_t index = ctx.traceIndex;
+  TraceBuffers* buffers =
+      index >= 0 && index < static_cast<int32_t>(kTraceSlots) ? &ctx.traceBuffers[index] : nullptr;
+  CreateTraceObject(ctx.lists[kTraceList], index, item, ctx.head.raw, SpectralBlock(ctx.decode), buffers);
+  TextItem caption{};
+  caption.x = item.x;
+  caption.flags = kCaptionTextFlags;
+  caption.y = SaturatedRow(item.y + kCaption1RowOffset);
+  CreateText(ctx, ctx.textIndex, caption, CaptionText(ctx, item.caption1));
+  caption.y = SaturatedRow(item.y + kCaption2RowOffset);
+  CreateText(ctx, ctx.textIndex + 1, caption, CaptionText(ctx, item.caption2));
+  ctx.traceIndex += 1;
+  ctx.textIndex += 2;
+}
+
+void PlaceLabel(RenderContext& ctx, const LabelItem& slot) {
+  const LabelLayout l = LayOutLabel(slot);
+  if (!l.drawn) return;
+  // A slot without a NUL would be read past its 5 bytes; it draws no text.
+  CreateText(ctx, ctx.textIndex++, l.text, l.chars ? l.chars : kEmptyText);
+  if (l.framed) CreateLabelFrame(ctx.lists[kFrameList], ctx.frameIndex++, l.frameX, l.frameY);
+}
 
 PictureItem MakeLogoItem(RenderContext& ctx) {
   PictureItem logo{};
@@ -102,7 +145,7 @@ PictureItem MakeLogoItem(RenderContext& ctx) {
 void ComposePage(RenderContext& ctx) {
   ctx.pictureIndex = ctx.frameIndex = ctx.traceIndex = ctx.textIndex = ctx.acceptedStrokes = 0;
   const PictureItem logo = MakeLogoItem(ctx);
-  CreatePictureObject(ctx, ctx.pictureIndex, logo);
+  CreatePictureObject(ctx.lists[kPictureList], ctx.pictureIndex, logo, ctx.store);
   ++ctx.pictureIndex;
   ComposeHeaderTexts(ctx);
   for (const LabelItem& slot : ctx.head.labels) PlaceLabel(ctx, slot);

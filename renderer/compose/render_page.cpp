@@ -2,19 +2,13 @@
 // state lives in one heap-allocated RenderContext that is released before it
 // returns, so renders on several threads never meet.
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <new>
-#include <string>
-#include <system_error>
 
 #include "compose/context.h"
+#include "compose/platform_folders.h"
 #include "engine/engine.h"
 #include "text/text_object.h"
-
-#ifdef _WIN32
-#include <windows.h>
-#endif
 
 namespace pelmora {
 
@@ -36,8 +30,6 @@ void AllocateLists(RenderContext& ctx) {
       continue;
     }
     l.skip = NewSkipLinks(l.count);  // without them every element is walked: slower, same page
-    // Every element, filled or not, reaches the render through its object.
-    for (int32_t i = 0; i <= l.count; ++i) l.items[i].ctx = &ctx;
   }
 }
 
@@ -69,8 +61,8 @@ int16_t PreparePage(RenderContext& ctx, uint8_t* raster, const uint8_t* fileByte
   ctx.report = MakeStream(fileBytes, fileSize);
   ctx.decode.hasSpectralBlock = false;
   if (ReadBytes(ctx.report, ctx.head.raw, kHeaderSize) < kHeaderSize) return kStatusTooShort;
-  if (!DecodeReport(ctx)) return kStatusInvalid;
-  LoadFonts(ctx);
+  if (!DecodeReport(ctx.report, ctx.head, ctx.decode)) return kStatusInvalid;
+  LoadFonts(ctx.texts, ctx.store);
   AllocateLists(ctx);
   ctx.eightBit = eightBit;
   ctx.rowStride = eightBit ? kColourRowBytes : kGreyRowBytes;
@@ -91,22 +83,8 @@ void RunRows(RenderContext& ctx) {
 
 DataFolders DefaultDataFolders() {
   DataFolders folders;
-  std::string exe;
-#ifdef _WIN32
-  folders.graphic = "C:\\GRAPHIC\\";
-  char path[MAX_PATH];
-  const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
-  if (n > 0 && n < MAX_PATH) exe.assign(path, n);
-#else
-  folders.graphic = "/usr/local/share/pelmora/graphic/";
-  std::error_code error;
-  const std::filesystem::path link = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) exe = link.string();
-#endif
-  // The folder is everything up to the last backslash, or else the last slash.
-  size_t cut = exe.find_last_of('\\');
-  if (cut == std::string::npos) cut = exe.find_last_of('/');
-  if (cut != std::string::npos) folders.program = exe.substr(0, cut + 1);
+  folders.graphic = DefaultGraphicFolder();
+  folders.program = ExecutableFolder();
   return folders;
 }
 

@@ -2,19 +2,16 @@
 #pragma once
 #include <cstdint>
 
-#include "primitives/line_stroke.h"
-#include "primitives/picture.h"
-#include "primitives/trace.h"
-#include "text/text_object.h"
+#include "engine/object_records.h"
 
 namespace pelmora {
 
 struct DrawObject;
-struct RenderContext;
 
-// A row operation paints the object's share of the current row and advances
-// its own progress; it reaches the row buffer through object.ctx.
-using RowOperation = void (*)(DrawObject& object);
+// A row operation paints the object's share of the current row (row: its
+// 2400 pixels) and advances its own progress. All else it reads was handed
+// to the object when it was made.
+using RowOperation = void (*)(DrawObject& object, uint8_t* row);
 
 enum ObjectState : uint8_t { kIdle = 0, kWaiting = 1, kActive = 2, kEndMarker = 3 };
 
@@ -23,12 +20,10 @@ struct DrawObject {
   int16_t startRow;
   uint8_t state;
   RowOperation rowCallback;
-  RenderContext* ctx;
   union {
     TextData text;
     StrokeData stroke;
     PictureData picture;
-    FrameData frame;
     TraceData trace;
   };
 };

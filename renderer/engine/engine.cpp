@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "compose/context.h"
 #include "engine/pixels.h"
 
 namespace pelmora {
@@ -40,11 +39,11 @@ void SortObjectList(DrawObject* list, int32_t n) {
                    [](const DrawObject& a, const DrawObject& b) { return CompareStartRow(a, b) < 0; });
 }
 
-void ResetListCursors(RenderContext& ctx) {
+void ResetListCursors(RowLoop& loop) {
   for (int k = 0; k < kListKinds; ++k) {
-    ObjectList& l = ctx.lists[k];
+    ObjectList& l = loop.lists[k];
     l.cursor = 0;
-    l.walkEnd = (k == kLineList) ? std::clamp(ctx.acceptedStrokes, 0, l.count) : l.count;
+    l.walkEnd = (k == kLineList) ? std::clamp(loop.acceptedStrokes, 0, l.count) : l.count;
     if (l.skip) {
       for (int32_t i = 0; i <= l.count; ++i) l.skip[i] = i;
     }
@@ -103,22 +102,23 @@ void CopyRow(uint8_t* to, const uint8_t* from) { std::memcpy(to, from, kPageWidt
 
 }  // namespace
 
-void RenderRow(RenderContext& ctx, int16_t row) {
-  if (!ctx.scanlineBlank) FillRow(ctx.scanline, kBackgroundPixel);
+void RenderRow(RowLoop& loop, int16_t row) {
+  uint8_t* const pixels = loop.scanline;
+  if (!loop.scanlineBlank) FillRow(pixels, kBackgroundPixel);
   // The cursor passes at most one finished element a row; it never passes the
   // EndMarker, which is not Idle.
-  for (ObjectList& l : ctx.lists) {
+  for (ObjectList& l : loop.lists) {
     if (l.items && l.items[l.cursor].state == kIdle) ++l.cursor;
   }
   // Lists are served in ListKind order: pictures, frames, traces, lines, texts.
   bool painted = false;
-  for (ObjectList& l : ctx.lists) {
+  for (ObjectList& l : loop.lists) {
     if (!l.items) continue;
     for (int32_t i = NextLive(l, l.cursor); i < l.walkEnd; i = NextLive(l, i + 1)) {
       DrawObject& o = l.items[i];
       if (o.state == kActive) {
         if (o.rowCallback) {
-          o.rowCallback(o);
+          o.rowCallback(o, pixels);
           painted = true;
         }
       } else if (o.startRow > row) {
@@ -130,17 +130,17 @@ void RenderRow(RenderContext& ctx, int16_t row) {
         // Waiting becomes Active and runs from now on; an Idle element that a
         // creator filled but gave up on becomes Waiting and runs this row only.
         ++o.state;
-        o.rowCallback(o);
+        o.rowCallback(o, pixels);
         painted = true;
       }
     }
   }
   // Only a row operation sets the mark; a row that none painted has none.
   if (painted) {
-    for (uint8_t& p : ctx.scanline) p &= static_cast<uint8_t>(~kPaintMark);
+    for (uint8_t& p : loop.scanline) p &= static_cast<uint8_t>(~kPaintMark);
   }
-  ctx.rowBlank = !painted;
-  ctx.scanlineBlank = !painted;
+  loop.rowBlank = !painted;
+  loop.scanlineBlank = !painted;
 }
 
 namespace {
@@ -212,21 +212,21 @@ void PackGreyRow(const uint8_t* pixels, uint8_t* out) {
 void PackGreyRow(const uint8_t* pixels, uint8_t* out) { PackGreyRowPortable(pixels, out); }
 #endif
 
-void EmitRow(RenderContext& ctx) {
-  if (!ctx.outputRow) return;  // the page is complete
-  if (ctx.rowBlank) {
+void EmitRow(RowLoop& loop) {
+  if (!loop.outputRow) return;  // the page is complete
+  if (loop.rowBlank) {
     // All background: white in both depths, without converting pixels.
-    std::memset(ctx.outputRow, ctx.eightBit ? kBackgroundPixel : MapToGrey(kBackgroundPixel) * 0x11,
-                ctx.rowStride);
-  } else if (ctx.eightBit) {
-    CopyRow(ctx.outputRow, ctx.scanline);
+    std::memset(loop.outputRow, loop.eightBit ? kBackgroundPixel : MapToGrey(kBackgroundPixel) * 0x11,
+                loop.rowStride);
+  } else if (loop.eightBit) {
+    CopyRow(loop.outputRow, loop.scanline);
   } else {
-    PackGreyRow(ctx.scanline, ctx.outputRow);
+    PackGreyRow(loop.scanline, loop.outputRow);
   }
-  ctx.rowBlank = false;
+  loop.rowBlank = false;
   // Bottom-up raster: the next page row lies one stride towards the start.
   // After the first memory row there is none; the pointer never leaves the raster.
-  ctx.outputRow = ctx.outputRow == ctx.raster ? nullptr : ctx.outputRow - ctx.rowStride;
+  loop.outputRow = loop.outputRow == loop.raster ? nullptr : loop.outputRow - loop.rowStride;
 }
 
 }  // namespace pelmora

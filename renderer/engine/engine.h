@@ -2,10 +2,41 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/draw_object.h"
+#include "pelmora/render.h"
+
 namespace pelmora {
 
-struct DrawObject;
-struct RenderContext;
+// The five lists, in the order the row loop serves them.
+enum ListKind { kPictureList = 0, kFrameList, kTraceList, kLineList, kTextList, kListKinds };
+
+struct ObjectList {
+  DrawObject* items;  // null: the list is absent
+  int32_t count;      // elements before the EndMarker
+  int32_t cursor;
+  int32_t walkEnd;
+  // Optional, count + 1 links: the walk of a row jumps over elements that can
+  // never paint again, so that a list of many finished or unfilled objects
+  // costs little on every later row. Null: every element is walked.
+  int32_t* skip;
+};
+
+// The lists and the state of the row loop: the row buffer that row
+// operations paint and where the next row of the page raster goes.
+struct RowLoop {
+  ObjectList lists[kListKinds];
+  // Strokes the line list holds, filled from its front; its walk ends there.
+  int32_t acceptedStrokes;
+  alignas(32) uint8_t scanline[kPageWidth];
+  uint8_t* outputRow;  // memory row of the next page row; null after the last
+  uint32_t rowStride;
+  bool eightBit;
+  uint8_t* raster;  // first byte of the page raster memory, the last memory row written
+  bool rowBlank;    // RenderRow ran no row operation: the row buffer is all background; EmitRow clears it
+  // The row buffer still holds the background of a row that no object
+  // painted, so the next row need not clear it again.
+  bool scanlineBlank;
+};
 
 // count + 1 zero-filled records, the last one EndMarker; null when memory runs out.
 DrawObject* NewObjectList(int32_t count);
@@ -13,13 +44,17 @@ void FreeObjectList(DrawObject* list);
 // The skip links of a list of count elements (see ObjectList); null when memory runs out.
 int32_t* NewSkipLinks(int32_t count);
 void FreeSkipLinks(int32_t* links);
+// Element index of list, or null when the list is absent or index lies outside it.
+inline DrawObject* ListSlot(ObjectList& list, int32_t index) {
+  return list.items && index >= 0 && index < list.count ? &list.items[index] : nullptr;
+}
 int CompareStartRow(const DrawObject& a, const DrawObject& b);
 // Stable sort of a list's first n elements by start row.
 void SortObjectList(DrawObject* list, int32_t n);
-void ResetListCursors(RenderContext& ctx);
-void RenderRow(RenderContext& ctx, int16_t row);
+void ResetListCursors(RowLoop& loop);
+void RenderRow(RowLoop& loop, int16_t row);
 // Writes the row buffer to the output row and moves it one row down the page.
-void EmitRow(RenderContext& ctx);
+void EmitRow(RowLoop& loop);
 // 2400 pixel values -> 1200 bytes of two grey levels, the left pixel in the
 // high half. The portable form is the reference for the fast one.
 void PackGreyRow(const uint8_t* pixels, uint8_t* out);

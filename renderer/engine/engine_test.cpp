@@ -6,31 +6,30 @@
 #include <random>
 #include <vector>
 
-#include "compose/context.h"
 #include "engine/pixels.h"
 
 namespace pelmora {
 namespace {
 
-// Test objects keep their column, value and remaining rows in the frame data.
-void PaintRows(DrawObject& o) {
-  o.ctx->scanline[o.frame.column] = o.frame.colour;
-  if (--o.frame.rowsLeft <= 0) o.state = kIdle;
+// Test objects keep their column, value and remaining rows in the picture data.
+void PaintRows(DrawObject& o, uint8_t* row) {
+  row[o.picture.column] = o.picture.slots[0];
+  if (--o.picture.rowsLeft <= 0) o.state = kIdle;
 }
 
-void MixPixel(DrawObject& o) {
-  PutPixel(o.ctx->scanline, o.frame.column, o.frame.colour);
-  if (--o.frame.rowsLeft <= 0) o.state = kIdle;
+void MixPixel(DrawObject& o, uint8_t* row) {
+  PutPixel(row, o.picture.column, o.picture.slots[0]);
+  if (--o.picture.rowsLeft <= 0) o.state = kIdle;
 }
 
 struct Engine {
-  std::unique_ptr<RenderContext> ctx = std::make_unique<RenderContext>();
+  std::unique_ptr<RowLoop> loop = std::make_unique<RowLoop>();
 
   Engine() {
-    for (ObjectList& l : ctx->lists) l = ObjectList{NewObjectList(0), 0, 0, 0, nullptr};
+    for (ObjectList& l : loop->lists) l = ObjectList{NewObjectList(0), 0, 0, 0, nullptr};
   }
   ~Engine() {
-    for (ObjectList& l : ctx->lists) FreeObjectList(l.items);
+    for (ObjectList& l : loop->lists) FreeObjectList(l.items);
   }
 
   struct Plan {
@@ -43,35 +42,34 @@ struct Engine {
   };
 
   void SetList(ListKind kind, const std::vector<Plan>& plans) {
-    ObjectList& l = ctx->lists[kind];
+    ObjectList& l = loop->lists[kind];
     FreeObjectList(l.items);
     const auto n = static_cast<int32_t>(plans.size());
     l = ObjectList{NewObjectList(n), n, 0, 0, nullptr};
     for (int32_t i = 0; i < n; ++i) {
       DrawObject& o = l.items[i];
-      o.ctx = ctx.get();
       o.startRow = plans[i].startRow;
       o.state = plans[i].state;
       o.rowCallback = plans[i].op;
-      o.frame.column = plans[i].column;
-      o.frame.rowsLeft = plans[i].rows;
-      o.frame.colour = plans[i].colour;
+      o.picture.column = plans[i].column;
+      o.picture.rowsLeft = plans[i].rows;
+      o.picture.slots[0] = plans[i].colour;
     }
-    if (kind == kLineList) ctx->acceptedStrokes = n;
+    if (kind == kLineList) loop->acceptedStrokes = n;
   }
 
   // Runs the whole page and returns the raster.
   std::vector<uint8_t> Page(bool eightBit) {
     std::vector<uint8_t> raster(eightBit ? kColourRasterBytes : kGreyRasterBytes, 0xAA);
-    ctx->eightBit = eightBit;
-    ctx->rowStride = eightBit ? kColourRowBytes : kGreyRowBytes;
-    ctx->raster = raster.data();
-    ctx->outputRow = raster.data() + (kPageHeight - 1) * ctx->rowStride;
-    for (ObjectList& l : ctx->lists) SortObjectList(l.items, l.count);
-    ResetListCursors(*ctx);
+    loop->eightBit = eightBit;
+    loop->rowStride = eightBit ? kColourRowBytes : kGreyRowBytes;
+    loop->raster = raster.data();
+    loop->outputRow = raster.data() + (kPageHeight - 1) * loop->rowStride;
+    for (ObjectList& l : loop->lists) SortObjectList(l.items, l.count);
+    ResetListCursors(*loop);
     for (int row = 0; row < kPageHeight; ++row) {
-      RenderRow(*ctx, static_cast<int16_t>(row));
-      EmitRow(*ctx);
+      RenderRow(*loop, static_cast<int16_t>(row));
+      EmitRow(*loop);
     }
     return raster;
   }
@@ -91,7 +89,7 @@ TEST(Engine, EmptyListsGiveAWhitePage) {
   for (const Case& c : {Case{true, false, 7}, Case{false, false, 0}, Case{true, true, 7}, Case{false, true, 0}}) {
     Engine e;
     if (c.listsAbsent) {
-      for (ObjectList& l : e.ctx->lists) {
+      for (ObjectList& l : e.loop->lists) {
         FreeObjectList(l.items);
         l = ObjectList{};
       }
@@ -128,7 +126,7 @@ TEST(Engine, ObjectsPaintFromTheirStartRowForTheirRows) {
     }
   }
   // The Waiting element above the page never moved the cursor.
-  EXPECT_EQ(e.ctx->lists[kPictureList].cursor, 0);
+  EXPECT_EQ(e.loop->lists[kPictureList].cursor, 0);
 }
 
 TEST(Engine, ServiceOrderAndLineListWalkEnd) {
@@ -140,7 +138,7 @@ TEST(Engine, ServiceOrderAndLineListWalkEnd) {
   e.SetList(kTextList, {{3, 10, 1, 5}});
   // Only the first accepted stroke is walked; the second lies past the walk end.
   e.SetList(kLineList, {{3, 9, 1, 4}, {3, 11, 1, 4}});
-  e.ctx->acceptedStrokes = 1;
+  e.loop->acceptedStrokes = 1;
   const std::vector<uint8_t> page = e.Page(true);
   EXPECT_EQ(Engine::At(page, 7, 3), 2);
   EXPECT_EQ(Engine::At(page, 8, 3), 3);
@@ -167,7 +165,7 @@ TEST(Engine, RowsLandBottomUpAndThePaintMarkNeverSurvives) {
       EXPECT_EQ(Engine::At(page, 6, 40), 2) << "the same colour twice stays";
       EXPECT_EQ(Engine::At(page, 5, 41), kBackgroundPixel);
     }
-    for (uint8_t p : e.ctx->scanline) ASSERT_EQ(p & kPaintMark, 0);
+    for (uint8_t p : e.loop->scanline) ASSERT_EQ(p & kPaintMark, 0);
   }
 }
 
@@ -195,11 +193,11 @@ TEST(Engine, SkipLinksKeepThePage) {
       Engine e;
       for (int k = 0; k < kListKinds; ++k) {
         e.SetList(static_cast<ListKind>(k), plans[k]);
-        if (withLinks) e.ctx->lists[k].skip = NewSkipLinks(e.ctx->lists[k].count);
+        if (withLinks) e.loop->lists[k].skip = NewSkipLinks(e.loop->lists[k].count);
       }
-      e.ctx->acceptedStrokes = e.ctx->lists[kLineList].count - 3;
+      e.loop->acceptedStrokes = e.loop->lists[kLineList].count - 3;
       pages[withLinks] = e.Page(true);
-      for (ObjectList& l : e.ctx->lists) FreeSkipLinks(l.skip);
+      for (ObjectList& l : e.loop->lists) FreeSkipLinks(l.skip);
     }
     ASSERT_TRUE(pages[0] == pages[1]) << "round " << round;
   }
@@ -210,11 +208,11 @@ TEST(Engine, StableSortKeepsCreationOrderOnEqualRows) {
   const int16_t rows[5] = {30, 10, 30, -2, 10};
   for (int i = 0; i < 5; ++i) {
     list[i].startRow = rows[i];
-    list[i].frame.column = static_cast<int16_t>(i);
+    list[i].picture.column = static_cast<int16_t>(i);
   }
   SortObjectList(list, 5);
   const int16_t order[5] = {3, 1, 4, 0, 2};
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(list[i].frame.column, order[i]);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(list[i].picture.column, order[i]);
   EXPECT_EQ(list[5].state, kEndMarker);
   FreeObjectList(list);
 }

@@ -1,8 +1,7 @@
 // The frame drawn round a boxed label: a built-in two-colour picture of
-// 138 x 72 pixels, read row by row by every frame from its own position.
+// 138 x 72 pixels, drawn by the picture decoder like any other picture.
 #include <cstring>
 
-#include "compose/context.h"
 #include "engine/pixels.h"
 #include "primitives/picture.h"
 
@@ -88,57 +87,23 @@ const uint8_t kBuiltinFrame[274] = {
 
 namespace {
 
-constexpr int kFrameRows = 72;
-constexpr uint16_t kFrameFirstRow = 4;  // after the header
-
-// The next byte of the built-in rows, or kReadEnd past their end.
-int NextFrameByte(FrameData& f) {
-  if (f.readPosition >= sizeof kBuiltinFrame) return kReadEnd;
-  return kBuiltinFrame[f.readPosition++];
-}
+constexpr int16_t kFrameWidth = 138, kFrameRows = 72;
 
 }  // namespace
 
-void FrameRowCallback(DrawObject& o) {
-  FrameData& f = o.frame;
-  uint8_t* row = o.ctx->scanline;
-  int32_t pen = f.column;
-  int n = NextFrameByte(f);
-  while (n > 0) {
-    const int code = NextFrameByte(f);
-    if (code == kReadEnd) break;
-    const uint8_t colour = (code & 0x80) ? f.colour : kBackgroundPixel;
-    int32_t length = code & 0x7F;
-    if (length == 127) {
-      int b;
-      do {
-        b = NextFrameByte(f);
-        if (b == kReadEnd) break;
-        length += b;
-        --n;
-      } while (b == 255);
-    }
-    for (int32_t k = 0; k <= length; ++k, ++pen) {
-      if (pen >= 0 && pen < kPageWidth) row[pen] = colour;
-    }
-    --n;
-  }
-  if (--f.rowsLeft <= 0) o.state = kIdle;
-}
-
-void CreateLabelFrame(RenderContext& ctx, int32_t index, int x, int y) {
-  ObjectList& list = ctx.lists[kFrameList];
-  if (!list.items || index < 0 || index >= list.count) return;
-  DrawObject& o = list.items[index];
+void CreateLabelFrame(ObjectList& list, int32_t index, int x, int y) {
+  DrawObject* slot = ListSlot(list, index);
+  if (!slot) return;
+  DrawObject& o = *slot;
   std::memset(&o, 0, sizeof o);
-  o.ctx = &ctx;
   o.startRow = static_cast<int16_t>(y);
-  o.rowCallback = FrameRowCallback;
-  o.frame.column = static_cast<int16_t>(x);
-  o.frame.rowsLeft = kFrameRows;
-  o.frame.readPosition = kFrameFirstRow;
-  o.frame.colour = kColorTable[(kBuiltinFrame[1] >> 4) & 7];
-  o.state = kWaiting;
+  PictureData& p = o.picture;
+  p.column = static_cast<int16_t>(x);
+  p.visibleWidth = kFrameWidth;
+  p.rowsLeft = kFrameRows;
+  p.slots[0] = kBackgroundPixel;
+  p.stream = MakeStream(kBuiltinFrame, sizeof kBuiltinFrame);
+  if (ReadPictureHeader(o)) o.state = kWaiting;
 }
 
 }  // namespace pelmora

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "compose/context.h"
 #include "datafiles/data_file_store.h"
 #include "engine/engine.h"
 #include "engine/pixels.h"
@@ -20,19 +19,19 @@ struct FramePlace {
 
 // Renders rows 0 .. rows - 1 with the given frames and returns them.
 std::vector<std::vector<uint8_t>> RenderFrames(const std::vector<FramePlace>& frames, int rows) {
-  auto ctx = std::make_unique<RenderContext>();
+  auto loop = std::make_unique<RowLoop>();
   const int32_t n = static_cast<int32_t>(frames.size());
-  ctx->lists[kFrameList] = ObjectList{NewObjectList(n), n, 0, n, nullptr};
-  for (int32_t i = 0; i < n; ++i) CreateLabelFrame(*ctx, i, frames[i].x, frames[i].y);
-  SortObjectList(ctx->lists[kFrameList].items, n);
-  ResetListCursors(*ctx);
+  loop->lists[kFrameList] = ObjectList{NewObjectList(n), n, 0, n, nullptr};
+  for (int32_t i = 0; i < n; ++i) CreateLabelFrame(loop->lists[kFrameList], i, frames[i].x, frames[i].y);
+  SortObjectList(loop->lists[kFrameList].items, n);
+  ResetListCursors(*loop);
   std::vector<std::vector<uint8_t>> out;
   for (int r = 0; r < rows; ++r) {
-    RenderRow(*ctx, static_cast<int16_t>(r));
-    out.emplace_back(std::begin(ctx->scanline), std::end(ctx->scanline));
+    RenderRow(*loop, static_cast<int16_t>(r));
+    out.emplace_back(std::begin(loop->scanline), std::end(loop->scanline));
   }
-  for (int32_t i = 0; i < n; ++i) EXPECT_EQ(ctx->lists[kFrameList].items[i].state, kIdle);
-  FreeObjectList(ctx->lists[kFrameList].items);
+  for (int32_t i = 0; i < n; ++i) EXPECT_EQ(loop->lists[kFrameList].items[i].state, kIdle);
+  FreeObjectList(loop->lists[kFrameList].items);
   return out;
 }
 

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <bit>
 
-#include "compose/context.h"
 #include "engine/pixels.h"
 #include "primitives/line_stroke.h"
 
@@ -12,24 +11,9 @@ namespace pelmora {
 
 namespace {
 
-constexpr int kWindowLeft = 11, kWindowRight = 2388, kWindowTop = 216, kWindowBottom = 3138;
 constexpr int kMarkerRows = 23;
 constexpr int kMarkerHalf = 11;  // a marker's centre lies 11 pixels from its edges
 constexpr int kMarkerPatternRows = 207;
-
-int16_t AtLeast(int16_t v, int lo) { return static_cast<int16_t>(std::max<int>(v, lo)); }
-int16_t AtMost(int16_t v, int hi) { return static_cast<int16_t>(std::min<int>(v, hi)); }
-
-void ClampWindow(LineRecord& r) {
-  r.clipLeft = AtLeast(r.clipLeft, kWindowLeft);
-  r.clipRight = AtMost(r.clipRight, kWindowRight);
-  r.clipTop = AtLeast(r.clipTop, kWindowTop);
-  r.clipBottom = AtMost(r.clipBottom, kWindowBottom);
-}
-
-bool Outside(const LineRecord& r, int x, int y) {
-  return x < r.clipLeft || y < r.clipTop || x > r.clipRight || y > r.clipBottom;
-}
 
 constexpr int kNearPage = 64;
 bool NearPage(int x, int y) {
@@ -48,11 +32,7 @@ constexpr Offset kRightDiagonalOffsets[5] = {{-1, 0}, {0, -1}, {-1, 1}, {1, -1},
 constexpr Offset kLeftDiagonalOffsets[5] = {{-1, 0}, {0, 1}, {-1, -1}, {1, 1}, {-2, -1}};
 
 // The next free slot of the line list, or null when the list is absent or full.
-DrawObject* NextFreeSlot(RenderContext& ctx) {
-  ObjectList& list = ctx.lists[kLineList];
-  if (!list.items || ctx.acceptedStrokes < 0 || ctx.acceptedStrokes >= list.count) return nullptr;
-  return &list.items[ctx.acceptedStrokes];
-}
+DrawObject* NextFreeSlot(ObjectList& list, int32_t accepted) { return ListSlot(list, accepted); }
 
 void PrepareMarker(MarkerState& marker, int shape, int x) {
   if (shape == 0) {
@@ -83,64 +63,9 @@ void PaintRun(uint8_t* row, StrokeData& s, int count, int step) {
 
 }  // namespace
 
-void NormalizeLineRecord(LineRecord& r) {
-  ClampWindow(r);
-  if (r.clipRight < r.clipLeft) std::swap(r.clipLeft, r.clipRight);
-  if (r.clipBottom < r.clipTop) std::swap(r.clipTop, r.clipBottom);
-  // A window whose two sides both lay beyond the same limit is still beyond
-  // it after the exchange; clamping once more keeps every window inside
-  // columns 11..2388 and rows 216..3138, so markers stay on the page and no
-  // stroke starts above row 0, where the engine would never activate it.
-  ClampWindow(r);
-
-  if (Outside(r, r.x1, r.y1)) r.markers &= 0x0F;
-  if (Outside(r, r.x2, r.y2)) r.markers &= 0xF0;
-
-  r.x1 = std::clamp<int16_t>(r.x1, 0, kPageWidth - 1);
-  r.x2 = std::clamp<int16_t>(r.x2, 0, kPageWidth - 1);
-  r.y1 = std::clamp<int16_t>(r.y1, 0, kPageHeight - 1);
-  r.y2 = std::clamp<int16_t>(r.y2, 0, kPageHeight - 1);
-
-  int thickness = r.style >> 4;
-  int colour = r.style & 0x0F;
-  thickness = std::clamp(thickness, 1, 5);
-  colour = std::min(colour, 7);
-
-  int start = r.markers >> 4, end = r.markers & 0x0F;
-  start = std::min(start, 9);
-  end = std::min(end, 9);
-
-  if (r.y1 > r.y2 || (r.y1 == r.y2 && r.x1 > r.x2)) {
-    std::swap(r.x1, r.x2);
-    std::swap(r.y1, r.y2);
-    std::swap(start, end);
-  }
-  r.markers = static_cast<uint8_t>(start << 4 | end);
-
-  const uint8_t cls = ClassifyDirection(r.x1, r.y1, r.x2, r.y2);
-  if (thickness >= 4 && (cls == kRightDiagonal || cls == kLeftDiagonal)) ++thickness;
-  r.style = static_cast<uint8_t>(thickness << 4 | colour);
-}
-
-uint8_t ClassifyDirection(int x1, int y1, int x2, int y2) {
-  const int dy = y2 - y1;
-  const bool right = x1 < x2;
-  const int adx = right ? x2 - x1 : x1 - x2;
-  // 414/1000 and 2414/1000 stand for tan 22.5 and tan 67.5 degrees.
-  enum { kShallow, kDiagonal, kSteep } slope;
-  if (dy < adx) {
-    slope = dy <= adx * 414 / 1000 ? kShallow : kDiagonal;
-  } else {
-    slope = dy >= adx * 2414 / 1000 ? kSteep : kDiagonal;
-  }
-  static constexpr uint8_t kRight[3] = {kRightShallow, kRightDiagonal, kRightSteep};
-  static constexpr uint8_t kLeft[3] = {kLeftShallow, kLeftDiagonal, kLeftSteep};
-  return right ? kRight[slope] : kLeft[slope];
-}
-
-void BuildLineStrokes(RenderContext& ctx, const LineRecord& r) {
-  if (!ctx.lists[kLineList].items) return;
-  if (DrawObject* slot = NextFreeSlot(ctx)) {
+void BuildLineStrokes(ObjectList& list, int32_t& accepted, const LineRecord& r) {
+  if (!list.items) return;
+  if (DrawObject* slot = NextFreeSlot(list, accepted)) {
     PrepareMarker(slot->stroke.markerA, r.markers >> 4, r.x1);
     PrepareMarker(slot->stroke.markerB, r.markers & 0x0F, r.x2);
     slot->stroke.markerBStartRow = static_cast<int16_t>(r.y2 - kMarkerHalf);
@@ -156,7 +81,7 @@ void BuildLineStrokes(RenderContext& ctx, const LineRecord& r) {
   window.bottom = static_cast<int16_t>(window.bottom + grow);
 
   const int colourCode = r.style & 7;
-  SetupStroke(ctx, r.x1, r.y1, r.x2, r.y2, window, colourCode);
+  SetupStroke(list, accepted, r.x1, r.y1, r.x2, r.y2, window, colourCode);
 
   const Offset* offsets = kShallowOffsets;
   int extra = 4;
@@ -170,17 +95,18 @@ void BuildLineStrokes(RenderContext& ctx, const LineRecord& r) {
   // Only the first stroke carries markers; a stroke without a table entry
   // (a record that was not normalised) is not drawn.
   for (int s = 2; s <= thickness && s - 2 < extra; ++s) {
-    if (DrawObject* slot = NextFreeSlot(ctx)) {
+    if (DrawObject* slot = NextFreeSlot(list, accepted)) {
       slot->stroke.markerA.rowsPainted = kMarkerRows;
       slot->stroke.markerB.rowsPainted = kMarkerRows;
     }
     const Offset o = offsets[s - 2];
-    SetupStroke(ctx, r.x1 + o.dx, r.y1 + o.dy, r.x2 + o.dx, r.y2 + o.dy, window, colourCode);
+    SetupStroke(list, accepted, r.x1 + o.dx, r.y1 + o.dy, r.x2 + o.dx, r.y2 + o.dy, window, colourCode);
   }
 }
 
-void SetupStroke(RenderContext& ctx, int x1, int y1, int x2, int y2, const ClipWindow& w, int colourCode) {
-  DrawObject* slot = NextFreeSlot(ctx);
+void SetupStroke(ObjectList& list, int32_t& accepted, int x1, int y1, int x2, int y2, const ClipWindow& w,
+                 int colourCode) {
+  DrawObject* slot = NextFreeSlot(list, accepted);
   if (!slot) return;
   StrokeData& s = slot->stroke;
   s.firstRowCount = 0;
@@ -239,9 +165,8 @@ void SetupStroke(RenderContext& ctx, int x1, int y1, int x2, int y2, const ClipW
 
   slot->startRow = static_cast<int16_t>(s.firstRow - kMarkerHalf);
   slot->rowCallback = StrokeRowCallback;
-  slot->ctx = &ctx;
   slot->state = kWaiting;
-  ++ctx.acceptedStrokes;
+  ++accepted;
 }
 
 bool AdvanceStroke(StrokeData& s) {
@@ -257,9 +182,8 @@ bool AdvanceStroke(StrokeData& s) {
   return true;
 }
 
-void StrokeRowCallback(DrawObject& object) {
+void StrokeRowCallback(DrawObject& object, uint8_t* row) {
   StrokeData& s = object.stroke;
-  uint8_t* row = object.ctx->scanline;
   const uint8_t value = s.colourByte & 0x1F;
   const int r = object.startRow;
 

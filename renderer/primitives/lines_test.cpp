@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "compose/context.h"
 #include "engine/engine.h"
 #include "engine/pixels.h"
 #include "primitives/line_stroke.h"
@@ -48,7 +47,7 @@ struct LinePage {
 // Builds the strokes of the records into a line list sized by the stroke
 // counts (or by listCount when given) and runs the whole page.
 LinePage RenderLines(std::vector<LineRecord> records, bool normalise = true, int listCount = -1) {
-  auto ctx = std::make_unique<RenderContext>();
+  auto ctx = std::make_unique<RowLoop>();
   int count = 0;
   for (LineRecord& r : records) {
     if (normalise) NormalizeLineRecord(r);
@@ -56,7 +55,7 @@ LinePage RenderLines(std::vector<LineRecord> records, bool normalise = true, int
   }
   if (listCount >= 0) count = listCount;
   ctx->lists[kLineList] = ObjectList{NewObjectList(count), count, 0, 0, nullptr};
-  for (const LineRecord& r : records) BuildLineStrokes(*ctx, r);
+  for (const LineRecord& r : records) BuildLineStrokes(ctx->lists[kLineList], ctx->acceptedStrokes, r);
   LinePage page;
   page.accepted = ctx->acceptedStrokes;
   page.listCount = count;
@@ -322,11 +321,11 @@ TEST(LineStrokes, ExtremeRecordsStayInsideThePage) {
 }
 
 TEST(LineStrokes, WithoutAListNothingHappens) {
-  auto ctx = std::make_unique<RenderContext>();
+  auto ctx = std::make_unique<RowLoop>();
   LineRecord r = Line(100, 500, 130, 500, 0x57, 0x11);
   NormalizeLineRecord(r);
-  BuildLineStrokes(*ctx, r);
-  SetupStroke(*ctx, 100, 500, 130, 500, ClipWindow{11, 216, 2388, 3138}, 7);
+  BuildLineStrokes(ctx->lists[kLineList], ctx->acceptedStrokes, r);
+  SetupStroke(ctx->lists[kLineList], ctx->acceptedStrokes, 100, 500, 130, 500, ClipWindow{11, 216, 2388, 3138}, 7);
   EXPECT_EQ(ctx->acceptedStrokes, 0);
 }
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "compose/context.h"
 #include "engine/pixels.h"
 
 namespace pelmora {
@@ -109,9 +108,8 @@ void Finish(DrawObject& o) { o.state = kIdle; }
 // Decodes one picture row into the scanline. Every write is checked against
 // 0..2399; the row never reads past its own bytes or the stream's end.
 template <int kLengthBits, bool kPlain>
-void DecodeRow(DrawObject& o) {
+void DecodeRow(DrawObject& o, uint8_t* row) {
   PictureData& p = o.picture;
-  uint8_t* row = o.ctx->scanline;
   constexpr int32_t kMaxField = (1 << kLengthBits) - 1;
   const int32_t step = p.mirrorMode == 2 ? -1 : 1;
   int32_t pen = p.column;
@@ -228,16 +226,34 @@ int ReadByteChain(PictureData& p) {
   return in.Chain(&bytes);
 }
 
-void PlainRowCallback(DrawObject& o) { DecodeRow<5, true>(o); }
-void TwoColourRowCallback(DrawObject& o) { DecodeRow<7, false>(o); }
-void FourColourRowCallback(DrawObject& o) { DecodeRow<6, false>(o); }
+void PlainRowCallback(DrawObject& o, uint8_t* row) { DecodeRow<5, true>(o, row); }
+void TwoColourRowCallback(DrawObject& o, uint8_t* row) { DecodeRow<7, false>(o, row); }
+void FourColourRowCallback(DrawObject& o, uint8_t* row) { DecodeRow<6, false>(o, row); }
 
-void CreatePictureObject(RenderContext& ctx, int32_t index, const PictureItem& item) {
-  ObjectList& list = ctx.lists[kPictureList];
-  if (!list.items || index < 0 || index >= list.count) return;
-  DrawObject& o = list.items[index];
+bool ReadPictureHeader(DrawObject& o) {
+  PictureData& p = o.picture;
+  p.aheadNext = p.aheadCount = 0;
+  int header[4];
+  for (int& h : header) {
+    h = ReadPictureByte(p);
+    if (h == kReadEnd) return false;
+  }
+  o.rowCallback = PlainRowCallback;
+  const int flagsA = header[1] >> 4;
+  const int flagsB = header[3] >> 4;
+  if (flagsA & 8) {
+    o.rowCallback = (flagsB & 8) ? FourColourRowCallback : TwoColourRowCallback;
+    p.slots[1] = kColorTable[flagsA & 7];
+    p.slots[2] = kColorTable[flagsB & 7];
+  }
+  return true;
+}
+
+void CreatePictureObject(ObjectList& list, int32_t index, const PictureItem& item, DataFileStore& store) {
+  DrawObject* slot = ListSlot(list, index);
+  if (!slot) return;
+  DrawObject& o = *slot;
   std::memset(&o, 0, sizeof o);
-  o.ctx = &ctx;
   o.startRow = item.y;
   o.rowCallback = PlainRowCallback;
   PictureData& p = o.picture;
@@ -253,21 +269,8 @@ void CreatePictureObject(RenderContext& ctx, int32_t index, const PictureItem& i
   char name[sizeof item.name + 1];
   std::memcpy(name, item.name, sizeof item.name);
   name[sizeof item.name] = 0;
-  if (!FindDataFile(ctx.store, p.stream, name)) return;
-
-  p.aheadNext = p.aheadCount = 0;
-  int header[4];
-  for (int& h : header) {
-    h = ReadPictureByte(p);
-    if (h == kReadEnd) return;
-  }
-  const int flagsA = header[1] >> 4;
-  const int flagsB = header[3] >> 4;
-  if (flagsA & 8) {
-    o.rowCallback = (flagsB & 8) ? FourColourRowCallback : TwoColourRowCallback;
-    p.slots[1] = kColorTable[flagsA & 7];
-    p.slots[2] = kColorTable[flagsB & 7];
-  }
+  if (!FindDataFile(store, p.stream, name)) return;
+  if (!ReadPictureHeader(o)) return;
   for (int32_t r = 0; r < item.topSkip; ++r) {
     int32_t count = ReadByteChain(p);
     if (count == kReadEnd) return;

@@ -2,46 +2,28 @@
 #pragma once
 #include <cstdint>
 
-#include "report/byte_stream.h"
+#include "datafiles/data_file_store.h"
+#include "engine/engine.h"
+#include "report/records.h"
 
 namespace pelmora {
-
-struct DrawObject;
-struct RenderContext;
-struct PictureItem;
-
-struct PictureData {
-  int16_t column;
-  int16_t leftSkip;
-  int16_t visibleWidth;
-  int16_t rowsLeft;
-  ByteStream stream;  // bytes belong to the data file store
-  uint8_t mirrorMode;
-  int16_t mirrorGap;
-  uint8_t slots[4];
-  uint8_t aheadNext;   // index of the next buffered byte
-  uint8_t aheadCount;  // buffered bytes
-  uint8_t ahead[4];
-};
-
-struct FrameData {
-  int16_t column;
-  int16_t rowsLeft;
-  uint16_t readPosition;  // into the built-in frame picture
-  uint8_t colour;
-};
 
 constexpr int kReadEnd = -1;  // end of data from ReadPictureByte / ReadByteChain
 
 extern const uint8_t kBuiltinFrame[274];  // the same bytes as PRSBLK.GPH
 
-void CreatePictureObject(RenderContext& ctx, int32_t index, const PictureItem& item);
-void CreateLabelFrame(RenderContext& ctx, int32_t index, int x, int y);
+// Fills element index of list (nothing when the list is absent or index lies
+// outside it) with the picture that item names, found through store.
+void CreatePictureObject(ObjectList& list, int32_t index, const PictureItem& item, DataFileStore& store);
+// Fills element index of list with the built-in frame, its top-left corner at (x, y).
+void CreateLabelFrame(ObjectList& list, int32_t index, int x, int y);
 int ReadPictureByte(PictureData& picture);
 int ReadByteChain(PictureData& picture);
-void PlainRowCallback(DrawObject& object);
-void TwoColourRowCallback(DrawObject& object);
-void FourColourRowCallback(DrawObject& object);
-void FrameRowCallback(DrawObject& object);
+void PlainRowCallback(DrawObject& object, uint8_t* row);
+void TwoColourRowCallback(DrawObject& object, uint8_t* row);
+void FourColourRowCallback(DrawObject& object, uint8_t* row);
+// Reads a picture's four header bytes from its stream and chooses the row
+// operation and colour slots that its coding needs; false at end of data.
+bool ReadPictureHeader(DrawObject& object);
 
 }  // namespace pelmora

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "compose/context.h"
 #include "datafiles/data_file_store.h"
 #include "engine/engine.h"
 #include "primitives/grid_tables.h"
@@ -17,6 +16,11 @@
 
 namespace pelmora {
 namespace {
+
+// The row loop and the data files that pictures are found in.
+struct PictureScene : RowLoop {
+  DataFileStore store;
+};
 
 enum Coding { kPlain, kTwo, kFour };
 
@@ -54,13 +58,13 @@ std::vector<uint8_t> BuiltinBytes(const char* name) {
 // The picture drawn by a picture object at (0, 0) with its full size, one
 // vector of width pixels per picture row.
 std::vector<std::vector<uint8_t>> RenderBuiltin(const Builtin& b) {
-  auto ctx = std::make_unique<RenderContext>();
+  auto ctx = std::make_unique<PictureScene>();
   ctx->lists[kPictureList] = ObjectList{NewObjectList(1), 1, 0, 1, nullptr};
   PictureItem item{};
   std::strncpy(item.name, b.name, sizeof item.name - 1);
   item.visibleWidth = static_cast<int16_t>(b.width);
   item.visibleRows = static_cast<int16_t>(b.height);
-  CreatePictureObject(*ctx, 0, item);
+  CreatePictureObject(ctx->lists[kPictureList], 0, item, ctx->store);
   ResetListCursors(*ctx);
   std::vector<std::vector<uint8_t>> rows;
   for (int r = 0; r <= b.height; ++r) {

@@ -12,13 +12,17 @@
 #include <string>
 #include <vector>
 
-#include "compose/context.h"
 #include "engine/engine.h"
 #include "engine/pixels.h"
 #include "support/gph_encoder.h"
 
 namespace pelmora {
 namespace {
+
+// The row loop and the data files that pictures are found in.
+struct PictureScene : RowLoop {
+  DataFileStore store;
+};
 
 using testing::GphCoding;
 using testing::GphHeader;
@@ -62,7 +66,7 @@ PictureItem ToItem(const Place& p) {
 // file store as already loaded entries.
 class PictureRig {
  public:
-  explicit PictureRig(int32_t count) : ctx_(std::make_unique<RenderContext>()) {
+  explicit PictureRig(int32_t count) : ctx_(std::make_unique<PictureScene>()) {
     ctx_->lists[kPictureList] = ObjectList{NewObjectList(count), count, 0, count, nullptr};
   }
   ~PictureRig() {
@@ -81,7 +85,7 @@ class PictureRig {
     ctx_->store.last = e;
   }
 
-  void Place(int32_t index, const struct Place& p) { CreatePictureObject(*ctx_, index, ToItem(p)); }
+  void Place(int32_t index, const struct Place& p) { CreatePictureObject(ctx_->lists[kPictureList], index, ToItem(p), ctx_->store); }
 
   // Renders page rows 0 .. rows - 1 and returns them.
   std::vector<Row> Run(int rows) {
@@ -98,7 +102,7 @@ class PictureRig {
   DrawObject& object(int32_t i) { return ctx_->lists[kPictureList].items[i]; }
 
  private:
-  std::unique_ptr<RenderContext> ctx_;
+  std::unique_ptr<PictureScene> ctx_;
   std::deque<Bytes> files_;
 };
 
@@ -395,8 +399,8 @@ TEST(PictureObject, CreatorIgnoresIndexesOutsideTheList) {
   rig.Place(-1, {});
   rig.Place(1, {});  // the EndMarker
   EXPECT_EQ(rig.object(1).state, kEndMarker);
-  auto noList = std::make_unique<RenderContext>();
-  CreatePictureObject(*noList, 0, ToItem({}));  // no list: nothing happens
+  auto noList = std::make_unique<PictureScene>();
+  CreatePictureObject(noList->lists[kPictureList], 0, ToItem({}), noList->store);  // no list: nothing happens
 }
 
 TEST(PictureReadAhead, ReadsBytesAndChainsToTheEndOfTheStream) {

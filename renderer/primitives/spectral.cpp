@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "compose/context.h"
 #include "primitives/trace.h"
 
 namespace pelmora {
@@ -17,16 +16,14 @@ constexpr uint8_t kGreyRampBase = 8, kColourRampBase = 24;
 constexpr int kTopRow = kSpectralTraceRows - 1;
 constexpr int kTopCellByte = kSpectralColumnBytes - 1;
 
-const uint8_t* Block(const DrawObject& o) { return o.ctx->decode.spectralBlock.data(); }
+const uint8_t* Block(const DrawObject& o) { return o.trace.spectral; }
 const uint8_t* EnvelopeA(const DrawObject& o) { return Block(o) + o.trace.firstSample; }
 const uint8_t* EnvelopeB(const DrawObject& o) { return Block(o) + kSampleCount + o.trace.firstSample; }
-const uint8_t* WaveSamples(const DrawObject& o) {
-  return o.ctx->head.raw + kSampleAreaOffset + o.trace.firstSample;
-}
+const uint8_t* WaveSamples(const DrawObject& o) { return o.trace.head + kSampleAreaOffset + o.trace.firstSample; }
 
 // Stages one nibble of the current cell byte of every on-page sample into
-// the 3 staged pixels of its columns. CreateTrace made this a spectral trace
-// only with the whole block present and first sample + count <= 2960, so the
+// the 3 staged pixels of its columns. CreateTraceObject made this a spectral
+// trace only with the whole block present and first sample + count <= 2960, so the
 // cell byte read stays inside the block.
 void StageCells(DrawObject& o, bool highNibble) {
   const TraceData& t = o.trace;
@@ -80,41 +77,41 @@ void OverlayCells(const uint8_t* staged, uint8_t* row, int begin, int end, uint8
   }
 }
 
-void PaintFrame(const DrawObject& o, int r) {
+void PaintFrame(const DrawObject& o, uint8_t* row, int r) {
   const TraceData& t = o.trace;
   const int w = 3 * t.sampleCount;
   if (r == kTopRow || r == 0) {
     if (!t.hasFrameLine) return;
     for (int i = t.clipBegin; i < t.clipEnd; ++i) {
-      if (i % 4 == 0 || i % 4 == 3) o.ctx->scanline[t.column + i] = kBlue;
+      if (i % 4 == 0 || i % 4 == 3) row[t.column + i] = kBlue;
     }
     return;
   }
   if (r % 4 == 0 || r % 4 == 3) {  // dotted sides, two rows on, two off
-    SetTracePixel(o, 0, kBlue);
-    SetTracePixel(o, w - 1, kBlue);
+    SetTracePixel(o, row, 0, kBlue);
+    SetTracePixel(o, row, w - 1, kBlue);
   }
   // Ticks divide the height into eight parts of 58.5 rows.
   if ((r + 1) * 10 % 585 < 10) {
     for (int d = 1; d <= 21 && d < w - 1; d += 4) {
-      SetTracePixel(o, d, kBlue);
-      SetTracePixel(o, d + 1, kBlue);
-      SetTracePixel(o, w - 1 - d, kBlue);
-      SetTracePixel(o, w - 2 - d, kBlue);
+      SetTracePixel(o, row, d, kBlue);
+      SetTracePixel(o, row, d + 1, kBlue);
+      SetTracePixel(o, row, w - 1 - d, kBlue);
+      SetTracePixel(o, row, w - 2 - d, kBlue);
     }
   }
 }
 
-void PaintSpectrumRow(DrawObject& o) {
+void PaintSpectrumRow(DrawObject& o, uint8_t* row) {
   TraceData& t = o.trace;
   const int r = t.rowCounter, level = r / 2;
-  FillTraceRow(o, t.rampBase);  // white in either ramp
-  PaintFrame(o, r);
-  if (t.referenceLevel >= 0 && t.referenceLevel == level) FillTraceRow(o, kGreen);
+  FillTraceRow(o, row, t.rampBase);  // white in either ramp
+  PaintFrame(o, row, r);
+  if (t.referenceLevel >= 0 && t.referenceLevel == level) FillTraceRow(o, row, kGreen);
   if (t.showCells && t.clipBegin < t.clipEnd) {
     // A staged value equal to the ramp base is a cell of intensity 0: it
     // leaves the ramp white, frame, ticks and reference line visible.
-    OverlayCells(t.buffers->staged, o.ctx->scanline, t.column + t.clipBegin, t.column + t.clipEnd, t.rampBase);
+    OverlayCells(t.buffers->staged, row, t.column + t.clipBegin, t.column + t.clipEnd, t.rampBase);
   }
   TraceBuffers& b = *t.buffers;
   if (t.curvesPending) {
@@ -127,48 +124,48 @@ void PaintSpectrumRow(DrawObject& o) {
     t.curvesPending = 0;
   }
   if (t.showEnvelopes) {
-    PaintCrossings(o, b.envelopeA, EnvelopeA(o), level, kBlack, false);
-    PaintCrossings(o, b.envelopeB, EnvelopeB(o), level, kBlack, false);
+    PaintCrossings(o, row, b.envelopeA, EnvelopeA(o), level, kBlack, false);
+    PaintCrossings(o, row, b.envelopeB, EnvelopeB(o), level, kBlack, false);
   }
-  if (t.showWaveform) PaintCrossings(o, b.curve, WaveSamples(o), level, kBlack, false);
+  if (t.showWaveform) PaintCrossings(o, row, b.curve, WaveSamples(o), level, kBlack, false);
   --t.rowCounter;
 }
 
-void Low2(DrawObject& o);
-void Low3(DrawObject& o);
-void High1(DrawObject& o);
-void High2(DrawObject& o);
-void High3(DrawObject& o);
+void Low2(DrawObject& o, uint8_t* row);
+void Low3(DrawObject& o, uint8_t* row);
+void High1(DrawObject& o, uint8_t* row);
+void High2(DrawObject& o, uint8_t* row);
+void High3(DrawObject& o, uint8_t* row);
 
-void Low1(DrawObject& o) {
+void Low1(DrawObject& o, uint8_t* row) {
   StageCells(o, false);
-  PaintSpectrumRow(o);
+  PaintSpectrumRow(o, row);
   o.rowCallback = Low2;
 }
 
-void Low2(DrawObject& o) {
-  PaintSpectrumRow(o);
+void Low2(DrawObject& o, uint8_t* row) {
+  PaintSpectrumRow(o, row);
   o.rowCallback = Low3;
 }
 
-void Low3(DrawObject& o) {
-  PaintSpectrumRow(o);
+void Low3(DrawObject& o, uint8_t* row) {
+  PaintSpectrumRow(o, row);
   o.rowCallback = High1;
 }
 
-void High1(DrawObject& o) {
+void High1(DrawObject& o, uint8_t* row) {
   StageCells(o, true);
-  PaintSpectrumRow(o);
+  PaintSpectrumRow(o, row);
   o.rowCallback = High2;
 }
 
-void High2(DrawObject& o) {
-  PaintSpectrumRow(o);
+void High2(DrawObject& o, uint8_t* row) {
+  PaintSpectrumRow(o, row);
   o.rowCallback = High3;
 }
 
-void High3(DrawObject& o) {
-  PaintSpectrumRow(o);
+void High3(DrawObject& o, uint8_t* row) {
+  PaintSpectrumRow(o, row);
   if (o.trace.cellByte == 0) {
     o.state = kIdle;
   } else {

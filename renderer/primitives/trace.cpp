@@ -1,21 +1,16 @@
-// What waveform and spectral traces share: creation with the captions, the
-// expansion of samples to three columns each, and the curve painter.
+// What waveform and spectral traces share: creation, the expansion of
+// samples to three columns each, and the curve painter.
 #include "primitives/trace.h"
 
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
-#include "compose/context.h"
 #include "primitives/grid_tables.h"
 
 namespace pelmora {
 
 namespace {
-
-constexpr uint8_t kEmptyText[1] = {0};
-
-int16_t SaturatedRow(int row) { return static_cast<int16_t>(std::clamp(row, -32768, 32767)); }
 
 // A cursor at `cursor` samples from the first; absent when negative or when
 // its three columns would all lie right of the page.
@@ -27,82 +22,63 @@ int16_t CursorColumn(int x, int cursor) {
 
 }  // namespace
 
-const uint8_t* CaptionText(const RenderContext& ctx, int16_t offset) {
-  const int start = static_cast<int>(kCaptionAreaOffset) + offset;
-  if (start < 0 || start >= static_cast<int>(kHeaderSize)) return kEmptyText;
-  // The decoder sanitises the caption field; still, accept it only when a NUL
-  // ends it inside the head record, so the text object never reads past it.
-  const size_t span = std::min<size_t>(kCaptionTextSize, kHeaderSize - start);
-  if (!std::memchr(ctx.head.raw + start, 0, span)) return kEmptyText;
-  return ctx.head.raw + start;
-}
-
-void CreateTrace(RenderContext& ctx, const TraceItem& item) {
-  if (item.x == 0 && item.y == 0) return;
-  ObjectList& list = ctx.lists[kTraceList];
-  const int32_t index = ctx.traceIndex;
+void CreateTraceObject(ObjectList& list, int32_t index, const TraceItem& item, const uint8_t* head,
+                       const uint8_t* spectral, TraceBuffers* buffers) {
+  DrawObject* slot = ListSlot(list, index);
   // The first sample must leave room for two samples inside the 2960; the
   // decoder refuses other files, so this only guards direct callers.
   const bool samplesFit = item.firstSample >= 0 && item.firstSample <= static_cast<int>(kSampleCount) - 2;
-  if (list.items && index >= 0 && index < list.count && index < static_cast<int32_t>(kTraceSlots) && samplesFit) {
-    DrawObject& o = list.items[index];
-    TraceData& t = o.trace;
-    o.ctx = &ctx;
-    o.startRow = item.y;
-    t.column = item.x;
-    // Never address a sample beyond the 2960 of the sample areas and the block.
-    const int count = std::min(std::max<int>(item.sampleCount, 2), static_cast<int>(kSampleCount) - item.firstSample);
-    t.sampleCount = static_cast<int16_t>(count);
-    t.firstSample = item.firstSample;
-    t.referenceLevel = (item.flags & kTraceReference) ? item.referenceLevel : -1;
-    // A trace 3 x 2960 columns wide passes the page edge, and one with a
-    // negative column starts left of it: only the offsets on the page are
-    // ever written.
-    const int width = 3 * count;
-    const int begin = std::max(0, -item.x);
-    const int end = std::min(width, kPageWidth - item.x);
-    t.clipBegin = static_cast<int16_t>(std::min(begin, width));
-    t.clipEnd = static_cast<int16_t>(std::max(end, static_cast<int>(t.clipBegin)));
-    t.afterSkip = 1;
-    t.skipIndex = kLevelSkipEntries - 1;
-    t.level = 255;
-    t.gridRowIndex = kGridRowTypes - 1;
-    t.cursor1Column = CursorColumn(item.x, item.cursor1);
-    t.cursor2Column = CursorColumn(item.x, item.cursor2);
-    t.hasGrid = (item.flags & kTraceNoGrid) ? 0 : 1;
-    // The reference level keeps both of its rows: its skip entry moves one level down.
-    for (int k = 0; k < kLevelSkipEntries; ++k) {
-      const uint8_t v = kLevelSkipValues[k];
-      t.skipTable[k] = (k > 0 && t.referenceLevel == v) ? static_cast<uint8_t>(v - 1) : v;
-    }
-    t.buffers = &ctx.traceBuffers[index];
-    o.rowCallback = WaveformFirstRow;
-    o.state = kWaiting;
-    // A spectral trace needs the whole block; without it the slot stays a
-    // waveform trace (the decoder clears the spectral flags in that case).
-    const bool blockPresent =
-        ctx.decode.hasSpectralBlock && ctx.decode.spectralBlock.size() >= kSpectralBlockSize;
-    if ((item.flags & (kTraceCells | kTraceEnvelopes)) && blockPresent) StartSpectralTrace(o, item);
+  if (!slot || !buffers || !head || !samplesFit) return;
+  DrawObject& o = *slot;
+  TraceData& t = o.trace;
+  o.startRow = item.y;
+  t.column = item.x;
+  // Never address a sample beyond the 2960 of the sample areas and the block.
+  const int count = std::min(std::max<int>(item.sampleCount, 2), static_cast<int>(kSampleCount) - item.firstSample);
+  t.sampleCount = static_cast<int16_t>(count);
+  t.firstSample = item.firstSample;
+  t.referenceLevel = (item.flags & kTraceReference) ? item.referenceLevel : -1;
+  // A trace 3 x 2960 columns wide passes the page edge, and one with a
+  // negative column starts left of it: only the offsets on the page are
+  // ever written.
+  const int width = 3 * count;
+  const int begin = std::max(0, -item.x);
+  const int end = std::min(width, kPageWidth - item.x);
+  t.clipBegin = static_cast<int16_t>(std::min(begin, width));
+  t.clipEnd = static_cast<int16_t>(std::max(end, static_cast<int>(t.clipBegin)));
+  t.afterSkip = 1;
+  t.skipIndex = kLevelSkipEntries - 1;
+  t.level = 255;
+  t.gridRowIndex = kGridRowTypes - 1;
+  t.cursor1Column = CursorColumn(item.x, item.cursor1);
+  t.cursor2Column = CursorColumn(item.x, item.cursor2);
+  t.hasGrid = (item.flags & kTraceNoGrid) ? 0 : 1;
+  // The reference level keeps both of its rows: its skip entry moves one level down.
+  for (int k = 0; k < kLevelSkipEntries; ++k) {
+    const uint8_t v = kLevelSkipValues[k];
+    t.skipTable[k] = (k > 0 && t.referenceLevel == v) ? static_cast<uint8_t>(v - 1) : v;
   }
-  TextItem caption{};
-  caption.x = item.x;
-  caption.flags = kCaptionTextFlags;
-  caption.y = SaturatedRow(item.y + kCaption1RowOffset);
-  CreateTextObject(ctx, ctx.textIndex, caption, CaptionText(ctx, item.caption1));
-  caption.y = SaturatedRow(item.y + kCaption2RowOffset);
-  CreateTextObject(ctx, ctx.textIndex + 1, caption, CaptionText(ctx, item.caption2));
-  ctx.traceIndex += 1;
-  ctx.textIndex += 2;
+  t.buffers = buffers;
+  t.head = head;
+  t.spectral = nullptr;
+  o.rowCallback = WaveformFirstRow;
+  o.state = kWaiting;
+  // A spectral trace needs the whole block; without it the slot stays a
+  // waveform trace (the decoder clears the spectral flags in that case).
+  if ((item.flags & (kTraceCells | kTraceEnvelopes)) && spectral) {
+    t.spectral = spectral;
+    StartSpectralTrace(o, item);
+  }
 }
 
-void FillTraceRow(const DrawObject& trace, uint8_t pixel) {
+void FillTraceRow(const DrawObject& trace, uint8_t* row, uint8_t pixel) {
   const TraceData& t = trace.trace;
-  if (t.clipBegin < t.clipEnd) std::memset(&trace.ctx->scanline[t.column + t.clipBegin], pixel, t.clipEnd - t.clipBegin);
+  if (t.clipBegin < t.clipEnd) std::memset(&row[t.column + t.clipBegin], pixel, t.clipEnd - t.clipBegin);
 }
 
-void SetTracePixel(const DrawObject& trace, int i, uint8_t pixel) {
+void SetTracePixel(const DrawObject& trace, uint8_t* row, int i, uint8_t pixel) {
   const TraceData& t = trace.trace;
-  if (i >= t.clipBegin && i < t.clipEnd) trace.ctx->scanline[t.column + i] = pixel;
+  if (i >= t.clipBegin && i < t.clipEnd) row[t.column + i] = pixel;
 }
 
 void InterpolateSamples(const uint8_t* source, int n, uint8_t* out, int begin, int end) {
@@ -168,7 +144,7 @@ inline uint32_t LaneBits(U8x16 lanes) {
 
 }  // namespace
 
-void PaintCrossings(const DrawObject& trace, const uint8_t* values, const uint8_t* source, int level, uint8_t pixel,
+void PaintCrossings(const DrawObject& trace, uint8_t* row, const uint8_t* values, const uint8_t* source, int level, uint8_t pixel,
                     bool flatAbove) {
   const TraceData& t = trace.trace;
   const int x = t.column, n = t.sampleCount;
@@ -179,7 +155,6 @@ void PaintCrossings(const DrawObject& trace, const uint8_t* values, const uint8_
   const int je = std::min(3 * n - 2, static_cast<int>(t.clipEnd));
   const int firstColumn = x + t.clipBegin, lastColumn = x + t.clipEnd - 1;
   auto value = [&](int j) -> int { return j >= t.clipBegin ? values[x + j] : InterpolatedValue(source, n, j); };
-  uint8_t* row = trace.ctx->scanline;
   auto paint = [&](int j) {
     const int c0 = std::max(x + j, firstColumn), c1 = std::min(x + j + 2, lastColumn);
     for (int c = c0; c <= c1; ++c) row[c] = pixel;

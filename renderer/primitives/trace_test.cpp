@@ -202,7 +202,6 @@ TEST(PaintCrossings, RisingFallingAndFlatRuns) {
   for (const Case& c : cases) {
     TraceRig rig;
     DrawObject o{};
-    o.ctx = &rig.ctx();
     o.trace.column = 100;
     o.trace.sampleCount = 3;
     o.trace.clipBegin = 0;
@@ -210,7 +209,7 @@ TEST(PaintCrossings, RisingFallingAndFlatRuns) {
     std::vector<uint8_t> buffer(kPageWidth);
     std::memcpy(&buffer[100], values, 7);
     std::memset(rig.ctx().scanline, 7, kPageWidth);
-    PaintCrossings(o, buffer.data(), values, c.level, 0, c.flatAbove);
+    PaintCrossings(o, rig.ctx().scanline, buffer.data(), values, c.level, 0, c.flatAbove);
     std::vector<int> painted;
     for (int c0 : ColumnsWith(Row(rig.ctx().scanline, rig.ctx().scanline + kPageWidth), 0)) painted.push_back(c0 - 100);
     EXPECT_EQ(painted, c.painted) << "level " << c.level;

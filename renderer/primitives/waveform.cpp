@@ -4,7 +4,6 @@
 // so a trace is 473 rows high. The phases switch by replacing rowCallback.
 #include <algorithm>
 
-#include "compose/context.h"
 #include "primitives/grid_tables.h"
 #include "primitives/trace.h"
 
@@ -14,9 +13,7 @@ namespace {
 
 constexpr uint8_t kBlack = 0, kBlue = 1, kRed = 4;
 
-const uint8_t* WaveSamples(const DrawObject& o) {
-  return o.ctx->head.raw + kSampleAreaOffset + o.trace.firstSample;
-}
+const uint8_t* WaveSamples(const DrawObject& o) { return o.trace.head + kSampleAreaOffset + o.trace.firstSample; }
 
 // The skip entry in use; out of range reads as 256, which no level equals.
 int SkipLevel(const TraceData& t) {
@@ -25,12 +22,11 @@ int SkipLevel(const TraceData& t) {
 
 // Dots of a grid row: the first min(width, 1792) bits of its pattern, on the
 // page. Bytes without dots are passed whole.
-void PaintGridRow(const DrawObject& o, uint8_t type) {
+void PaintGridRow(const DrawObject& o, uint8_t* row, uint8_t type) {
   const GridBits* bits = GridRowBits(type);
   if (!bits) return;
   const TraceData& t = o.trace;
   const int begin = t.clipBegin, end = std::min<int>(t.clipEnd, kDotPatternBits);
-  uint8_t* row = o.ctx->scanline;
   for (int i = begin; i < end;) {
     const uint8_t byte = bits->bytes[i >> 3];
     const int byteEnd = std::min(end, (i | 7) + 1);
@@ -43,32 +39,31 @@ void PaintGridRow(const DrawObject& o, uint8_t type) {
   }
 }
 
-void PaintCursor(const DrawObject& o, int16_t column) {
+void PaintCursor(uint8_t* row, int16_t column) {
   if (column == kNoCursor) return;
   const int c0 = std::max<int>(column, 0), c1 = std::min(column + 2, kPageWidth - 1);
-  for (int c = c0; c <= c1; ++c) o.ctx->scanline[c] = kBlack;
+  for (int c = c0; c <= c1; ++c) row[c] = kBlack;
 }
 
-void PaintWaveRow(DrawObject& o) {
+void PaintWaveRow(DrawObject& o, uint8_t* row) {
   TraceData& t = o.trace;
   const int level = t.level;
   if (t.referenceLevel >= 0 && t.referenceLevel == level) {
-    FillTraceRow(o, kBlack);  // the reference line replaces grid and curve in its rows
+    FillTraceRow(o, row, kBlack);  // the reference line replaces grid and curve in its rows
   } else {
-    if (t.hasGrid) PaintGridRow(o, kGridRowTable[kGridRowTypes - 1 - t.gridRowIndex]);
-    PaintCrossings(o, t.buffers->curve, WaveSamples(o), level, kBlack, t.afterSkip != 0);
+    if (t.hasGrid) PaintGridRow(o, row, kGridRowTable[kGridRowTypes - 1 - t.gridRowIndex]);
+    PaintCrossings(o, row, t.buffers->curve, WaveSamples(o), level, kBlack, t.afterSkip != 0);
   }
   if (--t.gridRowIndex < 0) t.gridRowIndex = kGridRowTypes - 1;
-  PaintCursor(o, t.cursor1Column);
-  PaintCursor(o, t.cursor2Column);
+  PaintCursor(row, t.cursor1Column);
+  PaintCursor(row, t.cursor2Column);
 }
 
 // Black pixels in the columns of highlighted samples turn red.
-void PaintHighlights(const DrawObject& o) {
+void PaintHighlights(const DrawObject& o, uint8_t* row) {
   const TraceData& t = o.trace;
   if (t.clipBegin >= t.clipEnd) return;
-  const uint8_t* bits = o.ctx->head.raw + kHighlightAreaOffset;
-  uint8_t* row = o.ctx->scanline;
+  const uint8_t* bits = t.head + kHighlightAreaOffset;
   const int kEnd = (t.clipEnd + 2) / 3;  // sampleCount at most, so the bit index stays below 2960
   for (int k = t.clipBegin / 3; k < kEnd; ++k) {
     const int i = t.firstSample + k;
@@ -80,93 +75,93 @@ void PaintHighlights(const DrawObject& o) {
   }
 }
 
-void WaveSecond(DrawObject& o);
-void WaveHold(DrawObject& o);
-void WaveStep(DrawObject& o);
-void WaveBottom(DrawObject& o);
-void WaveFinal(DrawObject& o);
+void WaveSecond(DrawObject& o, uint8_t* row);
+void WaveHold(DrawObject& o, uint8_t* row);
+void WaveStep(DrawObject& o, uint8_t* row);
+void WaveBottom(DrawObject& o, uint8_t* row);
+void WaveFinal(DrawObject& o, uint8_t* row);
 
-void HoldWork(DrawObject& o) {
-  PaintWaveRow(o);
+void HoldWork(DrawObject& o, uint8_t* row) {
+  PaintWaveRow(o, row);
   o.trace.afterSkip = 0;
 }
 
-void BottomWork(DrawObject& o) {
-  PaintWaveRow(o);
-  PaintHighlights(o);
+void BottomWork(DrawObject& o, uint8_t* row) {
+  PaintWaveRow(o, row);
+  PaintHighlights(o, row);
   o.trace.afterSkip = 0;
 }
 
-void WaveSecond(DrawObject& o) {
+void WaveSecond(DrawObject& o, uint8_t* row) {
   TraceData& t = o.trace;
   if (t.level == SkipLevel(t)) {
     --t.skipIndex;
     t.afterSkip = 1;
     --t.level;
-    PaintWaveRow(o);
+    PaintWaveRow(o, row);
     t.afterSkip = 0;
     o.rowCallback = WaveStep;
   } else {
-    PaintWaveRow(o);
-    PaintHighlights(o);
+    PaintWaveRow(o, row);
+    PaintHighlights(o, row);
     --t.level;
     o.rowCallback = WaveHold;
   }
 }
 
-void WaveHold(DrawObject& o) {
-  HoldWork(o);
+void WaveHold(DrawObject& o, uint8_t* row) {
+  HoldWork(o, row);
   o.rowCallback = WaveStep;
 }
 
 // A skip level keeps the one row Hold gave it; the next level takes this row,
 // drawn with the after-skip rule so a flat run at the skipped level shows.
-void WaveStep(DrawObject& o) {
+void WaveStep(DrawObject& o, uint8_t* row) {
   TraceData& t = o.trace;
   if (t.level == SkipLevel(t)) {
     --t.skipIndex;
     t.afterSkip = 1;
     --t.level;
     if (t.level == 0) {
-      BottomWork(o);
+      BottomWork(o, row);
       o.rowCallback = WaveFinal;
     } else {
-      HoldWork(o);
+      HoldWork(o, row);
       o.rowCallback = WaveStep;
     }
   } else {
-    PaintWaveRow(o);
+    PaintWaveRow(o, row);
     --t.level;
     o.rowCallback = t.level == 0 ? WaveBottom : WaveHold;
   }
 }
 
-void WaveBottom(DrawObject& o) {
-  BottomWork(o);
+void WaveBottom(DrawObject& o, uint8_t* row) {
+  BottomWork(o, row);
   o.rowCallback = WaveFinal;
 }
 
-void WaveFinal(DrawObject& o) {
+void WaveFinal(DrawObject& o, uint8_t* row) {
   TraceData& t = o.trace;
   if (SkipLevel(t) != t.level) {
-    PaintWaveRow(o);
-    PaintHighlights(o);
+    PaintWaveRow(o, row);
+    PaintHighlights(o, row);
   }
   o.state = kIdle;
 }
 
 }  // namespace
 
-void WaveformFirstRow(DrawObject& o) {
+void WaveformFirstRow(DrawObject& o, uint8_t* row) {
   TraceData& t = o.trace;
   // Only the on-page values are kept, at their page columns.
   if (t.clipBegin < t.clipEnd) {
     InterpolateSamples(WaveSamples(o), t.sampleCount, &t.buffers->curve[t.column + t.clipBegin], t.clipBegin,
                        t.clipEnd);
   }
-  PaintWaveRow(o);
+  PaintWaveRow(o, row);
   t.afterSkip = 0;
-  PaintHighlights(o);
+  PaintHighlights(o, row);
   o.rowCallback = WaveSecond;
 }
 

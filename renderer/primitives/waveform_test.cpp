@@ -155,7 +155,7 @@ TEST(WaveformTrace, GridDotsFollowTheRowTableAndDotPatterns) {
   EXPECT_EQ(GridRowTypeOfTraceRow(472), 1);  // the bottom row is a dotted line like the top row
 }
 
-void PaintTwelve(DrawObject& o) { std::memset(o.ctx->scanline, 12, kPageWidth); }
+void PaintTwelve(DrawObject&, uint8_t* row) { std::memset(row, 12, kPageWidth); }
 
 TEST(WaveformTrace, BackgroundIsTransparentAndFlag08DropsTheGrid) {
   for (uint8_t flags : {0x00, 0x08}) {
@@ -163,7 +163,6 @@ TEST(WaveformTrace, BackgroundIsTransparentAndFlag08DropsTheGrid) {
     RenderContext& ctx = rig.ctx();
     rig.SetList(kPictureList, 1);
     DrawObject& picture = ctx.lists[kPictureList].items[0];
-    picture.ctx = &ctx;
     picture.startRow = 0;
     picture.state = kWaiting;
     picture.rowCallback = PaintTwelve;

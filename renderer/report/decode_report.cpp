@@ -9,9 +9,9 @@
 #include <new>
 #include <vector>
 
-#include "compose/context.h"
-#include "primitives/line_stroke.h"
 #include "report/byte_stream.h"
+#include "report/decoded_report.h"
+#include "report/line_records.h"
 #include "report/records.h"
 
 namespace pelmora {
@@ -57,32 +57,32 @@ constexpr HeadText kHeadTexts[8] = {
     {kRightLine3Offset, kRightLineSize, 1},   {kRightLine4Offset, kRightLineSize, 1},
 };
 
-void DecodeHeadTexts(RenderContext& ctx) {
+void DecodeHeadTexts(ReportHead& head, DecodeResults& decode) {
   for (const HeadText& t : kHeadTexts) {
-    uint8_t* text = ctx.head.raw + t.offset;
+    uint8_t* text = head.raw + t.offset;
     SanitizeText(text, t.size);
-    if (text[0] != 0) ctx.decode.textCount += t.objects;
+    if (text[0] != 0) decode.textCount += t.objects;
   }
 }
 
-void DecodeLabels(RenderContext& ctx) {
+void DecodeLabels(ReportHead& head, DecodeResults& decode) {
   for (uint32_t k = 0; k < kLabelSlots; ++k) {
-    LabelItem& l = ctx.head.labels[k];
-    l = ReadLabelItem(ctx.head.raw + kLabelItemsOffset + kLabelItemSize * k);
+    LabelItem& l = head.labels[k];
+    l = ReadLabelItem(head.raw + kLabelItemsOffset + kLabelItemSize * k);
     ClampPosition(l.x, l.y);
-    l.flags &= 0x07;
+    l.flags &= kLabelFlagMask;
     SanitizeText(l.text, sizeof l.text);
-    if ((l.x != 0 || l.y != 0) && !(l.flags & 0x04)) {
-      ++ctx.decode.textCount;
-      if (l.flags & 0x01) ++ctx.decode.frameCount;
+    if (LabelDrawn(l)) {
+      ++decode.textCount;
+      if (LabelFramed(l)) ++decode.frameCount;
     }
   }
 }
 
-bool DecodeTraces(RenderContext& ctx) {
+bool DecodeTraces(ReportHead& head, DecodeResults& decode) {
   for (uint32_t k = 0; k < kTraceSlots; ++k) {
-    TraceItem& t = ctx.head.traces[k];
-    t = ReadTraceItem(ctx.head.raw + kTraceItemsOffset + kTraceItemSize * k);
+    TraceItem& t = head.traces[k];
+    t = ReadTraceItem(head.raw + kTraceItemsOffset + kTraceItemSize * k);
     ClampPosition(t.x, t.y);
     if (t.firstSample < 0 || t.firstSample > kMaxFirstSample || t.firstSample % 8 != 0) return false;
     if (t.sampleCount < 2) t.sampleCount = 2;
@@ -93,20 +93,18 @@ bool DecodeTraces(RenderContext& ctx) {
     // A caption that would not lie wholly inside the head record is left
     // alone here and drawn as an empty text.
     for (int16_t caption : {t.caption1, t.caption2}) {
-      if (CaptionFits(caption)) SanitizeText(ctx.head.raw + kCaptionAreaOffset + caption, kCaptionTextSize);
+      if (CaptionFits(caption)) SanitizeText(head.raw + kCaptionAreaOffset + caption, kCaptionTextSize);
     }
-    if (t.x != 0 || t.y != 0) {
-      ++ctx.decode.traceCount;
-      ctx.decode.textCount += 2;
+    if (TraceSlotUsed(t)) {
+      ++decode.traceCount;
+      decode.textCount += 2;
     }
   }
   return true;
 }
 
-bool DecodeTextItems(RenderContext& ctx) {
-  DecodeResults& d = ctx.decode;
-  ByteStream& s = ctx.report;
-  const int32_t count = std::max<int32_t>(ctx.head.textItemCount, 0);
+bool DecodeTextItems(ByteStream& s, const ReportHead& head, DecodeResults& d) {
+  const int32_t count = std::max<int32_t>(head.textItemCount, 0);
   d.textCount += count;
   d.textItemCount = 0;
   d.hasPool = false;
@@ -115,9 +113,9 @@ bool DecodeTextItems(RenderContext& ctx) {
   if (count > 0 && Allocate(d.textItems, static_cast<size_t>(count) + 1) &&
       Allocate(bytes, kTextItemSize * static_cast<size_t>(count))) {
     d.textItemCount = count;
-    s.position = ctx.head.textItemsOffset;
+    s.position = head.textItemsOffset;
     ReadBytes(s, bytes.data(), static_cast<uint32_t>(bytes.size()));  // a short read leaves zeros
-    const int64_t span = static_cast<int64_t>(ctx.head.pictureItemsOffset) - ctx.head.textItemsOffset;
+    const int64_t span = static_cast<int64_t>(head.pictureItemsOffset) - head.textItemsOffset;
     const int64_t poolSize = std::min<int64_t>(span, kMaxPoolBytes) - int64_t{kTextItemSize} * count;
     d.poolSize = static_cast<int32_t>(std::max<int64_t>(poolSize, INT32_MIN));
     // One byte more than the pool holds stays NUL, so that a text offset equal
@@ -140,7 +138,7 @@ bool DecodeTextItems(RenderContext& ctx) {
     TextItem& t = d.textItems[i];
     t = ReadTextItem(bytes.data() + kTextItemSize * static_cast<size_t>(i));
     ClampPosition(t.x, t.y);
-    t.flags &= 0x7F;
+    t.flags &= kTextFlagMask;
     if (t.textOffset > d.poolSize) return false;
     if (!d.hasPool) continue;
     // A negative text offset would point before the pool: it draws the empty
@@ -158,9 +156,8 @@ bool DecodeTextItems(RenderContext& ctx) {
   return true;
 }
 
-void DecodePictureItems(RenderContext& ctx) {
-  DecodeResults& d = ctx.decode;
-  const int32_t count = std::max<int32_t>(ctx.head.pictureItemCount, 0);
+void DecodePictureItems(ByteStream& s, const ReportHead& head, DecodeResults& d) {
+  const int32_t count = std::max<int32_t>(head.pictureItemCount, 0);
   d.pictureCount += count;
   d.pictureItemCount = 0;
   std::vector<uint8_t> bytes;
@@ -170,8 +167,8 @@ void DecodePictureItems(RenderContext& ctx) {
     return;
   }
   d.pictureItemCount = count;
-  ctx.report.position = ctx.head.pictureItemsOffset;
-  ReadBytes(ctx.report, bytes.data(), static_cast<uint32_t>(bytes.size()));
+  s.position = head.pictureItemsOffset;
+  ReadBytes(s, bytes.data(), static_cast<uint32_t>(bytes.size()));
   for (int32_t i = 0; i < count; ++i) {
     uint8_t* record = bytes.data() + kPictureItemSize * static_cast<size_t>(i);
     SanitizeText(record + 8, sizeof(PictureItem::name));
@@ -189,12 +186,10 @@ void DecodePictureItems(RenderContext& ctx) {
   }
 }
 
-void FollowChunkChain(RenderContext& ctx) {
-  DecodeResults& d = ctx.decode;
-  ByteStream& s = ctx.report;
+void FollowChunkChain(ByteStream& s, const ReportHead& head, DecodeResults& d) {
   uint32_t seen[kMaxChunks];
   int visited = 0;
-  for (uint32_t offset = ctx.head.chunkChainOffset; offset != 0 && visited < kMaxChunks;) {
+  for (uint32_t offset = head.chunkChainOffset; offset != 0 && visited < kMaxChunks;) {
     if (std::find(seen, seen + visited, offset) != seen + visited) break;  // the chain loops
     seen[visited++] = offset;
     uint8_t head[kChunkHeadSize];
@@ -217,25 +212,23 @@ void FollowChunkChain(RenderContext& ctx) {
   }
 }
 
-void CountLineStrokes(RenderContext& ctx) {
-  DecodeResults& d = ctx.decode;
+void CountLineStrokes(ByteStream& s, DecodeResults& d) {
   LineRecord r;
-  for (int32_t k = 0; k < d.lineRecordCount && ReadLineRecordAt(ctx, k, r); ++k) d.strokeCount += StrokeCount(r.style);
+  for (int32_t k = 0; k < d.lineRecordCount && ReadLineRecordAt(s, d, k, r); ++k) d.strokeCount += StrokeCount(r.style);
 }
 
 // Maps the envelopes (0..155) and the waveform (0..255) of every spectral
 // trace onto the 0..233 that spectral traces draw in.
-void RescaleSpectralSamples(RenderContext& ctx) {
-  DecodeResults& d = ctx.decode;
-  for (TraceItem& t : ctx.head.traces) {
+void RescaleSpectralSamples(ReportHead& head, DecodeResults& d) {
+  for (TraceItem& t : head.traces) {
     if (!d.hasSpectralBlock) {
-      t.flags &= 0x0F;
+      t.flags &= static_cast<uint8_t>(~kTraceSpectralFlags);
       continue;
     }
-    if (!(t.flags & 0x50)) continue;
+    if (!(t.flags & (kTraceCells | kTraceEnvelopes))) continue;
     uint8_t* envelopeA = d.spectralBlock.data();
     uint8_t* envelopeB = envelopeA + kSampleCount;
-    uint8_t* samples = ctx.head.raw + kSampleAreaOffset;
+    uint8_t* samples = head.raw + kSampleAreaOffset;
     for (int i = t.firstSample; i < t.firstSample + t.sampleCount; ++i) {
       for (uint8_t* e : {envelopeA + i, envelopeB + i}) {
         *e = static_cast<uint8_t>(std::clamp(*e - 1, 0, 155) * 233 / 155);
@@ -247,37 +240,35 @@ void RescaleSpectralSamples(RenderContext& ctx) {
 
 }  // namespace
 
-bool ReadLineRecordAt(RenderContext& ctx, int32_t k, LineRecord& record) {
+bool ReadLineRecordAt(ByteStream& file, const DecodeResults& decode, int32_t k, LineRecord& record) {
   uint8_t bytes[kLineRecordSize];
-  ctx.report.position = ctx.decode.lineRecordsStart + kLineRecordSize * static_cast<uint32_t>(k);
-  if (ReadBytes(ctx.report, bytes, kLineRecordSize) < kLineRecordSize) return false;
+  file.position = decode.lineRecordsStart + kLineRecordSize * static_cast<uint32_t>(k);
+  if (ReadBytes(file, bytes, kLineRecordSize) < kLineRecordSize) return false;
   record = ReadLineRecord(bytes);
   NormalizeLineRecord(record);
   return true;
 }
 
-bool DecodeReport(RenderContext& ctx) {
-  ReportHead& h = ctx.head;
-  DecodeResults& d = ctx.decode;
+bool DecodeReport(ByteStream& file, ReportHead& h, DecodeResults& d) {
   if (h.raw[0] != kSignature || h.raw[1] != kVersion) return false;
   d.textCount = d.frameCount = d.traceCount = d.strokeCount = 0;
   d.pictureCount = 1;  // the header logo
   d.lineRecordCount = 0;
   d.lineRecordsStart = 0;
-  DecodeHeadTexts(ctx);
-  DecodeLabels(ctx);
-  if (!DecodeTraces(ctx)) return false;
+  DecodeHeadTexts(h, d);
+  DecodeLabels(h, d);
+  if (!DecodeTraces(h, d)) return false;
   // Read once the steps before have sanitised the head record in place.
   h.textItemsOffset = GetU32(h.raw + kTextItemsOffsetField);
   h.textItemCount = GetI16(h.raw + kTextItemCountField);
   h.pictureItemsOffset = GetU32(h.raw + kPictureItemsOffsetField);
   h.pictureItemCount = GetI16(h.raw + kPictureItemCountField);
   h.chunkChainOffset = GetU32(h.raw + kChunkChainOffsetField);
-  if (!DecodeTextItems(ctx)) return false;
-  DecodePictureItems(ctx);
-  FollowChunkChain(ctx);
-  CountLineStrokes(ctx);
-  RescaleSpectralSamples(ctx);
+  if (!DecodeTextItems(file, h, d)) return false;
+  DecodePictureItems(file, h, d);
+  FollowChunkChain(file, h, d);
+  CountLineStrokes(file, d);
+  RescaleSpectralSamples(h, d);
   // The counts of one list are limited to what a list can hold; composition
   // creates objects only up to a list's count.
   for (int32_t* n : {&d.textCount, &d.frameCount, &d.traceCount, &d.pictureCount, &d.strokeCount}) {

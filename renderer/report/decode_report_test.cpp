@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "compose/context.h"
+#include "report/decoded_report.h"
 #include "report/byte_stream.h"
 #include "report/records.h"
 #include "support/report_writer.h"
@@ -16,15 +16,22 @@ namespace {
 using testing::ReportWriter;
 using Bytes = std::vector<uint8_t>;
 
+// What decoding reads and writes.
+struct DecodeState {
+  ByteStream report;
+  ReportHead head;
+  DecodeResults decode;
+};
+
 struct Decoded {
   Bytes file;
-  std::unique_ptr<RenderContext> ctx = std::make_unique<RenderContext>();
+  std::unique_ptr<DecodeState> ctx = std::make_unique<DecodeState>();
   bool ok = false;
 
   explicit Decoded(Bytes bytes) : file(std::move(bytes)) {
     ctx->report = MakeStream(file.data(), static_cast<uint32_t>(file.size()));
     ReadBytes(ctx->report, ctx->head.raw, kHeaderSize);
-    ok = DecodeReport(*ctx);
+    ok = DecodeReport(ctx->report, ctx->head, ctx->decode);
   }
   const DecodeResults& d() const { return ctx->decode; }
   std::string HeadText(uint32_t offset) const { return reinterpret_cast<const char*>(ctx->head.raw + offset); }

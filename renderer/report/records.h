@@ -26,6 +26,22 @@ constexpr uint32_t kSpectralColumnsOffset = 5920, kSpectralColumnBytes = 78;
 constexpr uint32_t kCaptionTextSize = 133;
 constexpr int32_t kMaxPoolBytes = 30000;
 
+// Trace item flags.
+constexpr uint8_t kTraceReference = 0x04, kTraceNoGrid = 0x08, kTraceCells = 0x10, kTraceGreyRamp = 0x20,
+                  kTraceEnvelopes = 0x40, kTraceWaveform = 0x80;
+constexpr uint8_t kTraceSpectralFlags = kTraceCells | kTraceGreyRamp | kTraceEnvelopes | kTraceWaveform;
+
+// Label slot flags; the decoder keeps only these three.
+constexpr uint8_t kLabelFramed = 0x01;
+constexpr uint8_t kLabelKeepX = 0x02;  // no right alignment
+constexpr uint8_t kLabelHidden = 0x04;
+constexpr uint8_t kLabelFlagMask = kLabelFramed | kLabelKeepX | kLabelHidden;
+
+// Text item flags: bits 0-1 face, bits 2-4 colour code, then these; bit 7 is cleared.
+constexpr uint8_t kTextBold = 0x20;
+constexpr uint8_t kTextUnderline = 0x40;
+constexpr uint8_t kTextFlagMask = 0x7F;
+
 struct TraceItem {
   int16_t x, y;
   int16_t firstSample, sampleCount;
@@ -62,6 +78,13 @@ struct LineRecord {
   int16_t clipLeft, clipTop, clipRight, clipBottom;
   uint8_t style, markers;
 };
+
+// A trace or label slot at (0, 0) is empty.
+constexpr bool TraceSlotUsed(const TraceItem& t) { return t.x != 0 || t.y != 0; }
+// Whether a label slot draws its text (and, when framed, its frame); the
+// decoder counts its objects and composition creates them by this one rule.
+constexpr bool LabelDrawn(const LabelItem& l) { return (l.x != 0 || l.y != 0) && !(l.flags & kLabelHidden); }
+constexpr bool LabelFramed(const LabelItem& l) { return (l.flags & kLabelFramed) != 0; }
 
 // A trace caption lies inside the head record when all its 133 bytes do.
 // Only such captions are sanitised and drawn; any other offset is an empty text.

@@ -1,5 +1,5 @@
 // Text objects draw one glyph row of their whole string per page row, straight
-// from the font bytes; label slots become a right-aligned text and a frame.
+// from the font bytes; label slots are laid out as a right-aligned text and a frame.
 #include "text/text_object.h"
 
 #include <algorithm>
@@ -10,9 +10,8 @@
 #include <new>
 #include <vector>
 
-#include "compose/context.h"
+#include "datafiles/data_file_store.h"
 #include "engine/pixels.h"
-#include "primitives/picture.h"
 
 namespace pelmora {
 
@@ -28,18 +27,23 @@ constexpr uint8_t kUnderlineRowOffset = 180;  // glyph row 45
 constexpr int kLastColumn = kPageWidth - 1;
 constexpr uint8_t kEmptyText[1] = {0};
 
-// Reads the 4-byte glyph row at offset through the font's bounds; bytes
-// beyond the end of a short font read as zero, so those rows paint nothing.
-uint32_t ReadGlyphRow(ByteStream& font, uint32_t offset) {
+inline uint32_t BigEndianRow(const uint8_t* g) {
+  return static_cast<uint32_t>(g[0]) << 24 | static_cast<uint32_t>(g[1]) << 16 | static_cast<uint32_t>(g[2]) << 8 |
+         g[3];
+}
+
+// A glyph row that ends past the end of a short font: the bytes beyond it
+// read as zero, so those pixels paint nothing.
+uint32_t ShortGlyphRow(const ByteStream& font, uint32_t at) {
   uint8_t row[4] = {0, 0, 0, 0};
-  font.position = offset;
-  if (font.base && font.position < font.end) {
-    const uint32_t n = std::min<uint32_t>(4, font.end - font.position);
-    std::memcpy(row, font.base + font.position, n);
-    font.position += n;
-  }
-  return static_cast<uint32_t>(row[0]) << 24 | static_cast<uint32_t>(row[1]) << 16 |
-         static_cast<uint32_t>(row[2]) << 8 | row[3];
+  if (font.base && at < font.end) std::memcpy(row, font.base + at, std::min<uint32_t>(4, font.end - at));
+  return BigEndianRow(row);
+}
+
+// The 4-byte glyph row at offset at of a font, the leftmost pixel in the top bit.
+inline uint32_t GlyphRow(const ByteStream& font, uint32_t at) {
+  if (font.base && at + 4 <= font.end) [[likely]] return BigEndianRow(font.base + at);
+  return ShortGlyphRow(font, at);
 }
 
 // Per glyph byte (MSB = leftmost pixel), the mask of the 8 pixels it sets:
@@ -108,10 +112,9 @@ int PaintGlyphRow(uint8_t* row, int pen, uint32_t bits, int advance, uint8_t ink
 // Per pool byte, the colour codes from it to the end of their run (0 for
 // other bytes); made once per render. Null when there is no memory for it:
 // rows then walk the codes one by one, which draws the same.
-const uint16_t* PoolCodeRuns(RenderContext& ctx) {
+const uint16_t* PoolCodeRuns(TextSources& sources, const std::vector<uint8_t>& pool) {
   static_assert(kMaxPoolBytes < UINT16_MAX, "run lengths fit 16 bits");
-  const std::vector<uint8_t>& pool = ctx.decode.pool;
-  std::vector<uint16_t>& runs = ctx.poolCodeRuns;
+  std::vector<uint16_t>& runs = sources.poolCodeRuns;
   if (runs.size() == pool.size()) return runs.data();
   try {
     runs.assign(pool.size(), 0);
@@ -138,7 +141,7 @@ void ApplyTailRun(uint64_t (&byInk)[8], uint64_t run, uint8_t ink) {
 // Finds the part of t's string that each row walks and summarises the tail,
 // in one forward pass over the string. The pen and the ink at each character
 // do not depend on the row, so this holds for all 50 rows.
-void DivideText(RenderContext& ctx, TextData& t, int font) {
+void DivideText(TextSources& sources, TextData& t, int font) {
   t.visibleBegin = t.tailBegin = 0;
   t.visiblePen = 0;
   t.visibleInk = 0;
@@ -174,7 +177,7 @@ void DivideText(RenderContext& ctx, TextData& t, int font) {
   // The tail: each character paints its inked glyph rows on column 2399, so
   // per glyph row the last character with ink there decides the pixel. A run
   // of characters in one ink is gathered into one mask of rows.
-  const GlyphRowMasks& masks = FontRowMasks(ctx, font);
+  const GlyphRowMasks& masks = FontRowMasks(sources, font);
   const uint64_t underline = (t.flags & kTextUnderline) ? uint64_t{1} << (kUnderlineRowOffset / 4) : 0;
   uint64_t byInk[8] = {};  // by pixel value 0 to 7
   uint64_t run = 0;
@@ -203,17 +206,17 @@ int FontIndex(uint8_t flags) {
   return kFaceFont[flags & 3] + ((flags & kTextBold) ? 1 : 0);
 }
 
-void LoadFonts(RenderContext& ctx) {
+void LoadFonts(TextSources& sources, DataFileStore& store) {
   for (int i = 0; i < kFontCount; ++i) {
     ByteStream font{nullptr, 0, 0};
-    if (!FindDataFile(ctx.store, font, kFontNames[i])) font = ByteStream{nullptr, 0, 0};
-    ctx.fonts[i] = font;
+    if (!FindDataFile(store, font, kFontNames[i])) font = ByteStream{nullptr, 0, 0};
+    sources.fonts[i] = font;
   }
 }
 
-const GlyphRowMasks& FontRowMasks(RenderContext& ctx, int font) {
-  GlyphRowMasks& m = ctx.fontRowMasks[font];
-  ByteStream stream = ctx.fonts[font];
+const GlyphRowMasks& FontRowMasks(TextSources& sources, int font) {
+  GlyphRowMasks& m = sources.fontRowMasks[font];
+  const ByteStream stream = sources.fonts[font];
   if (m.ready && m.base == stream.base && m.end == stream.end) return m;
   m.base = stream.base;
   m.end = stream.end;
@@ -222,29 +225,21 @@ const GlyphRowMasks& FontRowMasks(RenderContext& ctx, int font) {
   for (uint32_t g = 0; g < 224; ++g) {
     uint64_t rows = 0;
     for (uint32_t k = 0; k < kDrawnGlyphRows; ++k) {
-      const uint32_t at = g * kGlyphBytes + 4 * k;
-      uint32_t bits;
-      if (stream.base && at + 4 <= stream.end) {
-        const uint8_t* b = stream.base + at;  // the common case, without the stream's per-read checks
-        bits = static_cast<uint32_t>(b[0]) << 24 | static_cast<uint32_t>(b[1]) << 16 |
-               static_cast<uint32_t>(b[2]) << 8 | b[3];
-      } else {
-        bits = ReadGlyphRow(stream, at);
-      }
-      if (bits & advanceMask) rows |= uint64_t{1} << k;
+      if (GlyphRow(stream, g * kGlyphBytes + 4 * k) & advanceMask) rows |= uint64_t{1} << k;
     }
     m.rows[g] = rows;
   }
   return m;
 }
 
-void CreateTextObject(RenderContext& ctx, int32_t index, const TextItem& item, const uint8_t* text) {
-  ObjectList& list = ctx.lists[kTextList];
-  if (!list.items || index < 0 || index >= list.count) return;
-  if (!text && ctx.decode.hasPool && item.textOffset >= 0) {
+void CreateTextObject(ObjectList& list, int32_t index, TextSources& sources, const DecodeResults& decode,
+                      const TextItem& item, const uint8_t* text) {
+  DrawObject* slot = ListSlot(list, index);
+  if (!slot) return;
+  const std::vector<uint8_t>& pool = decode.pool;
+  if (!text && decode.hasPool && item.textOffset >= 0) {
     // Only a text that ends inside the pool is drawn, so the row walk never
     // reads past it; an offset at the pool's end is the empty text.
-    const std::vector<uint8_t>& pool = ctx.decode.pool;
     const size_t offset = static_cast<size_t>(item.textOffset);
     if (offset == pool.size()) {
       text = kEmptyText;
@@ -255,31 +250,28 @@ void CreateTextObject(RenderContext& ctx, int32_t index, const TextItem& item, c
   // Only pool texts (given or taken by offset) can be long enough for their
   // colour-code runs to matter.
   const uint16_t* codeRuns = nullptr;
-  const std::vector<uint8_t>& pool = ctx.decode.pool;
   if (text && !pool.empty() && !std::less<const uint8_t*>()(text, pool.data()) &&
       std::less<const uint8_t*>()(text, pool.data() + pool.size())) {
-    codeRuns = PoolCodeRuns(ctx);
+    codeRuns = PoolCodeRuns(sources, pool);
     if (codeRuns) codeRuns += text - pool.data();
   }
-  DrawObject& o = list.items[index];
+  DrawObject& o = *slot;
   o.startRow = item.y;
   o.text.x = item.x;
   o.text.text = text;
   o.text.flags = item.flags;
   o.text.glyphRowOffset = 0;
-  o.text.font = ctx.fonts[FontIndex(item.flags)];
+  o.text.font = sources.fonts[FontIndex(item.flags)];
   o.text.codeRuns = codeRuns;
-  DivideText(ctx, o.text, FontIndex(item.flags));
+  DivideText(sources, o.text, FontIndex(item.flags));
   o.rowCallback = TextRowCallback;
-  o.ctx = &ctx;
   o.state = kWaiting;
 }
 
-void TextRowCallback(DrawObject& object) {
+void TextRowCallback(DrawObject& object, uint8_t* row) {
   TextData& t = object.text;
   // A missing (empty) font paints nothing at all, underline included.
   if (t.text && t.font.end > 0) {
-    uint8_t* row = object.ctx->scanline;
     const int advance = kAdvance[t.flags & 3];
     const uint32_t advanceMask = ~0u << (32 - advance);
     const bool underline = (t.flags & kTextUnderline) && t.glyphRowOffset == kUnderlineRowOffset;
@@ -297,14 +289,7 @@ void TextRowCallback(DrawObject& object) {
       if (underline) {
         bits = ~0u;
       } else if (b >= 32) {  // bytes 8 to 31 are blanks, as sanitising makes them
-        const uint32_t at = (b - 32u) * kGlyphBytes + t.glyphRowOffset;
-        if (t.font.base && at + 4 <= t.font.end) {  // the common case, without the stream's per-read checks
-          const uint8_t* g = t.font.base + at;
-          bits = static_cast<uint32_t>(g[0]) << 24 | static_cast<uint32_t>(g[1]) << 16 |
-                 static_cast<uint32_t>(g[2]) << 8 | g[3];
-        } else {
-          bits = ReadGlyphRow(t.font, at);
-        }
+        bits = GlyphRow(t.font, (b - 32u) * kGlyphBytes + t.glyphRowOffset);
       }
       pen = PaintGlyphRow(row, pen, bits & advanceMask, advance, ink);
     }
@@ -318,7 +303,7 @@ void TextRowCallback(DrawObject& object) {
 
 LabelLayout LayOutLabel(const LabelItem& slot) {
   LabelLayout l{};
-  l.drawn = !(slot.x == 0 && slot.y == 0) && !(slot.flags & kLabelHidden);
+  l.drawn = LabelDrawn(slot);
   const void* nul = std::memchr(slot.text, 0, sizeof slot.text);
   // Colour codes count as characters here although they take no room.
   const int n = nul ? static_cast<int>(static_cast<const uint8_t*>(nul) - slot.text) : 4;
@@ -332,18 +317,10 @@ LabelLayout LayOutLabel(const LabelItem& slot) {
     l.text.x = (slot.flags & kLabelKeepX) ? slot.x : static_cast<int16_t>(slot.x + 100 - 30 * n);
   }
   // The 138 x 72 frame is centred on the 100 x 50 text area.
-  l.framed = slot.flags & kLabelFramed;
+  l.framed = LabelFramed(slot);
   l.frameX = std::max(slot.x - 19, 0);
   l.frameY = std::max(slot.y - 11, 0);
   return l;
-}
-
-void PlaceLabel(RenderContext& ctx, const LabelItem& slot) {
-  const LabelLayout l = LayOutLabel(slot);
-  if (!l.drawn) return;
-  // A slot without a NUL would be read past its 5 bytes; it draws no text.
-  CreateTextObject(ctx, ctx.textIndex++, l.text, l.chars ? l.chars : kEmptyText);
-  if (l.framed) CreateLabelFrame(ctx, ctx.frameIndex++, l.frameX, l.frameY);
 }
 
 }  // namespace pelmora

@@ -98,9 +98,12 @@ struct TextScene {
     for (ObjectList& l : ctx->lists) FreeObjectList(l.items);
   }
   void SetFonts(const std::vector<uint8_t>& font) {
-    for (ByteStream& f : ctx->fonts) f = MakeStream(font.empty() ? nullptr : font.data(), font.size());
+    for (ByteStream& f : ctx->texts.fonts) f = MakeStream(font.empty() ? nullptr : font.data(), font.size());
   }
   DrawObject& Text(int i) { return ctx->lists[kTextList].items[i]; }
+  void Create(int32_t i, const TextItem& item, const uint8_t* text) {
+    CreateTextObject(ctx->lists[kTextList], i, ctx->texts, ctx->decode, item, text);
+  }
   Page Render() {
     for (ObjectList& l : ctx->lists) SortObjectList(l.items, l.count);
     ResetListCursors(*ctx);
@@ -148,7 +151,7 @@ TEST(TextRows, FacesColoursAndPenLimits) {
   for (const Case& c : cases) {
     TextScene scene(1);
     scene.SetFonts(font);
-    CreateTextObject(*scene.ctx, 0, Item(c.x, 500, c.flags), c.text ? Bytes(*c.text) : nullptr);
+    scene.Create(0, Item(c.x, 500, c.flags), c.text ? Bytes(*c.text) : nullptr);
     const Page page = scene.Render();
     EXPECT_EQ(page.PaintedRows(), c.runs.empty() ? std::vector<int>{} : Rows(500, 549)) << c.name;
     EXPECT_EQ(page.Row(500), c.runs) << c.name;
@@ -188,7 +191,7 @@ TEST(TextRows, GlyphRowsUnderlineAndShortFonts) {
     std::vector<uint8_t> font(full.begin(), full.begin() + c.fontSize);
     TextScene scene(1);
     scene.SetFonts(font);
-    CreateTextObject(*scene.ctx, 0, Item(100, c.y, c.flags), Bytes(c.text));
+    scene.Create(0, Item(100, c.y, c.flags), Bytes(c.text));
     const Page page = scene.Render();
     const int characters = static_cast<int>(c.text.size()) - (c.text.find('\x03') != std::string::npos ? 1 : 0);
     for (int y = 0; y < kPageHeight; ++y) {
@@ -222,8 +225,8 @@ TEST(TextFonts, FaceAndBoldChooseTheFont) {
   for (const Case& c : cases) {
     EXPECT_EQ(FontIndex(c.flags), c.font) << int(c.flags);
     TextScene scene(1);
-    for (int i = 0; i < kFontCount; ++i) scene.ctx->fonts[i] = MakeStream(fonts[i].data(), kFontBytes);
-    CreateTextObject(*scene.ctx, 0, Item(100, 500, c.flags), Bytes("A"));
+    for (int i = 0; i < kFontCount; ++i) scene.ctx->texts.fonts[i] = MakeStream(fonts[i].data(), kFontBytes);
+    scene.Create(0, Item(100, 500, c.flags), Bytes("A"));
     const Page page = scene.Render();
     EXPECT_EQ(page.Row(520), (std::vector<PixelRun>{{100 + c.font, 100 + c.font, 0}})) << int(c.flags);
   }
@@ -241,7 +244,7 @@ TEST(TextFonts, LoadFontsLooksUpTheSixFontsInOrder) {
   auto ctx = std::make_unique<RenderContext>();
   ctx->folders.graphic = dir.string();
   ctx->store.graphicFolder = &ctx->folders.graphic;
-  LoadFonts(*ctx);
+  LoadFonts(ctx->texts, ctx->store);
 
   const BuiltinDataFile* builtin = FindBuiltinDataFile("gothbld.fnt");
   std::vector<std::string> order;
@@ -251,11 +254,11 @@ TEST(TextFonts, LoadFontsLooksUpTheSixFontsInOrder) {
   EXPECT_EQ(order, expected);
   for (int i = 0; i < kFontCount; ++i) {
     if (i == 3) {
-      EXPECT_EQ(ctx->fonts[i].end, builtin ? builtin->size : 0u);
-      EXPECT_EQ(ctx->fonts[i].base, builtin ? builtin->data : nullptr);
+      EXPECT_EQ(ctx->texts.fonts[i].end, builtin ? builtin->size : 0u);
+      EXPECT_EQ(ctx->texts.fonts[i].base, builtin ? builtin->data : nullptr);
     } else {
-      EXPECT_EQ(ctx->fonts[i].end, 100u + i) << kFontNames[i];
-      EXPECT_EQ(ctx->fonts[i].position, 0u);
+      EXPECT_EQ(ctx->texts.fonts[i].end, 100u + i) << kFontNames[i];
+      EXPECT_EQ(ctx->texts.fonts[i].position, 0u);
     }
   }
   ReleaseDataFiles(ctx->store);
@@ -284,7 +287,7 @@ TEST(TextObjects, CreateTakesTheGivenTextOrThePoolText) {
     scene.SetFonts(font);
     scene.ctx->decode.hasPool = c.hasPool;
     scene.ctx->decode.pool = c.pool;
-    CreateTextObject(*scene.ctx, 0, Item(120, 700, 0x3D, c.offset), nullptr);
+    scene.Create(0, Item(120, 700, 0x3D, c.offset), nullptr);
     const DrawObject& o = scene.Text(0);
     if (c.expectedOffset >= 0) {
       EXPECT_EQ(o.text.text, scene.ctx->decode.pool.data() + c.expectedOffset) << c.name;
@@ -298,7 +301,7 @@ TEST(TextObjects, CreateTakesTheGivenTextOrThePoolText) {
     EXPECT_EQ(o.text.x, 120);
     EXPECT_EQ(o.text.flags, 0x3D);
     EXPECT_EQ(o.text.glyphRowOffset, 0);
-    EXPECT_EQ(o.text.font.base, scene.ctx->fonts[3].base);
+    EXPECT_EQ(o.text.font.base, scene.ctx->texts.fonts[3].base);
     EXPECT_EQ(o.state, kWaiting);
     EXPECT_EQ(o.rowCallback, &TextRowCallback);
   }
@@ -308,15 +311,15 @@ TEST(TextObjects, CreateTakesTheGivenTextOrThePoolText) {
   scene.ctx->decode.hasPool = true;
   scene.ctx->decode.pool = {'A', 0};
   const uint8_t given[] = {'Q', 0};
-  CreateTextObject(*scene.ctx, 0, Item(0, 0, 0x1C, 0), given);
+  scene.Create(0, Item(0, 0, 0x1C, 0), given);
   EXPECT_EQ(scene.Text(0).text.text, given);
-  CreateTextObject(*scene.ctx, 1, Item(0, 0, 0x1C, 0), given);
-  CreateTextObject(*scene.ctx, -1, Item(0, 0, 0x1C, 0), given);
+  scene.Create(1, Item(0, 0, 0x1C, 0), given);
+  scene.Create(-1, Item(0, 0, 0x1C, 0), given);
   EXPECT_EQ(scene.Text(1).state, kEndMarker);
   EXPECT_EQ(scene.Text(1).rowCallback, nullptr);
 
   auto bare = std::make_unique<RenderContext>();  // no text list: nothing happens
-  CreateTextObject(*bare, 0, Item(0, 0, 0x1C, 0), given);
+  CreateTextObject(bare->lists[kTextList], 0, bare->texts, bare->decode, Item(0, 0, 0x1C, 0), given);
 }
 
 TEST(TextFonts, GlyphRowMasksFollowTheFontAndItsAdvance) {
@@ -344,8 +347,8 @@ TEST(TextFonts, GlyphRowMasksFollowTheFontAndItsAdvance) {
   };
   for (const Case& c : cases) {
     TextScene scene(1);
-    scene.ctx->fonts[c.fontIndex] = MakeStream(c.font->data(), static_cast<uint32_t>(c.font->size()));
-    const GlyphRowMasks& m = FontRowMasks(*scene.ctx, c.fontIndex);
+    scene.ctx->texts.fonts[c.fontIndex] = MakeStream(c.font->data(), static_cast<uint32_t>(c.font->size()));
+    const GlyphRowMasks& m = FontRowMasks(scene.ctx->texts, c.fontIndex);
     EXPECT_EQ(m.rows[0], c.space) << c.name;
     EXPECT_EQ(m.rows['A' - 32], c.letterA) << c.name;
     EXPECT_EQ(m.rows['Z' - 32], c.letterZ) << c.name;
@@ -353,10 +356,10 @@ TEST(TextFonts, GlyphRowMasksFollowTheFontAndItsAdvance) {
   }
   // The masks are made again when the font stream changes, and are empty for a missing font.
   TextScene scene(1);
-  scene.ctx->fonts[0] = MakeStream(full.data(), kFontBytes);
-  EXPECT_EQ(FontRowMasks(*scene.ctx, 0).rows['A' - 32], kAllRows);
-  scene.ctx->fonts[0] = MakeStream(nullptr, 0);
-  EXPECT_EQ(FontRowMasks(*scene.ctx, 0).rows['A' - 32], 0u);
+  scene.ctx->texts.fonts[0] = MakeStream(full.data(), kFontBytes);
+  EXPECT_EQ(FontRowMasks(scene.ctx->texts, 0).rows['A' - 32], kAllRows);
+  scene.ctx->texts.fonts[0] = MakeStream(nullptr, 0);
+  EXPECT_EQ(FontRowMasks(scene.ctx->texts, 0).rows['A' - 32], 0u);
 }
 
 // The drawing rule at its plainest, kept as the reference for the row
@@ -480,7 +483,7 @@ TEST(TextRows, SameRowsAsThePlainRule) {
       // Half the texts come from the pool, by offset, often starting inside a run of colour codes.
       const bool fromPool = n % 2 == 1;
       TextScene scene(1);
-      for (int i = 0; i < kFontCount; ++i) scene.ctx->fonts[i] = set.fonts[i];
+      for (int i = 0; i < kFontCount; ++i) scene.ctx->texts.fonts[i] = set.fonts[i];
       const uint8_t* drawn = text.data();
       if (fromPool) {
         std::vector<uint8_t>& pool = scene.ctx->decode.pool;
@@ -489,20 +492,20 @@ TEST(TextRows, SameRowsAsThePlainRule) {
         const auto offset = static_cast<int16_t>(std::uniform_int_distribution<size_t>(0, pool.size())(rng));
         pool.insert(pool.end(), text.begin(), text.end());
         scene.ctx->decode.hasPool = true;
-        CreateTextObject(*scene.ctx, 0, Item(x, 0, flags, offset), nullptr);
+        scene.Create(0, Item(x, 0, flags, offset), nullptr);
         drawn = pool.data() + offset;
       } else {
-        CreateTextObject(*scene.ctx, 0, Item(x, 0, flags), drawn);
+        scene.Create(0, Item(x, 0, flags), drawn);
       }
       DrawObject& o = scene.Text(0);
       ASSERT_EQ(o.text.text, drawn);
-      const ByteStream font = scene.ctx->fonts[FontIndex(flags)];
+      const ByteStream font = scene.ctx->texts.fonts[FontIndex(flags)];
       for (int k = 0; k < 50; ++k) {
         uint8_t expected[kPageWidth];
         for (uint8_t& v : expected) v = static_cast<uint8_t>(rng() % 40);  // whatever lies below
         std::copy(expected, expected + kPageWidth, scene.ctx->scanline);
         ReferenceRow(expected, drawn, x, flags, font, k);
-        TextRowCallback(o);
+        TextRowCallback(o, scene.ctx->scanline);
         const auto diff = std::mismatch(expected, expected + kPageWidth, scene.ctx->scanline);
         ASSERT_EQ(diff.first, expected + kPageWidth)
             << set.name << ", case " << n << ": x " << x << ", flags " << int(flags) << ", " << text.size() - 1

@@ -1,6 +1,7 @@
 // Runs pelmora-render as a user would and checks exit status, messages and files.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -154,6 +155,13 @@ TEST_F(RenderCommand, UsageErrorsExitTwoWithAUsageLine) {
       {"--grey=yes", "a.kxr"},
       {"-o", "x.png", "a.kxr", "a.kxr"},
       {"-o", "x.png", "-d", ".", "a.kxr"},
+      {"--fit", "800x600", "-o", "x.dcm", "a.kxr"},
+      {"--dicom", "video", "-o", "x.dcm", "a.kxr"},
+      {"--accession", "12345678901234567", "-o", "x.dcm", "a.kxr"},  // 17 characters
+      {"--institution", "back\\slash", "-o", "x.dcm", "a.kxr"},
+      {"-o", "out/", "a.kxr"},
+      {"--output=.", "a.kxr"},
+      {"-o", "out/..", "a.kxr"},
   };
   for (const auto& args : cases) {
     std::string joined;
@@ -189,6 +197,7 @@ TEST_F(RenderCommand, RefusedReportsAreNamedWithTheirReasonAndWriteNothing) {
   badVersion[1] = 2;
   Write("version.kxr", badVersion);
   fs::create_directory(dir_ / "folder.kxr");
+  ASSERT_EQ(::mkfifo((dir_ / "fifo.kxr").c_str(), 0600), 0);  // no writer: reading it would wait for ever
   fs::create_directory(dir_ / "out");
   struct Case {
     const char* report;
@@ -198,13 +207,15 @@ TEST_F(RenderCommand, RefusedReportsAreNamedWithTheirReasonAndWriteNothing) {
       {"missing.kxr", std::strerror(ENOENT)},     {"folder.kxr", std::strerror(EISDIR)},
       {"short.kxr", "too short to be a report"},  {"empty.kxr", "too short to be a report"},
       {"signature.kxr", "not a valid report"},    {"version.kxr", "not a valid report"},
+      {"fifo.kxr", "not a regular file"},
   };
   const std::set<std::string> before = Files();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.report);
     const std::string expected = std::string("pelmora-render: ") + c.report + ": " + c.reason + "\n";
     for (const auto& args : {std::vector<std::string>{"-o", "out/page.bmp", c.report},
-                             std::vector<std::string>{"--grey", "-d", "out", c.report}}) {
+                             std::vector<std::string>{"--grey", "-d", "out", c.report},
+                             std::vector<std::string>{"-o", "out/page.dcm", c.report}}) {
       const ToolRun run = Render(args);
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(run.err, expected);
@@ -212,11 +223,39 @@ TEST_F(RenderCommand, RefusedReportsAreNamedWithTheirReasonAndWriteNothing) {
     }
   }
   // Several at once: each is named, the exit status is 1, still nothing is written.
-  const ToolRun run = Render({"-q", "-j", "3", "-d", "out", "missing.kxr", "short.kxr", "signature.kxr"});
+  const ToolRun run =
+      Render({"-q", "-j", "3", "-d", "out", "missing.kxr", "short.kxr", "fifo.kxr", "signature.kxr"});
   EXPECT_EQ(run.status, 1);
-  for (const char* name : {"missing.kxr: ", "short.kxr: too short", "signature.kxr: not a valid"})
+  for (const char* name :
+       {"missing.kxr: ", "short.kxr: too short", "fifo.kxr: not a regular file", "signature.kxr: not a valid"})
     EXPECT_NE(run.err.find(std::string("pelmora-render: ") + name), std::string::npos) << run.err;
   EXPECT_EQ(Files(), before);
+}
+
+TEST_F(RenderCommand, DicomFilesOneAReportWithAWarningForAnUnreadableDate) {
+  SKIP_UNLESS_RENDERER_RENDERS();
+  pelmora::testing::ReportWriter dated, undated;
+  dated.SetPatientName("DOE, JANE");
+  dated.SetExamDate("03/14/1998 09:15 AM");
+  undated.SetExamDate("sometime in May");
+  Write("dated.kxr", dated.Build());
+  Write("undated.kxr", undated.Build());
+  const ToolRun run = Render({"-d", "out", "-f", "dcm", "--graphic", "graphic", "dated.kxr", "undated.kxr"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find("pelmora-render: undated.kxr: warning: exam date \"sometime in May\""), std::string::npos)
+      << run.err;
+  EXPECT_EQ(run.err.find(": warning:"), run.err.rfind(": warning:")) << "only the undated report warns";
+  EXPECT_EQ(Files(), (std::set<std::string>{"dated.kxr", "undated.kxr", "out/dated.dcm", "out/undated.dcm"}));
+  for (const char* name : {"out/dated.dcm", "out/undated.dcm"}) {
+    const std::string bytes = ReadText(dir_ / name);
+    ASSERT_GT(bytes.size(), 132u);
+    EXPECT_EQ(bytes.substr(128, 4), "DICM") << name;
+  }
+  // The extension of -o chooses the format; the same report gives the same bytes.
+  const ToolRun again = Render({"-q", "--graphic", "graphic", "-o", "again.dcm", "dated.kxr"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.err, "");
+  EXPECT_EQ(ReadText(dir_ / "again.dcm"), ReadText(dir_ / "out/dated.dcm"));
 }
 
 TEST_F(RenderCommand, BitmapFilesHoldTheRenderedPageInTheSaveAsLayout) {
@@ -375,6 +414,50 @@ TEST_F(RenderCommand, FailuresLeaveNoPartialOrTemporaryFile) {
   std::set<std::string> after = before;
   after.insert("out/a.png");
   EXPECT_EQ(Files(), after);
+}
+
+// Only a regular file is replaced; a link to one is followed and stays a link.
+TEST_F(RenderCommand, DestinationsThatAreNotRegularFilesAreRefused) {
+  SKIP_UNLESS_RENDERER_RENDERS();
+  Write("a.kxr", SampleReports()[0]);
+  Write("target.png", {1, 2, 3});
+  fs::create_symlink("target.png", dir_ / "link.png");
+  ASSERT_EQ(::mkfifo((dir_ / "fifo.png").c_str(), 0600), 0);
+  fs::create_symlink("fifo.png", dir_ / "link-to-fifo.png");
+  fs::create_directory(dir_ / "folder.png");
+  struct Case {
+    std::string output;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"fifo.png", 1, "pelmora-render: a.kxr: cannot write fifo.png: not a regular file\n"},
+      {"link-to-fifo.png", 1, "pelmora-render: a.kxr: cannot write link-to-fifo.png: not a regular file\n"},
+      {"folder.png", 1,
+       "pelmora-render: a.kxr: cannot write folder.png: " + std::string(std::strerror(EISDIR)) +
+           " (a file name is needed)\n"},
+      {"folder.png/", 2, "pelmora-render: option -o needs a file name, not the folder 'folder.png/'"},
+      {"link.png", 0, ""},
+  };
+  const std::set<std::string> before = Files();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    const ToolRun run = Render({"-o", c.output, "a.kxr"});
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err.substr(0, c.message.size()), c.message);
+    EXPECT_EQ(Files(), before);  // no new file, nothing left behind
+  }
+  EXPECT_TRUE(fs::is_fifo(dir_ / "fifo.png"));
+  EXPECT_TRUE(fs::is_directory(dir_ / "folder.png"));
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.png"));
+  EXPECT_GT(fs::file_size(dir_ / "target.png"), 3u);  // the page went to the link's target
+  // A FIFO among the reports of a batch: the others are written and the run ends.
+  ASSERT_EQ(::mkfifo((dir_ / "fifo.kxr").c_str(), 0600), 0);
+  fs::create_directory(dir_ / "out");
+  const ToolRun run = Render({"-q", "-j", "2", "-d", "out", "fifo.kxr", "a.kxr"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "pelmora-render: fifo.kxr: not a regular file\n");
+  EXPECT_TRUE(fs::is_regular_file(dir_ / "out" / "a.png"));
 }
 
 // Pictures are looked up in the --graphic folder first, then beside the

@@ -1,6 +1,8 @@
 // pelmora-find run as a user runs it, on archives written by the archive maker.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -31,9 +33,11 @@ std::string Quote(const QString& arg) {
   return quoted + "'";
 }
 
-Result RunFind(const QStringList& args) {
+// asUser: as root, run as nobody, so that file permissions count as for a user.
+Result RunFind(const QStringList& args, bool asUser = false) {
   QTemporaryDir scratch;
   std::string command = Quote(PELMORA_FIND);
+  if (asUser && ::geteuid() == 0) command = "setpriv --reuid=65534 --regid=65534 --clear-groups " + command;
   for (const QString& a : args) command += " " + Quote(a);
   command += " >" + Quote(scratch.filePath("out")) + " 2>" + Quote(scratch.filePath("err"));
   const int status = std::system(command.c_str());
@@ -104,14 +108,15 @@ TEST_F(FindCliTest, SortsByDateKeyAndFiltersByDateRange) {
   }
   ASSERT_EQ(rows.size(), expected);
   EXPECT_EQ(r.err, Summary(3000, expected));
-  // Keys descend: year, month, day, then the 12-hour time with PM hours after AM hours.
+  // Keys descend in time order: 12 AM is hour 0, 12 PM hour 12.
   auto key = [](const QString& d) {
-    int hour = d.mid(11, 2).toInt();
+    int hour = d.mid(11, 2).toInt() % 12;
     if (d.endsWith("PM")) hour += 12;
     return d.mid(6, 4) + d.mid(0, 2) + d.mid(3, 2) + QString::number(hour).rightJustified(2, '0') + d.mid(14, 2);
   };
   for (qsizetype i = 1; i < rows.size(); ++i)
-    ASSERT_GE(key(rows[i - 1]["date"].toString()), key(rows[i]["date"].toString())) << i;
+    ASSERT_GE(key(rows[i - 1]["date"].toString()), key(rows[i]["date"].toString()))
+        << rows[i - 1]["date"].toString().toStdString() << " before " << rows[i]["date"].toString().toStdString();
   ASSERT_FALSE(rows.isEmpty());
   const QJsonObject first = rows[0].toObject();
   EXPECT_EQ(first.keys(), QStringList({"date", "file", "id", "name"}));
@@ -122,6 +127,7 @@ TEST(FindCliErrorsTest, RefusesBadUseAndUnreadableFolders) {
   QFile plain(dir.filePath("plain.kxr"));
   ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
   plain.close();
+  ASSERT_TRUE(QFile::link(dir.filePath("loop"), dir.filePath("loop")));
   const struct {
     QStringList args;
     int exitCode;
@@ -129,6 +135,7 @@ TEST(FindCliErrorsTest, RefusesBadUseAndUnreadableFolders) {
   } cases[] = {
       {{dir.filePath("missing")}, 1, "cannot read folder '" + dir.filePath("missing") + "': no such folder"},
       {{dir.filePath("plain.kxr")}, 1, "not a folder"},
+      {{dir.filePath("loop")}, 1, "cannot read folder '" + dir.filePath("loop") + "': too many levels of symbolic links\n"},
       {{}, 2, "exactly one ARCHIVE"},
       {{dir.path(), dir.path()}, 2, "exactly one ARCHIVE"},
       {{"--colour", dir.path()}, 2, "Unknown option"},
@@ -166,6 +173,73 @@ TEST(FindCliFoldersTest, SubfoldersOnlyWithRecursiveAndFieldsStayOnOneLine) {
             "2001/tab\\x09name.kxr\tSmith\tID\t01/02/2001 04:05 PM\n"
             "top.kxr\tSmith\\x02 Jr\\\\\tID\t01/02/2003 04:05 PM\n");
   EXPECT_EQ(deep.err, Summary(2, 2));
+}
+
+}  // namespace
+
+namespace {
+
+// What cannot be read is named, and only the archive folder itself makes the
+// run fail; the files skipped are counted.
+TEST(FindCliFoldersTest, UnreadableFilesAndFoldersAreNamed) {
+  QTemporaryDir dir;
+  const QString root = dir.path();
+  ASSERT_EQ(::chmod(QFile::encodeName(root).constData(), 0755), 0);  // for the user the test runs as
+  const auto report = [](const char* name) { return pelmora::testing::ReportBytes({"", name, "ID", "01/02/2003"}, false); };
+  pelmora::testing::WriteFile((root + "/a.kxr").toStdString(), report("Smith A"));
+  pelmora::testing::WriteFile((root + "/locked.kxr").toStdString(), report("Smith L"));
+  QDir(root).mkpath("shut");
+  QDir(root).mkpath("open");
+  pelmora::testing::WriteFile((root + "/shut/s.kxr").toStdString(), report("Smith S"));
+  pelmora::testing::WriteFile((root + "/open/o.kxr").toStdString(), report("Smith O"));
+  ASSERT_EQ(::chmod(QFile::encodeName(root + "/locked.kxr").constData(), 0), 0);
+  ASSERT_EQ(::chmod(QFile::encodeName(root + "/shut").constData(), 0), 0);
+
+  const Result r = RunFind({"--name", "smith", "--recursive", root}, true);
+  EXPECT_EQ(r.exitCode, 0);
+  EXPECT_EQ(r.out, "a.kxr\tSmith A\tID\t01/02/2003\nopen/o.kxr\tSmith O\tID\t01/02/2003\n");
+  EXPECT_EQ(r.err, "pelmora-find: skipped unreadable folder '" + root + "/shut/'\n" +
+                       "pelmora-find: skipped unreadable file '" + root + "/locked.kxr'\n" + Summary(2, 2) +
+                       "Unreadable files skipped: 1\n");
+  const Result shut = RunFind({root + "/shut"}, true);
+  EXPECT_EQ(shut.exitCode, 1);
+  EXPECT_EQ(shut.err, "pelmora-find: cannot read folder '" + root + "/shut': permission denied\n");
+  ::chmod(QFile::encodeName(root + "/shut").constData(), 0755);
+}
+
+// Names are written so that they can neither hide nor reorder the text
+// around them, and bytes that are not UTF-8 are shown by their value.
+TEST(FindCliFoldersTest, NamesAreWrittenWithoutHiddenCharactersOrLostBytes) {
+  QTemporaryDir dir;
+  const std::string root = dir.path().toStdString();
+  const struct {
+    std::string name, shown;
+  } cases[] = {
+      {"caf\xe9.kxr", "caf\\xe9.kxr"},                          // Latin-1
+      {"\x81" "ber.kxr", "\\x81ber.kxr"},                          // code page 437
+      {"rlo\xe2\x80\xaetxt.kxr", "rlo\\u202etxt.kxr"},           // right-to-left override
+      {"soft\xc2\xadhyphen.kxr", "soft\\u00adhyphen.kxr"},
+      {"tag\xf3\xa0\x81\x81.kxr", "tag\\U000e0041.kxr"},         // beyond the first plane
+      {"\xc3\xa9t\xc3\xa9.kxr", "\xc3\xa9t\xc3\xa9.kxr"},          // UTF-8 stays as it is
+  };
+  QStringList expected;
+  for (const auto& c : cases) {
+    pelmora::testing::WriteFile(root + "/" + c.name,
+                                pelmora::testing::ReportBytes({"", "Smith", "ID", "01/02/2003"}, false));
+    expected << QString::fromUtf8(c.shown) + "\tSmith\tID\t01/02/2003";
+  }
+  const Result r = RunFind({"--name", "smith", dir.path()});
+  EXPECT_EQ(r.exitCode, 0);
+  QStringList lines = r.out.split('\n', Qt::SkipEmptyParts);
+  lines.sort();
+  expected.sort();
+  EXPECT_EQ(lines, expected);
+  // In JSON the bytes are written the same way; the rest is plain JSON text.
+  const Result json = RunFind({"--name", "smith", "--json", dir.path()});
+  QStringList files;
+  for (const auto& row : QJsonDocument::fromJson(json.out.toUtf8()).array()) files << row.toObject()["file"].toString();
+  EXPECT_TRUE(files.contains("caf\\xe9.kxr")) << json.out.toStdString();
+  EXPECT_TRUE(files.contains(QString::fromUtf8("rlo\xe2\x80\xaetxt.kxr")));
 }
 
 }  // namespace

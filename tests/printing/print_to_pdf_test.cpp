@@ -4,6 +4,7 @@
 // the rendered page.
 #include <QDir>
 #include <QFile>
+#include <sys/stat.h>
 #include <QImage>
 #include <QProcess>
 #include <QSettings>
@@ -175,18 +176,23 @@ void PrintToPdfTest::refusedReportWritesNoFile() {
   QVERIFY(bad.open(QIODevice::WriteOnly));
   bad.write("not a report");
   bad.close();
-  QProcess viewer;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("HOME", home.path());
-  env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
-  env.insert("XDG_DATA_HOME", home.path() + "/.local/share");
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  viewer.setProcessEnvironment(env);
-  viewer.start(PELMORA_VIEWER_PATH, {"--print-to", home.filePath("out.pdf"), bad.fileName()});
-  QVERIFY(viewer.waitForFinished(120000));
-  QCOMPARE(viewer.exitCode(), 1);
-  QVERIFY(!viewer.readAllStandardError().isEmpty());
-  QVERIFY(!QFile::exists(home.filePath("out.pdf")));
+  // A FIFO without a writer is refused at once instead of waited on.
+  const QString fifo = home.filePath("fifo.kxr");
+  QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  for (const QString& report : {bad.fileName(), fifo}) {
+    QProcess viewer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
+    env.insert("XDG_DATA_HOME", home.path() + "/.local/share");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    viewer.setProcessEnvironment(env);
+    viewer.start(PELMORA_VIEWER_PATH, {"--print-to", home.filePath("out.pdf"), report});
+    QVERIFY2(viewer.waitForFinished(120000), qPrintable(report));
+    QCOMPARE(viewer.exitCode(), 1);
+    QVERIFY(!viewer.readAllStandardError().isEmpty());
+    QVERIFY(!QFile::exists(home.filePath("out.pdf")));
+  }
 }
 
 QTEST_GUILESS_MAIN(PrintToPdfTest)

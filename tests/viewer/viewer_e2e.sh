@@ -77,7 +77,13 @@ printf 'not a report' >"$work/not-a-report.kxr"
 HOME=$home XDG_RUNTIME_DIR=$work "$pelmora" "$work/not-a-report.kxr" >"$work/log" 2>&1 &
 VIEWER_PID=$!
 if wait_window "^Pelmora$" >/dev/null && ! xdotool search --name "^Pelmora - " >/dev/null 2>&1; then
-  xdotool key Return
+  # The message comes up over the main window, maybe a moment after it:
+  # Return until it is closed and the program has ended.
+  for i in $(seq 1 60); do
+    kill -0 "$VIEWER_PID" 2>/dev/null || break
+    xdotool key Return
+    sleep 0.5
+  done
   wait "$VIEWER_PID"
   status=$?
   VIEWER_PID=""

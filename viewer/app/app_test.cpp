@@ -2,6 +2,8 @@
 // the open-report count, opening from every road, menus and enable rules,
 // the zoom box, and the desktop registration.
 #include <QComboBox>
+#include <QLabel>
+#include <QScreen>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -296,6 +298,12 @@ class AppTest : public QObject {
     QCOMPARE(app->openReportCount, 1);
     QCOMPARE(frame->MdiArea()->subWindowList()[0]->windowTitle(), QString("a.kxr"));
     QVERIFY(!app->OpenDocumentFile(b_));
+    // Close Window (Ctrl+W) closes the active window only.
+    QVERIFY(frame->RouteCommand(cmd::WindowNew));
+    QVERIFY(frame->RouteCommand(cmd::WindowClose));
+    ProcessDeletes();
+    QCOMPARE(OpenWindows(*app), 1);
+    QCOMPARE(app->DocManager()->Documents().size(), 1);
     // Close closes every window of the document and releases it.
     QVERIFY(frame->RouteCommand(cmd::WindowNew));
     QVERIFY(frame->RouteCommand(cmd::FileClose));
@@ -320,22 +328,116 @@ class AppTest : public QObject {
     QTest::addColumn<int>("messages");
     QTest::newRow("plain start") << QStringList{} << true << 0 << 0;
     QTest::newRow("one report") << QStringList{a_} << true << 1 << 0;
-    QTest::newRow("two reports") << QStringList{a_, b_} << true << 2 << 0;
-    QTest::newRow("a missing report ends the program") << QStringList{a_, files_.filePath("nope.kxr")} << false << 1 << 1;
+    QTest::newRow("three reports") << QStringList{a_, b_, c_} << true << 3 << 0;
+    QTest::newRow("a missing report, the others stay")
+        << QStringList{a_, files_.filePath("nope.kxr"), b_} << true << 2 << 1;
     QTest::newRow("not a report") << QStringList{bad_} << false << 0 << 1;
+    QTest::newRow("none opens") << QStringList{bad_, files_.filePath("nope.kxr")} << false << 0 << 2;
   }
   void commandLine() {
     QFETCH(QStringList, files);
     QFETCH(bool, starts);
     QFETCH(int, windows);
     QFETCH(int, messages);
+    Store()->setValue("options/Number of Documents", -1);
     bool ok = false;
     auto app = Start(files, &ok);
     QCOMPARE(ok, starts);
     QCOMPARE(OpenWindows(*app), windows);
     QCOMPARE(app->messages.size(), messages);
     QCOMPARE(app->MainFrame()->isVisible(), starts);
-    if (messages) QVERIFY(app->messages[0].first.contains(QFileInfo(files.last()).fileName()));
+    // The message names the report that failed.
+    for (const auto& message : app->messages)
+      QVERIFY(message.first.contains("nope.kxr") || message.first.contains("bad.kxr"));
+    // Windows cascade: each one further down and right than the one before.
+    const QList<QMdiSubWindow*> list = app->MainFrame()->MdiArea()->subWindowList(QMdiArea::CreationOrder);
+    for (int i = 1; i < list.size(); ++i) {
+      QVERIFY2(list[i]->pos().x() > list[i - 1]->pos().x(), qPrintable(QString::number(i)));
+      QVERIFY(list[i]->pos().y() > list[i - 1]->pos().y());
+    }
+  }
+
+  void mainWindowPlacementIsKept() {
+    {
+      auto app = Start();
+      // The first start takes most of the screen.
+      const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+      QVERIFY(app->MainFrame()->width() >= avail.width() * 8 / 10);
+      QVERIFY(app->MainFrame()->height() >= avail.height() * 8 / 10);
+      app->MainFrame()->setGeometry(40, 50, 640, 480);
+      QVERIFY(app->OpenDocumentFile(a_));
+      app->MainFrame()->ActiveChild()->showMaximized();
+      app->ExitInstance();
+    }
+    auto s = Store();
+    QCOMPARE(s->value("Main Window/x").toInt(), 40);
+    QCOMPARE(s->value("Main Window/y").toInt(), 50);
+    QCOMPARE(s->value("Main Window/width").toInt(), 640);
+    QCOMPARE(s->value("Main Window/height").toInt(), 480);
+    QCOMPARE(s->value("Main Window/maximized").toInt(), 0);
+    QCOMPARE(s->value("Main Window/report windows maximized").toInt(), 1);
+    s->beginGroup("options");
+    QVERIFY(!s->contains("x") && !s->contains("width") && !s->contains("maximized"));
+    s->endGroup();
+    {
+      auto app = Start();
+      QCOMPARE(app->MainFrame()->geometry(), QRect(40, 50, 640, 480));
+      // Report windows were maximised when the program ended.
+      QVERIFY(app->OpenDocumentFile(b_));
+      QVERIFY(app->MainFrame()->ActiveChild()->isMaximized());
+      app->MainFrame()->showMaximized();
+      app->ExitInstance();
+    }
+    QCOMPARE(Store()->value("Main Window/maximized").toInt(), 1);
+    QCOMPARE(Store()->value("Main Window/width").toInt(), 640);  // the normal size stays
+    auto app = Start();
+    QVERIFY(app->MainFrame()->isMaximized());
+  }
+
+  void reportWindowsOpenMaximisedAfterAMaximisedOne() {
+    Store()->setValue("options/Number of Documents", -1);
+    auto app = Start();
+    QVERIFY(app->OpenDocumentFile(a_));
+    QVERIFY(!app->MainFrame()->ActiveChild()->isMaximized());
+    app->MainFrame()->ActiveChild()->showMaximized();
+    CloseActive(*app);
+    QCOMPARE(OpenWindows(*app), 0);
+    QVERIFY(app->OpenDocumentFile(b_));
+    QVERIFY(app->MainFrame()->ActiveChild()->isMaximized());
+    QVERIFY(app->OpenDocumentFile(c_));
+    QVERIFY(app->MainFrame()->ActiveChild()->isMaximized());
+    app->MainFrame()->ActiveChild()->showNormal();
+    QVERIFY(app->OpenDocumentFile(d_));
+    QVERIFY(!app->MainFrame()->ActiveChild()->isMaximized());
+  }
+
+  void statusBarShowsTheActivePatient() {
+    Store()->setValue("options/Number of Documents", -1);
+    // Heads with the name at 32, the ID at 62 and the exam date at 92.
+    auto head = [](const char* name, const char* id, const char* date) {
+      QByteArray bytes(200, '\0');
+      bytes[0] = char(254);
+      bytes[1] = 1;
+      bytes.replace(32, int(strlen(name)), name);
+      bytes.replace(62, int(strlen(id)), id);
+      bytes.replace(92, int(strlen(date)), date);
+      return bytes;
+    };
+    const QString smith = WriteTestFile(files_.filePath("smith.kxr"), head("SMITH, JOHN", "123-45", "11/12/2001 09:05 PM"));
+    const QString jones = WriteTestFile(files_.filePath("jones.kxr"), head("JONES, MARY", "987-65", "03/04/1999 01:30 PM"));
+    auto app = Start();
+    QLabel* pane = app->MainFrame()->PatientPane();
+    QCOMPARE(pane->text(), QString());
+    QVERIFY(app->OpenDocumentFile(smith));
+    const QString first = pane->text();
+    QVERIFY2(first.contains("SMITH, JOHN") && first.contains("123-45") && first.contains("11/12/2001 09:05 PM"),
+             qPrintable(first));
+    QVERIFY(app->OpenDocumentFile(jones));
+    QVERIFY(pane->text().contains("JONES, MARY") && pane->text().contains("03/04/1999 01:30 PM"));
+    CloseActive(*app);
+    QCOMPARE(pane->text(), first);
+    CloseActive(*app);
+    QCOMPARE(pane->text(), QString());
   }
 
   void openCommand() {
@@ -402,11 +504,19 @@ class AppTest : public QObject {
     QCOMPARE(file.mid(0, 8), (QStringList{"&Open...\tCtrl+O", "&Find...\tCtrl+F", "&Close", "&Save As...\tCtrl+S", "-",
                                          "Page setup", "Print...\tCtrl+P", "-"}));
     QVERIFY(file[8].startsWith("&1 "));
-    QCOMPARE(file.mid(9), (QStringList{"-", "E&xit"}));
+    QCOMPARE(file.mid(9), (QStringList{"-", "E&xit\tCtrl+Q"}));
     QCOMPARE(entries(1), QStringList{"&Copy\tCtrl+C"});
-    QCOMPARE(entries(2), (QStringList{"&Toolbar", "&Status Bar", "-", "Options...", "-", "&Zoom (100%)",
-                                      "&Fit to window", "Fit to &width", "Fit to &height"}));
-    QCOMPARE(entries(3).mid(0, 4), (QStringList{"&New Window", "&Cascade", "&Tile", "&Arrange Icons"}));
+    QCOMPARE(entries(2), (QStringList{"&Toolbar", "&Status Bar", "-", "Options...", "-", "&Zoom (100%)\tCtrl+0",
+                                      "&Fit to window", "Fit to &width", "Fit to &height", "-", "Zoom &In\tCtrl++",
+                                      "Zoom &Out\tCtrl+-"}));
+    QCOMPARE(entries(3).mid(0, 6),
+             (QStringList{"&New Window", "&Cascade", "&Tile", "&Arrange Icons", "-", "C&lose Window\tCtrl+W"}));
+    QVERIFY(frame->Action(cmd::WindowClose)->shortcuts().contains(QKeySequence("Ctrl+F4")));
+    // The zoom box: the four modes, then the steps.
+    QStringList zoomBox;
+    for (int i = 0; i < frame->ZoomBox()->count(); ++i) zoomBox.append(frame->ZoomBox()->itemText(i));
+    QCOMPARE(zoomBox, (QStringList{"Zoom 100%", "Fit to window", "Fit to width", "Fit to height", "25%", "33%", "50%",
+                                   "66%", "75%", "100%", "125%", "150%", "200%", "300%", "400%"}));
     QCOMPARE(entries(4), QStringList{"&About Pelmora..."});
     // Accelerators, tool tips and prompts.
     QVERIFY(frame->Action(cmd::EditCopy)->shortcuts().contains(QKeySequence("Ctrl+Ins")));
@@ -433,6 +543,22 @@ class AppTest : public QObject {
     QCOMPARE(app->saveDialogs, 1);
   }
 
+  // Ctrl+W and Ctrl+F4 close the active report window, one at a time; no
+  // shortcut of the window itself competes with them.
+  void closeWindowKeys() {
+    auto app = Start();
+    for (const QString& f : {a_, b_, c_}) QVERIFY(app->OpenDocumentFile(f));
+    CMainFrame* frame = app->MainFrame();
+    frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frame));
+    int open = 3;
+    for (Qt::Key key : {Qt::Key_W, Qt::Key_F4}) {
+      QTest::keyClick(frame->ActiveView(), key, Qt::ControlModifier);
+      ProcessDeletes();
+      QCOMPARE(OpenWindows(*app), --open);
+    }
+  }
+
   void zoomBoxFollowsTheActiveWindow() {
     auto app = Start();
     CMainFrame* frame = app->MainFrame();
@@ -455,6 +581,17 @@ class AppTest : public QObject {
     frame->Action(cmd::ZoomActual)->trigger();
     QCOMPARE(frame->ZoomBox()->currentIndex(), 0);
     QVERIFY(frame->Action(cmd::ZoomActual)->isChecked());
+    // Zoom In steps this window, which then shows 125% in the box and no
+    // zoom mode checked; the "zoom" setting keeps its value.
+    frame->Action(cmd::ZoomIn)->trigger();
+    QCOMPARE(view(1)->ZoomMode(), zoom::ModeOfPercent(125));
+    QCOMPARE(frame->ZoomBox()->currentText(), QString("125%"));
+    for (int id : {cmd::ZoomActual, cmd::FitWindow, cmd::FitWidth, cmd::FitHeight})
+      QVERIFY(!frame->Action(id)->isChecked());
+    emit frame->ZoomBox()->activated(zoom::ModeOfPercent(50));
+    QCOMPARE(view(1)->ScrollSize(), QSize(1200, 1575));
+    QCOMPARE(view(0)->ZoomMode(), 2);
+    QCOMPARE(app->zoom, 3);
   }
 
   void aboutAndExit() {

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
+#include <cstdio>
+#include <unistd.h>
 
 #include "app/doc_manager.h"
 #include "app/pelmora_app.h"
@@ -259,6 +261,25 @@ class FindTest : public QObject {
     QCOMPARE(app->searchResults->ResultView()->rowCount(), 0);
     QCOMPARE(app->searchResults->ResultView()->SortState().column, -1);
     QCOMPARE(WindowTitles(frame), (QStringList{matching_.first(), "Search results"}));
+  }
+
+  // A name that is not UTF-8 (copied from another system) opens from its row.
+  void rowsOpenReportsWhoseNamesAreNotUtf8() {
+    QTemporaryDir copy;
+    QVERIFY(QFile::copy(archive_.filePath(matching_.first()), copy.filePath("plain.kxr")));
+    const QByteArray raw = QFile::encodeName(copy.path()) + "/caf\xe9 \x81.kxr";
+    QCOMPARE(::rename(QFile::encodeName(copy.filePath("plain.kxr")).constData(), raw.constData()), 0);
+    auto app = Start();
+    app->archive = copy.path();
+    FindSmith(*app);
+    CViewResult& view = *app->searchResults->ResultView();
+    QCOMPARE(view.rowCount(), 1);
+    SelectRows(view, {0});
+    QTest::keyClick(&view, Qt::Key_Return);
+    QVERIFY2(app->messages.isEmpty(), qPrintable(app->messages.join('\n')));
+    QCOMPARE(app->openReportCount, 1);
+    QCOMPARE(WindowTitles(app->MainFrame()).size(), 2);
+    ::unlink(raw.constData());  // a name QTemporaryDir cannot spell
   }
 
   void failedOpensDoNotStopTheRest() {

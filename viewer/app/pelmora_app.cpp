@@ -7,6 +7,8 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QSettings>
+#include <QStyle>
+#include <algorithm>
 
 #include "app/doc_manager.h"
 #include "app/settings.h"
@@ -46,17 +48,54 @@ bool CPelmoraApp::InitInstance(const QStringList& files) {
   frame_ = std::make_unique<CMainFrame>(*this);
   if (!frame_->OnCreate()) return false;
   docs_ = std::make_unique<CDocManager>(*this, *frame_, render_);
-  if (QScreen* screen = QGuiApplication::primaryScreen()) {
-    const QRect avail = screen->availableGeometry();
-    frame_->resize(avail.width() * 3 / 4, avail.height() * 3 / 4);
-  }
-  // Reports named on the command line, in order; one that fails ends the
-  // program after its message.
+  PlaceMainWindow();
+  // Reports named on the command line, in order, in the shown frame so that
+  // their windows cascade. One that fails shows its message and the others
+  // stay; the program ends only when none of them opened.
+  int opened = 0;
   for (const QString& file : files)
-    if (!OpenDocumentFile(file)) return false;
-  frame_->show();
+    if (OpenDocumentFile(file)) ++opened;
+  if (!files.isEmpty() && opened == 0) {
+    frame_->hide();
+    return false;
+  }
   frame_->UpdateCmdUI();
   return true;
+}
+
+void CPelmoraApp::PlaceMainWindow() {
+  const settings::WindowPlacement stored = settings::ReadWindowPlacement();
+  frame_->SetChildrenMaximized(stored.childrenMaximized);
+  // A stored place is used while a screen still shows most of its title
+  // bar; the first time, or when none does, most of the main screen.
+  bool onScreen = false;
+  if (!stored.geometry.isEmpty()) {
+    const QRect titleBar(stored.geometry.topLeft(), QSize(stored.geometry.width(), 32));
+    for (const QScreen* screen : QGuiApplication::screens()) {
+      const QRect shown = screen->availableGeometry().intersected(titleBar);
+      if (shown.width() >= std::min(titleBar.width(), 200) && shown.height() > 0) onScreen = true;
+    }
+  }
+  if (onScreen) {
+    frame_->setGeometry(stored.geometry);
+  } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    const QRect avail = screen->availableGeometry();
+    const QSize size(avail.width() * 9 / 10, avail.height() * 9 / 10);
+    frame_->setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size, avail));
+  }
+  if (onScreen && stored.maximized)
+    frame_->showMaximized();
+  else
+    frame_->show();
+}
+
+void CPelmoraApp::SaveMainWindowPlacement() const {
+  if (!frame_) return;
+  settings::WindowPlacement p;
+  p.geometry = frame_->isMaximized() || frame_->isFullScreen() ? frame_->normalGeometry() : frame_->geometry();
+  p.maximized = frame_->isMaximized();
+  p.childrenMaximized = frame_->ChildrenMaximized();
+  settings::WriteWindowPlacement(p);
 }
 
 int CPelmoraApp::PrintFromCommandLine(const QString& report, const QString& pdf) {
@@ -77,6 +116,7 @@ int CPelmoraApp::PrintFromCommandLine(const QString& report, const QString& pdf)
 
 void CPelmoraApp::ExitInstance() {
   SaveRecentFileList();
+  if (frame_ && frame_->isVisible()) SaveMainWindowPlacement();
   frame_.reset();
   docs_.reset();
 }

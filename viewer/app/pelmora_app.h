@@ -30,14 +30,16 @@ class CPelmoraApp : public QObject,
   explicit CPelmoraApp(CPelmoraDoc::RenderFunction render = nullptr);
   ~CPelmoraApp() override;
 
-  // Starts the program with the report files of the command line; false
-  // when it is to end at once (a report that could not be opened).
+  // Shows the main window where it was last (group "Main Window") and opens
+  // the report files of the command line; false when it is to end at once
+  // (reports were named and none of them could be opened).
   bool InitInstance(const QStringList& files);
   // Prints one report without showing a window: into the PDF file pdf, or
   // to the default printer when pdf is empty. Messages go to standard
   // error. Returns the exit status: 0 printed, 1 failed.
   int PrintFromCommandLine(const QString& report, const QString& pdf);
-  // Saves the recent-file list and closes every window.
+  // Saves the recent-file list and the main window's placement, and closes
+  // every window.
   void ExitInstance();
 
   // Reads every setting, with its default, and clamps "zoom" to 0..3.
@@ -118,6 +120,8 @@ class CPelmoraApp : public QObject,
   void AddToRecentFileList(const QString& path);
   void SaveRecentFileList() const;
   void OnOpenRecentFile(int index);
+  void PlaceMainWindow();
+  void SaveMainWindowPlacement() const;
 
   CPelmoraDoc::RenderFunction render_;
   bool messagesToStderr_ = false;  // printing from the command line

@@ -7,6 +7,7 @@ namespace {
 
 const QString kOptions = QStringLiteral("options");
 const QString kRecent = QStringLiteral("Recent File List");
+const QString kWindow = QStringLiteral("Main Window");
 constexpr int kRecentEntries = 4;
 
 int ReadInt(QSettings& s, const QString& key, int fallback) {
@@ -60,6 +61,30 @@ void Write(const QString& key, int value) {
   auto s = Open();
   s->beginGroup(kOptions);
   s->setValue(key, value);
+  s->endGroup();
+  s->sync();
+}
+
+WindowPlacement ReadWindowPlacement() {
+  auto s = Open();
+  s->beginGroup(kWindow);
+  WindowPlacement p;
+  const int w = ReadInt(*s, QStringLiteral("width"), 0), h = ReadInt(*s, QStringLiteral("height"), 0);
+  if (w > 0 && h > 0) p.geometry = QRect(ReadInt(*s, QStringLiteral("x"), 0), ReadInt(*s, QStringLiteral("y"), 0), w, h);
+  p.maximized = ReadInt(*s, QStringLiteral("maximized"), 0) != 0;
+  p.childrenMaximized = ReadInt(*s, QStringLiteral("report windows maximized"), 0) != 0;
+  return p;
+}
+
+void WriteWindowPlacement(const WindowPlacement& p) {
+  auto s = Open();
+  s->beginGroup(kWindow);
+  s->setValue(QStringLiteral("x"), p.geometry.x());
+  s->setValue(QStringLiteral("y"), p.geometry.y());
+  s->setValue(QStringLiteral("width"), p.geometry.width());
+  s->setValue(QStringLiteral("height"), p.geometry.height());
+  s->setValue(QStringLiteral("maximized"), p.maximized ? 1 : 0);
+  s->setValue(QStringLiteral("report windows maximized"), p.childrenMaximized ? 1 : 0);
   s->endGroup();
   s->sync();
 }

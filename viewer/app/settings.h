@@ -1,7 +1,9 @@
-// The settings store: section "options" and the recent-file list, read once
-// at start and written key by key as values change. A value that cannot be
+// The settings store: section "options", the recent-file list and the main
+// window's placement, read once at start; options and recent files are
+// written key by key as values change, the placement when the program ends. A value that cannot be
 // read gives its default; a failed write is ignored.
 #pragma once
+#include <QRect>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
@@ -27,6 +29,17 @@ Values Read(const QString& defaultArchive);
 
 void Write(const QString& key, const QString& value);
 void Write(const QString& key, int value);
+
+// Group "Main Window": where the main window was when the program last
+// ended, and whether its report windows were maximised. An empty geometry
+// means none was stored.
+struct WindowPlacement {
+  QRect geometry;  // the window's normal (not maximised) geometry
+  bool maximized = false;
+  bool childrenMaximized = false;
+};
+WindowPlacement ReadWindowPlacement();
+void WriteWindowPlacement(const WindowPlacement& placement);
 
 QStringList ReadRecentFiles();
 void WriteRecentFiles(const QStringList& files);

@@ -9,7 +9,10 @@
 #include <QtTest>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "archive/local_name.h"
 #include "document/page_export.h"
 #include "document/pelmora_doc.h"
 #include "document/testing_host.h"
@@ -50,6 +53,13 @@ class DocumentTest : public QObject {
     QTest::newRow("empty file") << WriteTestFile(Path("empty.kxr"), {});
     QTest::newRow("refused by the renderer") << WriteTestFile(Path("bad.kxr"), "BAD report");
     QTest::newRow("a folder") << dir_.path();
+    // Neither is read: a FIFO without a writer would block, a large file fill the memory.
+    const QString fifo = Path("fifo.kxr");
+    if (!QFileInfo::exists(fifo)) QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QTest::newRow("a FIFO") << fifo;
+    QFile large(Path("large.kxr"));
+    QVERIFY(large.open(QIODevice::WriteOnly) && large.resize((64 << 20) + 1));  // sparse
+    QTest::newRow("over 64 MiB") << large.fileName();
   }
   void openFailures() {
     QFETCH(QString, path);
@@ -91,21 +101,26 @@ class DocumentTest : public QObject {
     TestingHost host;
     auto doc = Open(host);
     QVERIFY(doc);
-    doc->PrepareDisplayBitmap(457, 600);
-    QCOMPARE(doc->DisplayBitmap().size(), QSize(457, 600));
-    doc->PrepareDisplayBitmap(457, 600);
-    QCOMPARE(doc->DisplayBuilds(), 1);  // same size: no new scaling
-    doc->PrepareDisplayBitmap(2600, 3413);
-    QCOMPARE(doc->DisplayBitmap().size(), QSize(2600, 3413));
+    const QImage fit = doc->PrepareDisplayBitmap(457, 600);
+    QCOMPARE(fit.size(), QSize(457, 600));
+    // A size asked again, also after another size, is not scaled again and
+    // is the same image; the least recently used size leaves the cache.
+    QCOMPARE(doc->PrepareDisplayBitmap(2600, 3413).size(), QSize(2600, 3413));
+    QCOMPARE(doc->DisplayBuilds(), 2);
+    QCOMPARE(doc->PrepareDisplayBitmap(457, 600).constBits(), fit.constBits());
     QCOMPARE(doc->DisplayBuilds(), 2);
     // The reduction is the area average: the top half holds black dots,
     // the bottom half is white.
-    doc->PrepareDisplayBitmap(1200, 1575);
-    const QImage& d = doc->DisplayBitmap();
-    QCOMPARE(d.pixel(0, 1574), qRgb(255, 255, 255));
-    QVERIFY(qRed(d.pixel(0, 0)) < 255);
-    doc->PrepareDisplayBitmap(0, 600);
-    QVERIFY(doc->DisplayBitmap().isNull());
+    const QImage half = doc->PrepareDisplayBitmap(1200, 1575);
+    QCOMPARE(half.pixel(0, 1574), qRgb(255, 255, 255));
+    QVERIFY(qRed(half.pixel(0, 0)) < 255);
+    QCOMPARE(doc->DisplayBuilds(), 3);
+    doc->PrepareDisplayBitmap(600, 788);
+    doc->PrepareDisplayBitmap(2600, 3413);  // dropped by the fourth size
+    QCOMPARE(doc->DisplayBuilds(), 5);
+    // An image handed out stays whole after its size left the cache.
+    QCOMPARE(fit.size(), QSize(457, 600));
+    QVERIFY(doc->PrepareDisplayBitmap(0, 600).isNull());
   }
 
   void saveAsFilters_data() {
@@ -209,6 +224,28 @@ class DocumentTest : public QObject {
     QCOMPARE(ReadAll(Path("fromreadonly.kxr")), QByteArray("read-only report"));
   }
 
+  // The copy reads the report's file by its own bytes, and refuses what has
+  // taken its place without waiting on it.
+  void saveReportCopyByTheNamesOwnBytes() {
+    TestingHost host;
+    const QByteArray raw = QFile::encodeName(dir_.path()) + "/caf\xe9.kxr";
+    QFile::copy(reportPath_, Path("renamed.kxr"));
+    QCOMPARE(::rename(QFile::encodeName(Path("renamed.kxr")).constData(), raw.constData()), 0);
+    auto doc = std::make_unique<CPelmoraDoc>(host, FakeRender);
+    QVERIFY(doc->OnOpenDocument(pelmora::DecodeLocalName(raw.toStdString())));
+    doc->SaveAsTo(Path("fromlatin1.kxr"));
+    QVERIFY(host.messages.isEmpty());
+    QCOMPARE(ReadAll(Path("fromlatin1.kxr")), ReadAll(reportPath_));
+
+    QCOMPARE(::unlink(raw.constData()), 0);
+    QCOMPARE(::mkfifo(raw.constData(), 0600), 0);
+    doc->SaveAsTo(Path("fromfifo.kxr"));
+    QCOMPARE(host.messages.size(), 1);
+    QCOMPARE(host.messages[0].first, QString("Could not write file"));
+    QVERIFY(!QFileInfo::exists(Path("fromfifo.kxr")));
+    ::unlink(raw.constData());  // a name QTemporaryDir cannot spell
+  }
+
   void saveFailures_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("message");
@@ -239,9 +276,47 @@ class DocumentTest : public QObject {
     QCOMPARE(int(host.messages[0].second), icon);
     QCOMPARE(ReadAll(out), QByteArray("the old file"));
     // No partial file is left beside it.
-    const QStringList left = QDir(dir_.path()).entryList({name + "*"}, QDir::Files | QDir::Hidden);
+    const QStringList left = QDir(dir_.path()).entryList({"*" + name + "*"}, QDir::Files | QDir::Hidden);
     QCOMPARE(left, QStringList{name});
     QCOMPARE(host.previousExt, QFileInfo(name).suffix());
+  }
+
+  // Only a regular file is replaced; a link to one is followed and stays a link.
+  void saveOverWhatIsNotARegularFile_data() {
+    QTest::addColumn<QString>("ext");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("bitmap") << "bmp" << "There was an error writing the file\n%1";
+    QTest::newRow("report copy") << "kxr" << "Could not write file";
+  }
+  void saveOverWhatIsNotARegularFile() {
+    QFETCH(QString, ext);
+    QFETCH(QString, message);
+    TestingHost host;
+    host.colorMode = 0;
+    auto doc = Open(host);
+    QVERIFY(doc);
+    const QString fifo = Path("destination-fifo." + ext);
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = Path("folder." + ext);
+    QVERIFY(QDir().mkdir(folder));
+    for (const QString& refused : {fifo, folder}) {
+      host.messages.clear();
+      doc->SaveAsTo(refused);
+      QCOMPARE(host.messages.size(), 1);
+      QCOMPARE(host.messages[0].first, message.contains("%1") ? message.arg(refused) : message);
+    }
+    QCOMPARE(QFileInfo(fifo).isFile(), false);
+    QVERIFY(QFileInfo(fifo).exists());
+    QVERIFY(QFileInfo(folder).isDir());
+
+    const QString target = WriteTestFile(Path("target." + ext), "old");
+    const QString link = Path("link." + ext);
+    QVERIFY(QFile::link("target." + ext, link));
+    host.messages.clear();
+    doc->SaveAsTo(link);
+    QVERIFY(host.messages.isEmpty());
+    QVERIFY(QFileInfo(link).isSymLink());
+    QVERIFY(ReadAll(target).size() > 3);
   }
 
   void saveIntoMissingFolder() {

@@ -1,14 +1,14 @@
 // Copy and Save As: the page to the clipboard, to a bitmap file, or the
 // report file copied byte for byte.
 #include <QClipboard>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QSaveFile>
 
 #include "document/page_export.h"
+#include "archive/local_name.h"
 #include "document/pelmora_doc.h"
+#include "page/file_io.h"
 
 void CPelmoraDoc::OnEditCopy() {
   if (!pixels_) return;
@@ -55,50 +55,35 @@ void CPelmoraDoc::SaveAsTo(const QString& path) {
     CopyReportFile(path);
 }
 
-// Both writers go through a temporary file in the destination folder that
-// replaces the destination only once it is complete: a failed write leaves
-// the old file as it was and removes the partial one. The files are written
-// unbuffered: a buffered short write (a full disk, a file size limit) would
-// otherwise go unnoticed by the final commit.
+// Both writers go through a temporary file beside the destination that
+// replaces it only once complete (page::AtomicFile): a failed write leaves the
+// old file as it was and removes the partial one, and a destination that is
+// not a regular file (a FIFO, a device) is refused.
 void CPelmoraDoc::WriteBitmapFile(const QString& path) {
-  QSaveFile file(path);
-  bool ok = pixels_ != nullptr && file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-  if (ok) {
-    ok = pelmora::page::WriteBitmapFile(pixels_.get(), eightBit_, [&file](const uint8_t* data, size_t size) {
-      return file.write(reinterpret_cast<const char*>(data), static_cast<qint64>(size)) == static_cast<qint64>(size);
-    });
-  }
-  ok = ok && file.commit();
+  pelmora::page::AtomicFile file(pelmora::EncodeLocalName(path).toStdString());
+  const bool ok = pixels_ != nullptr && file.Open().ok() &&
+                  pelmora::page::WriteBitmapFile(pixels_.get(), eightBit_, file.Sink()) && file.Commit().ok();
   if (!ok) {
-    file.cancelWriting();
     host_.ShowMessage(QStringLiteral("There was an error writing the file\n%1").arg(path), MessageIcon::Stop);
   }
 }
 
 void CPelmoraDoc::CopyReportFile(const QString& path) {
   // The copy comes from the file on disk, opened read-only so that a report
-  // on read-only media or without write permission can still be copied.
-  QFile source(PathName());
-  if (!source.open(QIODevice::ReadOnly)) {
-    host_.ShowMessage(QStringLiteral("Could not write file"), MessageIcon::None);
+  // on read-only media or without write permission can still be copied, and
+  // by the name's own bytes. What is no longer a regular report file there
+  // (a FIFO put in its place, say) is refused without being read.
+  std::vector<uint8_t> bytes;
+  pelmora::page::ReadStep failedAt;
+  if (!pelmora::page::ReadReport(pelmora::EncodeLocalName(PathName()).toStdString(), bytes, failedAt)) {
+    host_.ShowMessage(failedAt == pelmora::page::ReadStep::kRead ? QStringLiteral("Could not read file")
+                                                                 : QStringLiteral("Could not write file"),
+                      MessageIcon::None);
     return;
   }
-  QByteArray bytes;
-  try {
-    bytes = source.readAll();
-  } catch (const std::bad_alloc&) {
-    host_.ShowMessage(QStringLiteral("Could not write file"), MessageIcon::None);
-    return;
-  }
-  if (source.error() != QFileDevice::NoError || bytes.size() != source.size()) {
-    host_.ShowMessage(QStringLiteral("Could not read file"), MessageIcon::None);
-    return;
-  }
-  source.close();
-  QSaveFile dest(path);
-  const bool ok = dest.open(QIODevice::WriteOnly | QIODevice::Unbuffered) && dest.write(bytes) == bytes.size() && dest.commit();
+  pelmora::page::AtomicFile dest(pelmora::EncodeLocalName(path).toStdString());
+  const bool ok = dest.Open().ok() && dest.Sink()(bytes.data(), bytes.size()) && dest.Commit().ok();
   if (!ok) {
-    dest.cancelWriting();
     host_.ShowMessage(QStringLiteral("Could not write file"), MessageIcon::None);
   }
 }

@@ -5,9 +5,12 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QThread>
-#include <limits>
 #include <new>
+#include <vector>
 
+#include "archive/head_texts.h"
+#include "archive/local_name.h"
+#include "page/file_io.h"
 #include "pelmora/render.h"
 #include "resources/command_ids.h"
 
@@ -28,6 +31,16 @@ class WaitCursor {
   WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
+// The patient's name, ID and exam date from the head record, cleaned and
+// converted as the search shows them; empty for a file too short for them.
+pelmora::HeadTexts ReadPatient(const uint8_t* bytes, qint64 size) {
+  if (size < pelmora::kHeadBytes) return {};
+  uint8_t head[pelmora::kHeadBytes];
+  std::copy_n(bytes, pelmora::kHeadBytes, head);
+  pelmora::CleanHeadTexts(head);
+  return pelmora::ReadHeadTexts(head);
+}
+
 }  // namespace
 
 CPelmoraDoc::CPelmoraDoc(CViewerHost& host, RenderFunction render)
@@ -40,7 +53,7 @@ CPelmoraDoc::~CPelmoraDoc() {
 
 void CPelmoraDoc::DeleteContents() {
   pixels_.reset();
-  display_ = QImage();
+  displayCache_.clear();
 }
 
 bool CPelmoraDoc::OnOpenDocument(const QString& path) {
@@ -63,15 +76,13 @@ bool CPelmoraDoc::OnOpenDocument(const QString& path) {
     return false;
   };
 
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return fail();
-  const qint64 size = file.size();
-  // RenderPage takes a 32-bit size; a larger file cannot be a report.
-  if (size < 0 || size >= static_cast<qint64>(std::numeric_limits<uint32_t>::max())) return fail();
-  std::unique_ptr<uint8_t[]> bytes(new (std::nothrow) uint8_t[static_cast<size_t>(size) + 1]);
-  if (!bytes) return fail();
-  if (file.read(reinterpret_cast<char*>(bytes.get()), size) != size) return fail();
-  file.close();
+  // Only a regular file of at most the report limit is read, and a FIFO or
+  // a device never makes the viewer wait.
+  std::vector<uint8_t> bytes;
+  // The name's own bytes: a row of the archive search may name a file whose
+  // name is not UTF-8.
+  if (!page::ReadReport(pelmora::EncodeLocalName(path).toStdString(), bytes)) return fail();
+  patient_ = ReadPatient(bytes.data(), static_cast<qint64>(bytes.size()));
 
   const bool eight = host_.ColorMode() != 0;
   info_ = page::MakePageBitmapInfo(eight);
@@ -81,8 +92,8 @@ bool CPelmoraDoc::OnOpenDocument(const QString& path) {
   width_ = pelmora::kPageWidth;
   height_ = pelmora::kPageHeight;
 
-  const int16_t status = render_(pixels_.get(), bytes.get(), static_cast<uint32_t>(size), eight ? 1 : 0);
-  bytes.reset();
+  const int16_t status = render_(pixels_.get(), bytes.data(), static_cast<uint32_t>(bytes.size()), eight ? 1 : 0);
+  bytes = {};
   if (status != 0) return fail();
   loaded_ = true;
   SetPathName(path);
@@ -106,8 +117,8 @@ QImage CPelmoraDoc::PageRegion(const QRect& pageRect) const {
   QImage img(r.size(), QImage::Format_Indexed8);
   if (img.isNull()) return {};
   img.setColorTable(ColorTable());
-  img.setDotsPerMeterX(11811);
-  img.setDotsPerMeterY(11811);
+  img.setDotsPerMeterX(page::kPixelsPerMetre);
+  img.setDotsPerMeterY(page::kPixelsPerMetre);
   const uint8_t* base = pixels_.get();
   for (int y = r.top(); y <= r.bottom(); ++y) {
     // Bottom-up raster: page row y is memory row height - 1 - y.
@@ -123,11 +134,22 @@ QImage CPelmoraDoc::PageRegion(const QRect& pageRect) const {
   return img;
 }
 
-void CPelmoraDoc::PrepareDisplayBitmap(int w, int h) {
-  if (!display_.isNull() && display_.width() == w && display_.height() == h) return;
+QImage CPelmoraDoc::PrepareDisplayBitmap(int w, int h) {
+  if (w <= 0 || h <= 0 || !pixels_) return {};
+  for (qsizetype i = 0; i < displayCache_.size(); ++i)
+    if (displayCache_[i].size() == QSize(w, h)) {
+      displayCache_.move(i, 0);
+      return displayCache_.front();
+    }
+  QImage scaled = ScaleForDisplay(w, h);
+  if (scaled.isNull()) return {};
+  displayCache_.prepend(scaled);
+  while (displayCache_.size() > kCachedSizes) displayCache_.removeLast();
+  return scaled;
+}
+
+QImage CPelmoraDoc::ScaleForDisplay(int w, int h) {
   WaitCursor wait;
-  display_ = QImage();
-  if (w <= 0 || h <= 0 || !pixels_) return;
   ++displayBuilds_;
   // Reductions take the integer area average. Only a true reduction in both
   // directions goes that way, so every output pixel averages at least one
@@ -138,21 +160,20 @@ void CPelmoraDoc::PrepareDisplayBitmap(int w, int h) {
     if (page::AverageDownscale(pixels_.get(), eightBit_, w, h, reduced, QThread::idealThreadCount())) {
       // One pass from the bottom-up blue-green-red rows to the top-down
       // screen format, instead of a mirror and a conversion.
-      display_ = QImage(w, h, QImage::Format_RGB32);
-      if (!display_.isNull()) {
+      QImage display(w, h, QImage::Format_RGB32);
+      if (!display.isNull()) {
         for (int y = 0; y < h; ++y) {
           const uint8_t* src = reduced.pixels.data() + static_cast<size_t>(h - 1 - y) * reduced.stride;
-          auto* dst = reinterpret_cast<QRgb*>(display_.scanLine(y));
+          auto* dst = reinterpret_cast<QRgb*>(display.scanLine(y));
           for (int x = 0; x < w; ++x, src += 3) dst[x] = qRgb(src[2], src[1], src[0]);
         }
-        return;
+        return display;
       }
     }
   }
   const QImage page = PageImage().convertToFormat(QImage::Format_RGB32);
-  if (page.isNull()) return;
-  display_ = page.size() == QSize(w, h) ? page
-                                        : page.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (page.isNull()) return {};
+  return page.size() == QSize(w, h) ? page : page.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 bool CPelmoraDoc::OnCmdMsg(int id) {

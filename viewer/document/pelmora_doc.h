@@ -1,12 +1,15 @@
 // A report document: one report file turned into its page raster, held as
 // RenderPage wrote it (bottom-up, 4 bits a pixel with the grey palette or 8
-// bits with the colour palette), plus the page scaled for the fit zoom modes.
+// bits with the colour palette), plus the page scaled to the sizes its views
+// show, cached by size.
 #pragma once
 #include <QImage>
+#include <QList>
 #include <QRect>
 #include <cstdint>
 #include <memory>
 
+#include "archive/head_texts.h"
 #include "document/document.h"
 #include "document/viewer_host.h"
 #include "page/page_files.h"
@@ -34,16 +37,19 @@ class CPelmoraDoc : public CDocument {
   const pelmora::page::PageBitmapInfo& BitmapInfo() const { return info_; }
   uint32_t ImageBytes() const { return pelmora::page::ImageBytes(eightBit_); }
   const uint8_t* Pixels() const { return pixels_.get(); }
+  // The patient's name, ID and exam date of the report as read at open.
+  const pelmora::HeadTexts& Patient() const { return patient_; }
 
   // Part of the page (top-down page coordinates, clipped to the page) as a
   // top-down 8-bit image with the page's colour table; null without a page.
   QImage PageRegion(const QRect& pageRect) const;
   QImage PageImage() const { return PageRegion(QRect(0, 0, width_, height_)); }
 
-  // Makes the display bitmap hold the page at w x h; cached per size.
-  void PrepareDisplayBitmap(int w, int h);
-  const QImage& DisplayBitmap() const { return display_; }
-  void ClearDisplayBitmap() { display_ = QImage(); }
+  // The page scaled to w x h for the screen (a reduction takes the area
+  // average); null for an empty size or without a page. The last few sizes
+  // are kept, so views of one document at one size share one scaling; each
+  // view holds its own copy, whatever the others show.
+  QImage PrepareDisplayBitmap(int w, int h);
   int DisplayBuilds() const { return displayBuilds_; }  // scalings done so far
 
   // Page export.
@@ -63,12 +69,15 @@ class CPelmoraDoc : public CDocument {
   CViewerHost& host_;
   RenderFunction render_;
   std::unique_ptr<uint8_t[]> pixels_;  // the page raster, imageSize bytes
-  QImage display_;
+  QImage ScaleForDisplay(int w, int h);
+  static constexpr int kCachedSizes = 3;
+  QList<QImage> displayCache_;  // most recently used first
   int width_ = 0;
   int height_ = 0;
   bool loaded_ = false;
   pelmora::page::PageBitmapInfo info_{};
   bool eightBit_ = false;
+  pelmora::HeadTexts patient_;
   bool counted_ = false;  // raised OpenReportCount, lowers it when released
   int displayBuilds_ = 0;
 };

@@ -22,6 +22,7 @@
 #include <algorithm>
 
 #include "document/document.h"
+#include "document/pelmora_doc.h"
 #include "frames/child_frame.h"
 #include "frames/lock_keys.h"
 #include "resources/command_ids.h"
@@ -145,7 +146,10 @@ bool CMainFrame::OnCreate() {
       QFont f = box->font();
       f.setWeight(QFont::Normal);
       box->setFont(f);
+      // The four modes, then the zoom steps: index and zoom mode are one.
       for (const char* name : res::kZoomNames) box->addItem(QString::fromLatin1(name));
+      for (int percent : zoom::kStepPercents) box->addItem(QStringLiteral("%1%").arg(percent));
+      box->setMaxVisibleItems(zoom::kModeCount);
       // 100 pixels, or wider where this platform's font needs it to show
       // every entry whole.
       box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -173,6 +177,9 @@ bool CMainFrame::OnCreate() {
   // Status bar: the message pane ("Ready" when idle) and the lock keys.
   ready_ = new QLabel(QString::fromLatin1(res::kReady), this);
   statusBar()->addWidget(ready_, 1);
+  patient_ = new QLabel(this);
+  patient_->setTextFormat(Qt::PlainText);
+  statusBar()->addPermanentWidget(patient_);
   const char* locks[3] = {"CAP", "NUM", "SCRL"};
   for (int i = 0; i < 3; ++i) {
     lockLabels_[i] = new QLabel(this);
@@ -220,14 +227,18 @@ void CMainFrame::AddChild(CChildFrame* child) {
     QTimer::singleShot(0, this, [this] { OnSubWindowActivated(mdi_->currentSubWindow()); });
   });
   connect(child, &QWidget::windowTitleChanged, this, &CMainFrame::UpdateTitle);
-  connect(child, &QMdiSubWindow::windowStateChanged, this, &CMainFrame::UpdateTitle);
+  connect(child, &QMdiSubWindow::windowStateChanged, this, [this, child](Qt::WindowStates, Qt::WindowStates now) {
+    // The state of the active window decides how the next one opens.
+    if (child == lastActive_ || child == mdi_->currentSubWindow()) childrenMaximized_ = now & Qt::WindowMaximized;
+    UpdateTitle();
+  });
   // A new window gets three quarters of the area, as document windows do
   // by default; when the active window is maximised the new one is too.
   // Before the main window is first shown its layout has not run yet.
   if (!isVisible() && layout()) layout()->activate();
   const QSize area = mdi_->contentsRect().size();
   if (area.width() > 100 && area.height() > 100) child->resize(area.width() * 3 / 4, area.height() * 3 / 4);
-  const bool maximised = lastActive_ && lastActive_->isMaximized();
+  const bool maximised = lastActive_ ? lastActive_->isMaximized() : childrenMaximized_;
   if (maximised) {
     child->showMaximized();
     return;
@@ -293,7 +304,18 @@ void CMainFrame::OnSubWindowActivated(QMdiSubWindow* window) {
   UpdateCmdUI();
 }
 
+void CMainFrame::UpdatePatientPane() {
+  const auto* report = qobject_cast<const CPelmoraDoc*>(ActiveDocument());
+  if (!report) {
+    patient_->clear();
+    return;
+  }
+  const pelmora::HeadTexts& p = report->Patient();
+  patient_->setText(QStringLiteral("%1    ID: %2    Exam date: %3").arg(p.name, p.id, p.date));
+}
+
 void CMainFrame::UpdateTitle() {
+  UpdatePatientPane();
   const QString app = QString::fromLatin1(res::kAppTitle);
   CChildFrame* c = ActiveChild();
   if (!c) {
@@ -355,6 +377,9 @@ bool CMainFrame::OnFrameCmdMsg(int id) {
     case cmd::WindowCascade: mdi_->cascadeSubWindows(); return true;
     case cmd::WindowTile: mdi_->tileSubWindows(); return true;
     case cmd::WindowArrange: ArrangeIcons(); return true;
+    case cmd::WindowClose:
+      if (QMdiSubWindow* w = ActiveChild()) w->close();
+      return true;
     default: return false;
   }
 }
@@ -365,6 +390,7 @@ bool CMainFrame::OnFrameUpdateCmdUI(CCmdUI& ui) {
     case cmd::ViewStatusBar: ui.SetCheck(!statusBar()->isHidden()); return true;
     case cmd::WindowCascade:
     case cmd::WindowTile:
+    case cmd::WindowClose:
     case cmd::WindowArrange: ui.Enable(ActiveChild() != nullptr); return true;
     default: return false;
   }

@@ -45,6 +45,12 @@ class CMainFrame : public QMainWindow {
   QComboBox* ZoomBox() const { return zoomBox_; }
   void SetZoomBoxSelection(int index);  // -1 clears it
   QToolBar* ToolBar() const { return toolBar_; }
+  // The status bar pane with the active report's patient name, ID and exam date.
+  QLabel* PatientPane() const { return patient_; }
+  // Whether new report windows open maximised: they do when the report
+  // window active before was maximised, also after it closed.
+  bool ChildrenMaximized() const { return childrenMaximized_; }
+  void SetChildrenMaximized(bool maximized) { childrenMaximized_ = maximized; }
   QAction* Action(int id) const { return actions_.value(id); }
   int CurrentMenu() const { return currentMenu_; }
   QMenu* RecentFileMenu() const;  // the File menu shown now
@@ -65,6 +71,7 @@ class CMainFrame : public QMainWindow {
   void ShowMenu(int resource);
   void OnSubWindowActivated(QMdiSubWindow* window);
   void UpdateTitle();
+  void UpdatePatientPane();
   void FillWindowList(QMenu* menu);
   void ArrangeIcons();
   CCmdTarget* ActiveTarget() const;  // the active view, or its document
@@ -78,6 +85,7 @@ class CMainFrame : public QMainWindow {
   QToolBar* toolBar_ = nullptr;
   QComboBox* zoomBox_ = nullptr;
   QLabel* ready_ = nullptr;
+  QLabel* patient_ = nullptr;
   QLabel* lockLabels_[3] = {};
   QMap<int, QAction*> actions_;
   QList<QAction*> recentActions_;
@@ -87,4 +95,5 @@ class CMainFrame : public QMainWindow {
   int currentMenu_ = 0;
   QMdiSubWindow* lastActive_ = nullptr;
   int cascade_ = 0;  // place of the next new window in the cascade
+  bool childrenMaximized_ = false;
 };

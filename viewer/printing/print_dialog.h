@@ -26,5 +26,10 @@ class CMyPrintDlg : public QPrintDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // Each platform's part (print_dialog_qt.cpp or print_dialog_native.cpp).
+  void AttachSizeGroup();
+  void ShowSizeGroup();
+  int RunDialog();
+
   printing::PrintSizeGroup* group_;
 };

@@ -7,7 +7,7 @@ namespace {
 
 constexpr MenuEntry kFile128[] = {
     {"&Open...\tCtrl+O", cmd::FileOpen}, {"&Find...\tCtrl+F", cmd::Find}, {nullptr, 0},
-    {nullptr, cmd::RecentFile1},         {nullptr, 0},                    {"E&xit", cmd::AppExit},
+    {nullptr, cmd::RecentFile1},         {nullptr, 0},                    {"E&xit\tCtrl+Q", cmd::AppExit},
 };
 constexpr MenuEntry kView128[] = {
     {"&Toolbar", cmd::ViewToolbar},
@@ -28,7 +28,7 @@ constexpr MenuEntry kFile129[] = {
     {nullptr, 0},
     {nullptr, cmd::RecentFile1},
     {nullptr, 0},
-    {"E&xit", cmd::AppExit},
+    {"E&xit\tCtrl+Q", cmd::AppExit},
 };
 constexpr MenuEntry kEdit129[] = {{"&Copy\tCtrl+C", cmd::EditCopy}};
 constexpr MenuEntry kView129[] = {
@@ -37,16 +37,21 @@ constexpr MenuEntry kView129[] = {
     {nullptr, 0},
     {"Options...", cmd::Options},
     {nullptr, 0},
-    {"&Zoom (100%)", cmd::ZoomActual},
+    {"&Zoom (100%)\tCtrl+0", cmd::ZoomActual},
     {"&Fit to window", cmd::FitWindow},
     {"Fit to &width", cmd::FitWidth},
     {"Fit to &height", cmd::FitHeight},
+    {nullptr, 0},
+    {"Zoom &In\tCtrl++", cmd::ZoomIn},
+    {"Zoom &Out\tCtrl+-", cmd::ZoomOut},
 };
 constexpr MenuEntry kWindow129[] = {
     {"&New Window", cmd::WindowNew},
     {"&Cascade", cmd::WindowCascade},
     {"&Tile", cmd::WindowTile},
     {"&Arrange Icons", cmd::WindowArrange},
+    {nullptr, 0},
+    {"C&lose Window\tCtrl+W", cmd::WindowClose},
 };
 
 constexpr Menu kMenu128[] = {{"&File", kFile128}, {"&View", kView128}, {"&Help", kHelp}};
@@ -59,6 +64,11 @@ constexpr int kToolbar[] = {cmd::FileOpen, cmd::FileSaveAs, 0, cmd::EditCopy, 0,
 constexpr Accelerator kAccelerators[] = {
     {"Ctrl+O", cmd::FileOpen},  {"Ctrl+F", cmd::Find},      {"Ctrl+S", cmd::FileSaveAs},
     {"Ctrl+P", cmd::FilePrint}, {"Ctrl+C", cmd::EditCopy},  {"Ctrl+Ins", cmd::EditCopy},
+    // Shortcuts of document viewers; the first key of a command is the one
+    // its menu entry shows.
+    {"Ctrl+Q", cmd::AppExit},   {"Ctrl+0", cmd::ZoomActual}, {"Ctrl++", cmd::ZoomIn},
+    {"Ctrl+=", cmd::ZoomIn},    {"Ctrl+-", cmd::ZoomOut},    {"Ctrl+W", cmd::WindowClose},
+    {"Ctrl+F4", cmd::WindowClose},
 };
 
 struct Prompt {
@@ -85,6 +95,9 @@ constexpr Prompt kPrompts[] = {
     {cmd::WindowNew, "Open another window on the active document\nNew Window"},
     {cmd::WindowCascade, "Arrange the windows so that they overlap\nCascade Windows"},
     {cmd::WindowTile, "Arrange the windows side by side without overlapping\nTile Windows"},
+    {cmd::ZoomIn, "Enlarge the page by one zoom step\nZoom In"},
+    {cmd::ZoomOut, "Reduce the page by one zoom step\nZoom Out"},
+    {cmd::WindowClose, "Close the active window\nClose Window"},
     {cmd::WindowArrange, "Arrange the minimised windows along the bottom\nArrange Icons"},
     {cmd::ViewToolbar, "Show or hide the toolbar\nToggle Toolbar"},
     {cmd::ViewStatusBar, "Show or hide the status bar\nToggle Status Bar"},

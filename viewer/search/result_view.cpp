@@ -64,21 +64,48 @@ CViewResult::CViewResult(QWidget* parent) : QTableWidget(parent) {
   header->viewport()->installEventFilter(this);
 }
 
-int CViewResult::TextWidth(const QString& text) const { return fontMetrics().horizontalAdvance(text); }
+int CViewResult::TextWidth(const QString& text) const {
+  // The sum of the characters' advances, each measured once: as wide as the
+  // shaped text or wider (kerning only narrows it), and a table look-up per
+  // character instead of a text layout, which matters for a search that
+  // measures every match.
+  if (advanceFont_ != font()) {
+    advances_.clear();
+    advanceFont_ = font();
+  }
+  const QFontMetrics metrics = fontMetrics();
+  int width = 0;
+  for (const QChar c : text) {
+    if (c.isSurrogate()) return metrics.horizontalAdvance(text);
+    auto it = advances_.constFind(c.unicode());
+    if (it == advances_.cend()) it = advances_.insert(c.unicode(), metrics.horizontalAdvance(c));
+    width += it.value();
+  }
+  return width;
+}
 
 int CViewResult::AppendRow(const ResultRow& row) {
-  const int index = rowCount();
-  insertRow(index);
-  for (int c = 0; c < kResultColumns; ++c) {
-    auto* item = new QTableWidgetItem(row.Column(c));
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    if (c == pelmora::kFileColumn) item->setData(kFolderRole, row.folder);
-    setItem(index, c, item);
+  AppendRows(&row, 1);
+  return rowCount() - 1;
+}
+
+void CViewResult::AppendRows(const ResultRow* rows, int count) {
+  if (count <= 0) return;
+  const int first = rowCount();
+  setRowCount(first + count);
+  for (int r = 0; r < count; ++r) {
+    for (int c = 0; c < kResultColumns; ++c) {
+      auto* item = new QTableWidgetItem(rows[r].Column(c));
+      item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
+      if (c == pelmora::kFileColumn) item->setData(kFolderRole, rows[r].folder);
+      setItem(first + r, c, item);
+    }
   }
-  return index;
 }
 
 void CViewResult::DeleteAllRows() {
+  // New rows come in folder order: no column is sorted any more.
+  horizontalHeader()->setSortIndicatorShown(false);
   setUpdatesEnabled(false);
   for (int r = rowCount() - 1; r >= 0; --r) removeRow(r);
   setUpdatesEnabled(true);
@@ -135,6 +162,16 @@ bool CViewResult::SortByColumn(int column, bool ascending, int low, int high) {
 void CViewResult::OnHeaderClick(int column, int button) {
   Rows rows(*this);
   pelmora::OnHeaderClick(rows, sortState_, column, button);
+  QHeaderView* header = horizontalHeader();
+  // A left click on a list with rows sorted it: the arrow marks the column
+  // and the list shows its top.
+  if (button == 0 && rowCount() > 0) {
+    header->setSortIndicatorShown(true);
+    scrollToTop();
+  }
+  // Also puts back an arrow that the header's own click handling moved.
+  if (header->isSortIndicatorShown())
+    header->setSortIndicator(sortState_.column, sortState_.ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
 void CViewResult::OpenSelectedResults() {

@@ -3,6 +3,8 @@
 // sort it; Enter and double-click open the selected reports.
 #pragma once
 #include <QStringList>
+#include <QFont>
+#include <QHash>
 #include <QTableWidget>
 
 #include "archive/result_row.h"
@@ -21,6 +23,8 @@ class CViewResult : public QTableWidget {
   // folder it was found in, so it opens from there whatever the archive
   // setting says later.
   int AppendRow(const pelmora::ResultRow& row);
+  // Appends count rows at once, in their order.
+  void AppendRows(const pelmora::ResultRow* rows, int count);
   // Deletes every row, last first, with painting suspended.
   void DeleteAllRows();
   QString RowText(int row, int column) const;
@@ -54,6 +58,9 @@ class CViewResult : public QTableWidget {
   void ExchangeRows(int a, int b);
 
   pelmora::SortState sortState_;
+  // TextWidth's advance of each character, for the font it was measured in.
+  mutable QHash<char16_t, int> advances_;
+  mutable QFont advanceFont_;
 };
 
 // Whether widget is a results list: while one is the active document window,

@@ -1,6 +1,7 @@
 #include "search/result_view.h"
 
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -47,6 +48,7 @@ class ResultViewTest : public QObject {
   void headerClicksSort_data();
   void headerClicksSort();
   void selectionAndFocusMoveWithTheRow();
+  void sortShowsTheTopAndAnArrow();
   void enterOpensTheSelectedRowsTopToBottom();
   void doubleClickOpensTheRowsSelectedByItsFirstClick();
 
@@ -110,6 +112,38 @@ void ResultViewTest::headerClicksSort() {
     ClickHeader(*view_, columns[i], buttons[i] ? Qt::RightButton : Qt::LeftButton);
     QCOMPARE(Files(*view_), orders[i]);
   }
+}
+
+void ResultViewTest::sortShowsTheTopAndAnArrow() {
+  for (int i = 0; i < 200; ++i)
+    view_->AppendRow(Row(QStringLiteral("%1.kxr").arg(i, 3, 10, QChar('0')), "Name", QString::number(i), "01/01/2000"));
+  view_->show();
+  QHeaderView* header = view_->horizontalHeader();
+  QVERIFY(!header->isSortIndicatorShown());
+  const struct {
+    int column;
+    Qt::MouseButton button;
+    int arrowColumn;
+    Qt::SortOrder order;
+  } clicks[] = {
+      {pelmora::kDateColumn, Qt::LeftButton, pelmora::kDateColumn, Qt::AscendingOrder},
+      {pelmora::kDateColumn, Qt::LeftButton, pelmora::kDateColumn, Qt::DescendingOrder},
+      {pelmora::kNameColumn, Qt::RightButton, pelmora::kDateColumn, Qt::DescendingOrder},  // no sort
+      {pelmora::kIdColumn, Qt::LeftButton, pelmora::kIdColumn, Qt::AscendingOrder},
+  };
+  for (const auto& c : clicks) {
+    view_->scrollToBottom();
+    const int scrolled = view_->verticalScrollBar()->value();
+    QVERIFY(scrolled > 0);
+    ClickHeader(*view_, c.column, c.button);
+    QVERIFY(header->isSortIndicatorShown());
+    QCOMPARE(header->sortIndicatorSection(), c.arrowColumn);
+    QCOMPARE(header->sortIndicatorOrder(), c.order);
+    QCOMPARE(view_->verticalScrollBar()->value(), c.button == Qt::LeftButton ? 0 : scrolled);
+  }
+  // Rows of a new search are in folder order again.
+  view_->DeleteAllRows();
+  QVERIFY(!header->isSortIndicatorShown());
 }
 
 void ResultViewTest::selectionAndFocusMoveWithTheRow() {

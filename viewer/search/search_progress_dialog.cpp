@@ -1,9 +1,12 @@
 #include "search/search_progress_dialog.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <algorithm>
 
 #include "search/result_view.h"
 #include "search/search_layout.h"
@@ -56,8 +59,9 @@ void CSearchProgressDlg::Blink() { message_->setVisible(message_->isHidden()); }
 
 void CSearchProgressDlg::StartWalk() {
   startTimer_.stop();
-  if (walker_.Start() != pelmora::ArchiveWalker::StartStatus::kOk) {
-    FinishSearch();
+  emit walkStarted();
+  if (const auto status = walker_.Start(); status != pelmora::ArchiveWalker::StartStatus::kOk) {
+    FinishSearch(status);
     return;
   }
   batchTimer_.start();
@@ -65,38 +69,78 @@ void CSearchProgressDlg::StartWalk() {
 
 void CSearchProgressDlg::SearchBatch() {
   batchTimer_.stop();
-  const int before = walker_.EntriesExamined();
-  const bool more = walker_.SearchBatch(pelmora::ArchiveWalker::kBatchEntries,
-                                        [this](const pelmora::ResultRow& row) { AddMatch(row); });
-  if (more) batchTimer_.start();
-  emit batchDone(walker_.EntriesExamined() - before);
-  // An observer of batchDone may have stopped the search.
-  if (!more && !ended_) FinishSearch();
+  QElapsedTimer clock;
+  clock.start();
+  bool more = true;
+  do {
+    const int before = walker_.EntriesExamined();
+    const qint64 started = clock.nsecsElapsed();
+    more = walker_.SearchBatch(chunk_, [this](const pelmora::ResultRow& row) { pending_.push_back(row); });
+    AddMatches();
+    const int examined = walker_.EntriesExamined() - before;
+    // The next chunk takes about a third of the budget at this pace, so a
+    // slow folder (a network share) keeps the dialog as responsive as a fast one.
+    const qint64 spent = std::max<qint64>(clock.nsecsElapsed() - started, 1);
+    const qint64 fit = qint64(examined) * kBudgetMs * 1000000 / 3 / spent;
+    chunk_ = int(std::clamp<qint64>(fit, kMinChunkEntries, kMaxChunkEntries));
+    emit batchDone(examined);
+    // An observer of batchDone may have stopped the search.
+    if (ended_) return;
+  } while (more && clock.elapsed() < kBudgetMs);
+  if (more) {
+    batchTimer_.start();
+    return;
+  }
+  emit walkEnded();
+  if (!ended_) FinishSearch();
 }
 
-void CSearchProgressDlg::AddMatch(const pelmora::ResultRow& row) {
-  if (!results_) return;
-  results_->AppendRow(row);
+void CSearchProgressDlg::AddMatches() {
+  if (!results_ || pending_.empty()) {
+    pending_.clear();
+    return;
+  }
+  results_->AppendRows(pending_.data(), int(pending_.size()));
   // Columns widen to fit the new texts and never shrink here; the hidden key
   // column is left alone.
-  for (int i = 0; i < 4; ++i) {
-    const int width = results_->TextWidth(row.Column(i)) + 16;
-    if (width > columnWidths_[i]) {
-      columnWidths_[i] = width;
-      results_->SetColumnWidth(i, width);
+  for (const pelmora::ResultRow& row : pending_) {
+    for (int i = 0; i < 4; ++i) {
+      const int width = results_->TextWidth(row.Column(i)) + 16;
+      if (width > columnWidths_[i]) {
+        columnWidths_[i] = width;
+        results_->SetColumnWidth(i, width);
+      }
     }
   }
+  pending_.clear();
 }
 
-void CSearchProgressDlg::FinishSearch() {
-  const QString summary = QStringLiteral("Search done.\n\nFiles searched: %1\nMatches found: %2")
-                              .arg(walker_.FilesSearched())
-                              .arg(walker_.MatchesFound());
+QString CSearchProgressDlg::FailureText(pelmora::ArchiveWalker::StartStatus status, const QString& folder) {
+  using Status = pelmora::ArchiveWalker::StartStatus;
+  const QString shown = QDir::toNativeSeparators(folder);
+  switch (status) {
+    case Status::kMissing: return QStringLiteral("The archive folder does not exist:\n%1").arg(shown);
+    case Status::kNotAFolder: return QStringLiteral("The archive folder is not a folder:\n%1").arg(shown);
+    case Status::kUnreadable:
+      return QStringLiteral("The archive folder cannot be read (permission denied):\n%1").arg(shown);
+    case Status::kOk: break;
+  }
+  return QString();
+}
+
+void CSearchProgressDlg::FinishSearch(pelmora::ArchiveWalker::StartStatus status) {
+  const bool failed = status != pelmora::ArchiveWalker::StartStatus::kOk;
+  const QString text =
+      failed ? FailureText(status, walker_.Folder()) + QStringLiteral("\n\nChoose the archive folder in View > Options.")
+             : QStringLiteral("Search done.\n\nFiles searched: %1\nMatches found: %2\n\nFolder searched: %3")
+                   .arg(walker_.FilesSearched())
+                   .arg(walker_.MatchesFound())
+                   .arg(QDir::toNativeSeparators(walker_.Folder()));
   hideTimer_.start();
   // Owned by the dialog's parent rather than the dialog itself, so that
   // hiding the dialog leaves the message on screen.
-  QMessageBox box(QMessageBox::Information, QGuiApplication::applicationDisplayName(), summary,
-                  QMessageBox::Ok, parentWidget());
+  QMessageBox box(failed ? QMessageBox::Warning : QMessageBox::Information, QGuiApplication::applicationDisplayName(),
+                  text, QMessageBox::Ok, parentWidget());
   box.exec();
   done(kSearchDone);
 }

@@ -1,13 +1,14 @@
 // The modal progress dialog of one archive search: it walks the archive
-// folder in batches of at most ten entries, one batch per timer event, so the
-// program keeps painting and Stop keeps working, appends each match to the
-// results list and ends with a summary.
+// folder in chunks for a time budget per timer event, so the program keeps
+// painting and Stop keeps working, appends each match to the results list in
+// folder order and ends with a summary.
 #pragma once
 #include <QDialog>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
 #include <memory>
+#include <vector>
 
 #include "archive/archive_walker.h"
 #include "search/result_view.h"
@@ -24,6 +25,11 @@ class CSearchProgressDlg : public QDialog {
   // Timer periods in milliseconds: blinking, start of the walk, between
   // batches, hiding behind the summary.
   static constexpr int kBlinkMs = 250, kStartMs = 100, kBatchMs = 1, kHideMs = 100;
+  // One timer event walks chunks of entries until kBudgetMs have passed:
+  // long enough that the walk runs at the speed of the search core, short
+  // enough that painting, Stop and Escape wait for no more. The first chunk
+  // has kChunkEntries entries; later ones are sized to the pace measured.
+  static constexpr int kBudgetMs = 25, kChunkEntries = 256, kMinChunkEntries = 16, kMaxChunkEntries = 4096;
 
   // results: the list the matches go to (not owned). folder: the archive
   // folder. criteria: as typed; made into patterns when the dialog starts.
@@ -36,8 +42,15 @@ class CSearchProgressDlg : public QDialog {
 
   void done(int result) override;
 
+  // The message for a folder that could not be listed.
+  static QString FailureText(pelmora::ArchiveWalker::StartStatus status, const QString& folder);
+
  signals:
-  // After each batch, with the number of folder entries it examined.
+  // When the walk begins (before the folder is listed), and when its last
+  // entry was examined (before the summary).
+  void walkStarted();
+  void walkEnded();
+  // After each chunk, with the number of folder entries it examined.
   void batchDone(int entries);
 
  protected:
@@ -48,12 +61,15 @@ class CSearchProgressDlg : public QDialog {
   void Blink();
   void StartWalk();
   void SearchBatch();
-  void AddMatch(const pelmora::ResultRow& row);
-  void FinishSearch();
+  void AddMatches();  // the rows of one chunk, to the list
+  // The summary, or what kept the walk from starting.
+  void FinishSearch(pelmora::ArchiveWalker::StartStatus status = pelmora::ArchiveWalker::StartStatus::kOk);
 
   QPointer<CViewResult> results_;  // not owned; matches are dropped if it goes away
   pelmora::ArchiveWalker walker_;
   int columnWidths_[4] = {};
+  int chunk_ = kChunkEntries;
+  std::vector<pelmora::ResultRow> pending_;  // matches of the chunk being walked
   bool initialised_ = false;
   bool ended_ = false;
   QLabel* message_;

@@ -9,6 +9,7 @@
 #include "archive/date_sort_key.h"
 #include "search/result_view.h"
 #include "search/test_helpers.h"
+#include "document/testing_host.h"
 #include "support/archive_maker.h"
 
 using namespace pelmora::search::test;
@@ -48,8 +49,11 @@ void CloseSummary(SummarySeen& seen, CSearchProgressDlg& progress, bool watchBli
       [&progress](QMessageBox*) { return !progress.isVisible(); });
 }
 
-QString Summary(int searched, int found) {
-  return QStringLiteral("Search done.\n\nFiles searched: %1\nMatches found: %2").arg(searched).arg(found);
+QString Summary(int searched, int found, const QString& folder) {
+  return QStringLiteral("Search done.\n\nFiles searched: %1\nMatches found: %2\n\nFolder searched: %3")
+      .arg(searched)
+      .arg(found)
+      .arg(folder);
 }
 
 }  // namespace
@@ -58,13 +62,15 @@ class SearchProgressDialogTest : public QObject {
   Q_OBJECT
  private slots:
   void initTestCase() { QApplication::setApplicationDisplayName("Pelmora"); }
-  void walksInBatchesAndEndsWithTheSummary();
-  void stopAfterTheFirstBatchKeepsItsRows();
-  void missingFolderGivesAnEmptySummaryAtOnce();
+  void walksInChunksAndEndsWithTheSummary();
+  void stopAfterTheFirstChunkKeepsItsRows();
+  void escapeStopsTheWalk();
+  void folderThatCannotBeListedIsNamedWithTheReason_data();
+  void folderThatCannotBeListedIsNamedWithTheReason();
   void columnsWidenButNeverShrink();
 };
 
-void SearchProgressDialogTest::walksInBatchesAndEndsWithTheSummary() {
+void SearchProgressDialogTest::walksInChunksAndEndsWithTheSummary() {
   QTemporaryDir dir;
   pelmora::testing::ArchiveOptions options;
   options.count = 25;
@@ -76,10 +82,11 @@ void SearchProgressDialogTest::walksInBatchesAndEndsWithTheSummary() {
   SummarySeen seen;
   CloseSummary(seen, progress, true);
   QCOMPARE(progress.exec(), CSearchProgressDlg::kSearchDone);
-  QCOMPARE(batches, QList<int>({10, 10, 5}));
+  // 25 entries take one chunk of one timer event.
+  QCOMPARE(batches, QList<int>({25}));
   QVERIFY(seen.shown);
   QCOMPARE(seen.title, QString("Pelmora"));
-  QCOMPARE(seen.text, Summary(25, 25));
+  QCOMPARE(seen.text, Summary(25, 25, dir.path() + "/"));
   QCOMPARE(seen.icon, QMessageBox::Information);
   QVERIFY(seen.progressHidden);  // hidden behind the summary by its timer
   QVERIFY(seen.boxVisible);
@@ -94,10 +101,10 @@ void SearchProgressDialogTest::walksInBatchesAndEndsWithTheSummary() {
   }
 }
 
-void SearchProgressDialogTest::stopAfterTheFirstBatchKeepsItsRows() {
+void SearchProgressDialogTest::stopAfterTheFirstChunkKeepsItsRows() {
   QTemporaryDir dir;
   pelmora::testing::ArchiveOptions options;
-  options.count = 25;
+  options.count = 2 * CSearchProgressDlg::kChunkEntries + 10;
   pelmora::testing::MakeArchive(dir.path().toStdString(), options);
   CViewResult list;
   CSearchProgressDlg progress(list, dir.path(), {});
@@ -112,25 +119,62 @@ void SearchProgressDialogTest::stopAfterTheFirstBatchKeepsItsRows() {
     box->accept();
   });
   QCOMPARE(progress.exec(), int(QDialog::Rejected));
-  // Nothing runs after Stop, even with the events of a while processed.
+  // Nothing runs after Stop, not even the rest of its timer event, with the
+  // events of a while processed.
   QTest::qWait(3 * CSearchProgressDlg::kStartMs);
-  QCOMPARE(batches, QList<int>({10}));
-  QCOMPARE(list.rowCount(), 10);
-  QCOMPARE(progress.FilesSearched(), 10);
+  QCOMPARE(batches, QList<int>({CSearchProgressDlg::kChunkEntries}));
+  QCOMPARE(list.rowCount(), CSearchProgressDlg::kChunkEntries);
+  QCOMPARE(progress.FilesSearched(), CSearchProgressDlg::kChunkEntries);
   QVERIFY(!summaryShown);
 }
 
-void SearchProgressDialogTest::missingFolderGivesAnEmptySummaryAtOnce() {
+void SearchProgressDialogTest::escapeStopsTheWalk() {
   QTemporaryDir dir;
+  pelmora::testing::ArchiveOptions options;
+  options.count = 2 * CSearchProgressDlg::kChunkEntries + 10;
+  pelmora::testing::MakeArchive(dir.path().toStdString(), options);
   CViewResult list;
-  CSearchProgressDlg progress(list, dir.path() + "/missing/", {});
+  CSearchProgressDlg progress(list, dir.path(), {});
+  int chunks = 0;
+  connect(&progress, &CSearchProgressDlg::batchDone, this, [&](int) {
+    if (++chunks == 1) QTest::keyClick(&progress, Qt::Key_Escape);
+  });
+  QCOMPARE(progress.exec(), int(QDialog::Rejected));
+  QCOMPARE(chunks, 1);
+  QCOMPARE(list.rowCount(), CSearchProgressDlg::kChunkEntries);
+}
+
+void SearchProgressDialogTest::folderThatCannotBeListedIsNamedWithTheReason_data() {
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<QString>("reason");
+  QTest::newRow("missing") << "missing" << "does not exist";
+  QTest::newRow("a file") << "file" << "is not a folder";
+  QTest::newRow("unreadable") << "unreadable" << "cannot be read (permission denied)";
+}
+
+void SearchProgressDialogTest::folderThatCannotBeListedIsNamedWithTheReason() {
+  QFETCH(QString, kind);
+  QFETCH(QString, reason);
+  QTemporaryDir dir;
+  const QString folder = dir.filePath(kind) + "/";
+  if (kind == "file") WriteTestFile(dir.filePath(kind), "plain");
+  if (kind == "unreadable") {
+    QVERIFY(QDir(dir.path()).mkdir(kind));
+    QFile::setPermissions(dir.filePath(kind), QFileDevice::WriteOwner);
+    if (QDir(folder).isReadable()) QSKIP("this user reads every folder");
+  }
+  CViewResult list;
+  CSearchProgressDlg progress(list, folder, {});
   QSignalSpy batches(&progress, &CSearchProgressDlg::batchDone);
   SummarySeen seen;
   CloseSummary(seen, progress);
   QCOMPARE(progress.exec(), CSearchProgressDlg::kSearchDone);
-  QCOMPARE(seen.text, Summary(0, 0));
+  QVERIFY2(seen.text.startsWith("The archive folder " + reason + ":\n" + folder), qPrintable(seen.text));
+  QVERIFY(!seen.text.contains("Files searched"));
+  QCOMPARE(seen.icon, QMessageBox::Warning);
   QCOMPARE(batches.count(), 0);
   QCOMPARE(list.rowCount(), 0);
+  QFile::setPermissions(dir.filePath(kind), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 void SearchProgressDialogTest::columnsWidenButNeverShrink() {

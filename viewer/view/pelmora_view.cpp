@@ -1,11 +1,14 @@
 #include "view/pelmora_view.h"
 
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QPrinter>
 #include <QScrollBar>
+#include <QWheelEvent>
+#include <vector>
 
 #include "document/pelmora_doc.h"
 #include "document/viewer_host.h"
@@ -24,6 +27,15 @@ int ModeOfCommand(int id) {
     default: return -1;
   }
 }
+
+bool IsFitMode(int mode) { return mode == zoom::FitWindow || mode == zoom::FitWidth || mode == zoom::FitHeight; }
+
+// Modes painted straight from the page (at its own size, or enlarged pixel
+// by pixel so that it stays sharp) rather than from a scaled copy.
+bool PaintsFromPage(int mode) { return mode == zoom::Zoom100 || zoom::StepPercent(mode) > 100; }
+
+// The wheel turns of one notch.
+constexpr int kWheelNotch = 120;
 }  // namespace
 
 CPelmoraView::CPelmoraView(CPelmoraDoc* doc, CViewerHost& host, QWidget* parent)
@@ -48,6 +60,7 @@ CPelmoraView::CPelmoraView(CPelmoraDoc* doc, CViewerHost& host, QWidget* parent)
 QRect CPelmoraView::OuterRect() const { return QRect(mapToGlobal(QPoint(0, 0)), size()); }
 
 void CPelmoraView::SetZoomMode(int mode) {
+  if (zoom::StepPercent(mode) == 100) mode = zoom::Zoom100;
   timer_.stop();
   zoomWindowRect_ = OuterRect();
   mode_ = mode;
@@ -59,16 +72,37 @@ void CPelmoraView::SetZoomMode(int mode) {
   const int S = horizontalScrollBar()->sizeHint().height();
   const int PW = doc_ ? doc_->Width() : zoom::kPageWidth;
   const int PH = doc_ ? doc_->Height() : zoom::kPageHeight;
-  QSize total(PW, PH);
-  if (mode == zoom::Zoom100) {
-    if (doc_) doc_->ClearDisplayBitmap();
-  } else {
-    const zoom::Size s = zoom::FitSize(mode, W, H, V, S, PW, PH);
-    if (doc_) doc_->PrepareDisplayBitmap(s.w, s.h);
-    total = QSize(std::max(s.w, 0), std::max(s.h, 0));
-  }
-  SetScrollSizes(total);
+  const zoom::Size s = zoom::ShownSize(mode, W, H, V, S, PW, PH);
+  // This view's own copy: other views of the document keep theirs.
+  display_ = PaintsFromPage(mode) || !doc_ ? QImage() : doc_->PrepareDisplayBitmap(s.w, s.h);
+  SetScrollSizes(QSize(std::max(s.w, 0), std::max(s.h, 0)));
   viewport()->update();
+}
+
+void CPelmoraView::ZoomAround(int mode, QPoint anchor) {
+  QScrollBar* h = horizontalScrollBar();
+  QScrollBar* v = verticalScrollBar();
+  const QSize before = scrollSize_;
+  const QSize viewBefore = viewport()->size();
+  const QPoint scroll(h->value(), v->value());
+  SetZoomMode(mode);
+  const QSize after = scrollSize_;
+  const QSize viewAfter = viewport()->size();
+  h->setValue(zoom::AnchoredScroll(anchor.x(), scroll.x(), zoom::CentreOffset(viewBefore.width(), before.width()),
+                                   before.width(), zoom::CentreOffset(viewAfter.width(), after.width()), after.width()));
+  v->setValue(zoom::AnchoredScroll(anchor.y(), scroll.y(), zoom::CentreOffset(viewBefore.height(), before.height()),
+                                   before.height(), zoom::CentreOffset(viewAfter.height(), after.height()),
+                                   after.height()));
+}
+
+bool CPelmoraView::StepZoom(int direction) { return StepZoom(direction, viewport()->rect().center()); }
+
+bool CPelmoraView::StepZoom(int direction, QPoint anchor) {
+  const int next = zoom::StepFrom(scrollSize_.width(), doc_ ? doc_->Width() : zoom::kPageWidth, direction);
+  if (next < 0) return false;
+  ZoomAround(next, anchor);
+  host_.SetZoomBoxSelection(mode_);
+  return true;
 }
 
 void CPelmoraView::SetScrollSizes(QSize total) {
@@ -93,6 +127,17 @@ void CPelmoraView::SetScrollSizes(QSize total) {
   v->setPageStep(std::max(1, viewH));
   h->setSingleStep(std::max(1, total.width() / 10 / 10));
   v->setSingleStep(std::max(1, total.height() / 10 / 10));
+  UpdateCursor();
+}
+
+void CPelmoraView::UpdateCursor() {
+  // The hand shows that the page can be dragged.
+  if (dragging_)
+    viewport()->setCursor(Qt::ClosedHandCursor);
+  else if (horizontalScrollBar()->maximum() > 0 || verticalScrollBar()->maximum() > 0)
+    viewport()->setCursor(Qt::OpenHandCursor);
+  else
+    viewport()->unsetCursor();
 }
 
 void CPelmoraView::PageAction(Qt::Orientation o, int action) {
@@ -114,23 +159,29 @@ void CPelmoraView::OnInitialUpdate() {
 }
 
 void CPelmoraView::OnActivateView(bool activate) {
-  if (activate) host_.SetZoomBoxSelection(mode_);
+  if (!activate) return;
+  // A fit-mode window resized while another document was active fits its
+  // new size now.
+  const QRect outer = OuterRect();
+  if (IsFitMode(mode_) && (outer.width() != zoomWindowRect_.width() || outer.height() != zoomWindowRect_.height()))
+    SetZoomMode(mode_);
+  host_.SetZoomBoxSelection(mode_);
 }
 
 void CPelmoraView::OnZoomBoxSelChange(int index) {
-  if (index < zoom::Zoom100 || index > zoom::FitHeight) return;
-  SetZoomMode(index);
+  if (index < zoom::Zoom100 || index >= zoom::kModeCount) return;
+  ZoomAround(index, viewport()->rect().center());
+  // The 100% step is Zoom 100% itself.
+  if (mode_ != index) host_.SetZoomBoxSelection(mode_);
   setFocus(Qt::OtherFocusReason);
 }
 
 QPoint CPelmoraView::BitmapOrigin() const {
+  // A page smaller than the window is centred.
   const QPoint scroll(horizontalScrollBar()->value(), verticalScrollBar()->value());
-  if (doc_ && !doc_->DisplayBitmap().isNull()) {
-    const QSize b = doc_->DisplayBitmap().size();
-    const QSize c = viewport()->size();
-    return QPoint(zoom::CentreOffset(c.width(), b.width()), zoom::CentreOffset(c.height(), b.height())) - scroll;
-  }
-  return -scroll;
+  const QSize c = viewport()->size();
+  return QPoint(zoom::CentreOffset(c.width(), scrollSize_.width()), zoom::CentreOffset(c.height(), scrollSize_.height())) -
+         scroll;
 }
 
 void CPelmoraView::paintEvent(QPaintEvent* event) {
@@ -138,14 +189,43 @@ void CPelmoraView::paintEvent(QPaintEvent* event) {
   p.fillRect(event->rect(), palette().brush(QPalette::Mid));
   if (!doc_ || !doc_->HasPage()) return;
   const QPoint origin = BitmapOrigin();
-  if (!doc_->DisplayBitmap().isNull()) {
-    p.drawImage(origin, doc_->DisplayBitmap());
-    return;
+  if (mode_ == zoom::Zoom100) {
+    // Only the part of the page that is to be repainted is unpacked.
+    const QRect part = event->rect().translated(-origin);
+    const QImage region = doc_->PageRegion(part);
+    if (!region.isNull())
+      p.drawImage(part.intersected(QRect(0, 0, doc_->Width(), doc_->Height())).topLeft() + origin, region);
+  } else if (PaintsFromPage(mode_)) {
+    PaintEnlarged(p, event->rect(), origin);
+  } else if (!display_.isNull()) {
+    p.drawImage(origin, display_);
   }
-  // 100%: only the part of the page that is to be repainted is unpacked.
-  const QRect part = event->rect().translated(-origin);
-  const QImage region = doc_->PageRegion(part);
-  if (!region.isNull()) p.drawImage(part.intersected(QRect(0, 0, doc_->Width(), doc_->Height())).topLeft() + origin, region);
+}
+
+void CPelmoraView::PaintEnlarged(QPainter& p, const QRect& exposed, QPoint origin) const {
+  // Each screen pixel takes the page pixel it falls in, so the enlarged
+  // page stays sharp; only the part to be repainted is built.
+  const QSize shown = scrollSize_;
+  const QRect target = exposed.intersected(QRect(origin, shown));
+  if (target.isEmpty() || zoom::StepPercent(mode_) <= 0) return;
+  const QRect c = target.translated(-origin);  // in shown-page pixels
+  const int percent = zoom::StepPercent(mode_), PW = doc_->Width(), PH = doc_->Height();
+  auto pageX = [&](int x) { return std::min(x * 100 / percent, PW - 1); };
+  auto pageY = [&](int y) { return std::min(y * 100 / percent, PH - 1); };
+  const QPoint from(pageX(c.left()), pageY(c.top()));
+  const QImage src = doc_->PageRegion(QRect(from, QPoint(pageX(c.right()), pageY(c.bottom()))));
+  if (src.isNull()) return;
+  QImage out(c.size(), QImage::Format_Indexed8);
+  if (out.isNull()) return;
+  out.setColorTable(src.colorTable());
+  std::vector<int> column(static_cast<size_t>(c.width()));
+  for (int x = 0; x < c.width(); ++x) column[static_cast<size_t>(x)] = std::min(pageX(c.left() + x) - from.x(), src.width() - 1);
+  for (int y = 0; y < c.height(); ++y) {
+    const uchar* row = src.constScanLine(std::min(pageY(c.top() + y) - from.y(), src.height() - 1));
+    uchar* dst = out.scanLine(y);
+    for (int x = 0; x < c.width(); ++x) dst[x] = row[column[static_cast<size_t>(x)]];
+  }
+  p.drawImage(target.topLeft(), out);
 }
 
 void CPelmoraView::OnPrint(QPainter& painter) const {
@@ -186,7 +266,10 @@ void CPelmoraView::OnDraw(QPainter& painter, printing::PrintInfo&) { OnPrint(pai
 
 void CPelmoraView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
-  if (mode_ == zoom::Zoom100) return;
+  // The scroll range follows the new client area at once, in every mode and
+  // in every window: the whole page stays reachable, and no further.
+  SetScrollSizes(scrollSize_);
+  if (!IsFitMode(mode_)) return;
   timer_.stop();
   if (host_.IsActiveDocument(doc_)) timer_.start();
 }
@@ -210,6 +293,15 @@ QMenu* CPelmoraView::CreateContextMenu() {
 }
 
 void CPelmoraView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) {
+    // Dragging with the left button moves the page.
+    dragging_ = true;
+    dragFrom_ = event->position().toPoint();
+    dragScroll_ = QPoint(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    UpdateCursor();
+    event->accept();
+    return;
+  }
   if (event->button() != Qt::RightButton) {
     QAbstractScrollArea::mousePressEvent(event);
     return;
@@ -219,10 +311,76 @@ void CPelmoraView::mousePressEvent(QMouseEvent* event) {
   delete menu;
 }
 
+void CPelmoraView::mouseMoveEvent(QMouseEvent* event) {
+  if (!dragging_) {
+    QAbstractScrollArea::mouseMoveEvent(event);
+    return;
+  }
+  const QPoint moved = event->position().toPoint() - dragFrom_;
+  horizontalScrollBar()->setValue(dragScroll_.x() - moved.x());
+  verticalScrollBar()->setValue(dragScroll_.y() - moved.y());
+  event->accept();
+}
+
+void CPelmoraView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && dragging_) {
+    dragging_ = false;
+    UpdateCursor();
+    event->accept();
+    return;
+  }
+  QAbstractScrollArea::mouseReleaseEvent(event);
+}
+
+void CPelmoraView::keyPressEvent(QKeyEvent* event) {
+  if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
+    QAbstractScrollArea::keyPressEvent(event);
+    return;
+  }
+  QScrollBar* h = horizontalScrollBar();
+  QScrollBar* v = verticalScrollBar();
+  // A screen less a tenth, so that a line or two stays in view.
+  const int screen = std::max(1, viewport()->height() - viewport()->height() / 10);
+  const bool back = event->modifiers() & Qt::ShiftModifier;
+  switch (event->key()) {
+    case Qt::Key_Home: v->setValue(v->minimum()); break;
+    case Qt::Key_End: v->setValue(v->maximum()); break;
+    case Qt::Key_PageDown: v->setValue(v->value() + screen); break;
+    case Qt::Key_PageUp: v->setValue(v->value() - screen); break;
+    case Qt::Key_Space: v->setValue(v->value() + (back ? -screen : screen)); break;
+    case Qt::Key_Down: v->setValue(v->value() + v->singleStep()); break;
+    case Qt::Key_Up: v->setValue(v->value() - v->singleStep()); break;
+    case Qt::Key_Right: h->setValue(h->value() + h->singleStep()); break;
+    case Qt::Key_Left: h->setValue(h->value() - h->singleStep()); break;
+    default: QAbstractScrollArea::keyPressEvent(event); return;
+  }
+  event->accept();
+}
+
+void CPelmoraView::wheelEvent(QWheelEvent* event) {
+  if (!(event->modifiers() & Qt::ControlModifier)) {
+    QAbstractScrollArea::wheelEvent(event);
+    return;
+  }
+  // Ctrl+wheel zooms by one step a notch, around the pointer.
+  wheelDelta_ += event->angleDelta().y();
+  const QPoint at = event->position().toPoint();
+  while (std::abs(wheelDelta_) >= kWheelNotch) {
+    const int direction = wheelDelta_ > 0 ? 1 : -1;
+    wheelDelta_ -= direction * kWheelNotch;
+    if (!StepZoom(direction, at)) wheelDelta_ = 0;
+  }
+  event->accept();
+}
+
 bool CPelmoraView::OnCmdMsg(int id) {
+  if (id == cmd::ZoomIn || id == cmd::ZoomOut) {
+    StepZoom(id == cmd::ZoomIn ? 1 : -1);
+    return true;
+  }
   const int mode = ModeOfCommand(id);
   if (mode >= 0) {
-    SetZoomMode(mode);
+    ZoomAround(mode, viewport()->rect().center());
     // Keep the zoom box in step with the active view's new mode.
     host_.SetZoomBoxSelection(mode);
     return true;
@@ -239,6 +397,11 @@ bool CPelmoraView::OnUpdateCmdUI(CCmdUI& ui) {
   if (mode >= 0) {
     ui.Enable(true);
     ui.SetCheck(mode_ == mode);
+    return true;
+  }
+  if (ui.Id() == cmd::ZoomIn || ui.Id() == cmd::ZoomOut) {
+    const int PW = doc_ ? doc_->Width() : zoom::kPageWidth;
+    ui.Enable(zoom::StepFrom(scrollSize_.width(), PW, ui.Id() == cmd::ZoomIn ? 1 : -1) >= 0);
     return true;
   }
   if (ui.Id() == cmd::ZoomBox || ui.Id() == cmd::FilePrint || ui.Id() == cmd::FilePrintSetup) {

@@ -1,5 +1,6 @@
 // The report view: one report's page in an MDI child window, at 100% with
-// scrolling or scaled to fit the window, its width or its height.
+// scrolling, scaled to fit the window, its width or its height, or at one
+// of the zoom steps. Each view keeps its own mode and its own scaled page.
 #pragma once
 #include <QAbstractScrollArea>
 #include <QRect>
@@ -22,14 +23,22 @@ class CPelmoraView : public QAbstractScrollArea, public CCmdTarget, public print
   CPelmoraDoc* GetDocument() const { return doc_; }
   int ZoomMode() const { return mode_; }
 
-  // Applies a zoom mode: sizes the page for the window, has the document
-  // scale it, sets the scroll range and repaints.
+  // Applies a zoom mode (one of the four or a step): sizes the page for the
+  // window, has the document scale it, sets the scroll range and repaints.
   void SetZoomMode(int mode);
+  // Applies a mode keeping the page point under anchor (a viewport
+  // position) where it is.
+  void ZoomAround(int mode, QPoint anchor);
+  // One zoom step up (direction > 0) or down from the scale shown, around
+  // the middle of the window; false when there is no further step.
+  bool StepZoom(int direction);
+  bool StepZoom(int direction, QPoint anchor);
   // Called once the view is in its frame: the zoom mode of the settings.
   void OnInitialUpdate();
   // The view became (or stopped being) the active one.
   void OnActivateView(bool activate);
-  // A selection change in the zoom box while this view is active.
+  // A selection change in the zoom box while this view is active: the four
+  // modes, then the steps.
   void OnZoomBoxSelChange(int index);
 
   // Where the page goes on the printer page, in printer pixels.
@@ -56,7 +65,8 @@ class CPelmoraView : public QAbstractScrollArea, public CCmdTarget, public print
 
   // State seen by the frame and by tests.
   QSize ScrollSize() const { return scrollSize_; }       // the scroll range
-  QPoint BitmapOrigin() const;                             // where painting puts the bitmap
+  QPoint BitmapOrigin() const;                             // where painting puts the page
+  QImage ShownBitmap() const { return display_; }          // this view's scaled page; null when painted from the page
   bool ResizeTimerActive() const { return timer_.isActive(); }
   void OnResizeTimer();                                    // the debounce timer's tick
   int ZoomApplications() const { return zoomApplications_; }
@@ -66,17 +76,28 @@ class CPelmoraView : public QAbstractScrollArea, public CCmdTarget, public print
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
   void scrollContentsBy(int dx, int dy) override;
 
  private:
   void SetScrollSizes(QSize total);
   void PageAction(Qt::Orientation o, int action);
+  void PaintEnlarged(QPainter& p, const QRect& exposed, QPoint origin) const;
+  void UpdateCursor();
 
   CPelmoraDoc* doc_;
   CViewerHost& host_;
   int mode_ = zoom::Zoom100;
   QRect zoomWindowRect_;
-  QSize scrollSize_;
+  QSize scrollSize_;        // the page as shown: the scroll range
+  QImage display_;          // the page reduced or fitted for this view; null: painted from the page
+  QPoint dragFrom_;         // pointer position where a left-button drag started
+  QPoint dragScroll_;       // the scroll position then
+  bool dragging_ = false;
+  int wheelDelta_ = 0;      // Ctrl+wheel turns not yet taken as a step
   QTimer timer_;  // the 250 ms resize debounce
   int zoomApplications_ = 0;
 };

@@ -1,12 +1,32 @@
 // The arithmetic of the report view's zoom modes, free of any window.
 #pragma once
 #include <cstdint>
+#include <iterator>
 
 #include "page/page_files.h"
 
 namespace zoom {
 
 enum ZoomMode { Zoom100 = 0, FitWindow = 1, FitWidth = 2, FitHeight = 3 };
+
+// Zoom steps: fixed scales a window can take besides the four modes. Step i
+// is mode kFirstStep + i; the zoom box lists them after the four modes, in
+// this order. The "zoom" setting never holds a step.
+inline constexpr int kStepPercents[] = {25, 33, 50, 66, 75, 100, 125, 150, 200, 300, 400};
+inline constexpr int kStepCount = static_cast<int>(std::size(kStepPercents));
+inline constexpr int kFirstStep = 4;
+inline constexpr int kModeCount = kFirstStep + kStepCount;
+
+constexpr bool IsStep(int mode) { return mode >= kFirstStep && mode < kModeCount; }
+constexpr int StepPercent(int mode) { return IsStep(mode) ? kStepPercents[mode - kFirstStep] : 0; }
+// The mode of a scale in percent: 100 is Zoom100 itself, another step its
+// step mode, anything else -1.
+constexpr int ModeOfPercent(int percent) {
+  if (percent == 100) return Zoom100;
+  for (int i = 0; i < kStepCount; ++i)
+    if (kStepPercents[i] == percent) return kFirstStep + i;
+  return -1;
+}
 
 constexpr int kPageWidth = 2400;
 constexpr int kPageHeight = 3150;
@@ -26,10 +46,11 @@ struct Size {
 inline Size FitSize(int mode, int W, int H, int V, int S, int PW = kPageWidth, int PH = kPageHeight) {
   Size s{PW, PH};
   switch (mode) {
-    case FitWindow:
-      s = {W, MulDivRound(PH, W, PW)};
-      if (s.h > H) s = {MulDivRound(PW, H, PH), H};
+    case FitWindow: {
+      const pelmora::page::PageSize fit = pelmora::page::FitPageSize(W, H, PW, PH);
+      s = {fit.width, fit.height};
       break;
+    }
     case FitWidth:
       s = {W, MulDivRound(PH, W, PW)};
       if (s.h > H) s = {W - V, MulDivRound(PH, W - V, PW)};  // a vertical bar will be needed
@@ -41,6 +62,40 @@ inline Size FitSize(int mode, int W, int H, int V, int S, int PW = kPageWidth, i
     default: break;
   }
   return s;
+}
+
+// The size of the page as a window in mode shows it: the fit modes as
+// FitSize, Zoom100 the page itself, a step the page times its percentage.
+inline Size ShownSize(int mode, int W, int H, int V, int S, int PW = kPageWidth, int PH = kPageHeight) {
+  if (IsStep(mode)) return {MulDivRound(PW, StepPercent(mode), 100), MulDivRound(PH, StepPercent(mode), 100)};
+  return FitSize(mode, W, H, V, S, PW, PH);
+}
+
+// The mode one step up (direction > 0) or down from a page shown shownWidth
+// pixels wide out of pageWidth: the nearest step strictly larger or smaller
+// than the scale shown, or -1 when there is none.
+constexpr int StepFrom(int shownWidth, int pageWidth, int direction) {
+  if (pageWidth <= 0) return -1;
+  // Compare p / 100 with shownWidth / pageWidth without rounding.
+  const int64_t shown = int64_t{shownWidth} * 100;
+  if (direction > 0) {
+    for (int i = 0; i < kStepCount; ++i)
+      if (int64_t{kStepPercents[i]} * pageWidth > shown) return ModeOfPercent(kStepPercents[i]);
+  } else {
+    for (int i = kStepCount - 1; i >= 0; --i)
+      if (int64_t{kStepPercents[i]} * pageWidth < shown) return ModeOfPercent(kStepPercents[i]);
+  }
+  return -1;
+}
+
+// The scroll position that keeps the page point under anchor (a viewport
+// position) in place when the shown page changes from size before to size
+// after along one direction; offsets are where the page starts in the
+// viewport (centring) before and after, scroll the position before.
+inline int AnchoredScroll(int anchor, int scroll, int offsetBefore, int before, int offsetAfter, int after) {
+  if (before <= 0) return 0;
+  const int onPage = anchor + scroll - offsetBefore;  // in the old page's pixels
+  return MulDivRound(onPage, after, before) + offsetAfter - anchor;
 }
 
 struct Bars {

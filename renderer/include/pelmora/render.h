@@ -36,6 +36,9 @@ struct DataFolders {
 
 // The graphic folder of this platform and the running executable's folder.
 DataFolders DefaultDataFolders();
+// The running executable's folder with its closing separator; empty when
+// the system does not tell.
+std::string ExecutableFolder();
 
 // Renders the report in fileBytes into raster: the pixel memory of a
 // bottom-up 2400 x 3150 bitmap, 8 bits a pixel (7 560 000 bytes) when

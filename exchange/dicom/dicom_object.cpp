@@ -1,0 +1,258 @@
+#include "exchange/dicom/dicom_object.h"
+
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcostrmb.h>
+#include <dcmtk/dcmdata/dcrleerg.h>
+#include <dcmtk/dcmdata/dcuid.h>
+
+#include <memory>
+#include <mutex>
+
+#include "exchange/derived_uid.h"
+#include "exchange/dicom/dicom_texts.h"
+#include "exchange/report_info.h"
+#include "page/page_files.h"
+
+namespace pelmora::exchange {
+
+namespace {
+
+// 25.4 mm / 300, in the 16 characters a decimal string may have.
+constexpr char kPixelSpacing300Dpi[] = "0.08466666666667\\0.08466666666667";
+
+void RegisterCodecs() {
+  static std::once_flag once;
+  std::call_once(once, [] { DcmRLEEncoderRegistration::registerCodecs(); });
+}
+
+// Code points of a UTF-8 text, or -1 when it is not valid UTF-8.
+long CodePoints(const std::string& s) {
+  long count = 0;
+  for (size_t i = 0; i < s.size(); ++count) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    const size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (!length || i + length > s.size()) return -1;
+    for (size_t k = 1; k < length; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return -1;
+    i += length;
+  }
+  return count;
+}
+
+Status CheckText(const std::string& text, const char* option, long maxCharacters) {
+  const long count = CodePoints(text);
+  if (count < 0) return Status::Error(std::string(option) + " is not valid UTF-8 text");
+  if (count > maxCharacters)
+    return Status::Error(std::string(option) + " has more than " + std::to_string(maxCharacters) + " characters");
+  for (const char c : text)
+    if (static_cast<unsigned char>(c) < 32 || c == '\\' || c == 127)
+      return Status::Error(std::string(option) + " may not hold a backslash or control characters");
+  return Status::Ok();
+}
+
+Status Failed(const char* what, const OFCondition& condition) {
+  return Status::Error(std::string(what) + ": " + condition.text());
+}
+
+// Collects the attribute puts; the first failure is kept.
+class Writer {
+ public:
+  explicit Writer(DcmDataset* d) : d_(d) {}
+  void Text(const DcmTagKey& tag, const std::string& value) {
+    if (ok()) Keep(d_->putAndInsertString(tag, value.c_str()), tag);
+  }
+  void U16(const DcmTagKey& tag, Uint16 value) {
+    if (ok()) Keep(d_->putAndInsertUint16(tag, value), tag);
+  }
+  void U16s(const DcmTagKey& tag, const Uint16* values, unsigned long count) {
+    if (ok()) Keep(d_->putAndInsertUint16Array(tag, values, count), tag);
+  }
+  void U32(const DcmTagKey& tag, Uint32 value) {
+    if (ok()) Keep(d_->putAndInsertUint32(tag, value), tag);
+  }
+  void Bytes(const DcmTagKey& tag, const uint8_t* values, unsigned long count) {
+    if (ok()) Keep(d_->putAndInsertUint8Array(tag, values, count), tag);
+  }
+  void EmptySequence(const DcmTagKey& tag) {
+    if (ok()) Keep(d_->insertEmptyElement(tag), tag);
+  }
+  bool ok() const { return status_.ok(); }
+  const Status& status() const { return status_; }
+
+ private:
+  void Keep(const OFCondition& c, const DcmTagKey& tag) {
+    if (c.bad()) status_ = Status::Error("cannot set " + std::string(tag.toString().c_str()) + ": " + c.text());
+  }
+  DcmDataset* d_;
+  Status status_;
+};
+
+// The whole file: meta header and dataset in the transfer syntax, streamed
+// into memory a buffer at a time.
+Status WriteFile(DcmFileFormat& format, E_TransferSyntax syntax, std::vector<uint8_t>& file) {
+  std::vector<uint8_t> buffer(1 << 20);
+  DcmOutputBufferStream stream(buffer.data(), static_cast<offile_off_t>(buffer.size()));
+  format.transferInit();
+  OFCondition condition = EC_StreamNotifyClient;
+  while (condition == EC_StreamNotifyClient) {
+    condition = format.write(stream, syntax, EET_ExplicitLength, nullptr, EGL_recalcGL, EPD_noChange, 0, 0, 0,
+                             EWM_createNewMeta);
+    if (condition.good()) stream.flush();
+    void* data = nullptr;
+    offile_off_t length = 0;
+    stream.flushBuffer(data, length);
+    const uint8_t* bytes = static_cast<const uint8_t*>(data);
+    file.insert(file.end(), bytes, bytes + length);
+  }
+  format.transferEnd();
+  if (condition.bad()) {
+    file.clear();
+    return Failed("cannot write the DICOM file", condition);
+  }
+  return Status::Ok();
+}
+
+// The page top-down as stored pixel values: colour indices, or grey values.
+std::vector<uint8_t> PagePixels(const std::vector<uint8_t>& raster, bool eightBit) {
+  std::vector<uint8_t> pixels(static_cast<size_t>(kPageWidth) * kPageHeight);
+  for (int row = 0; row < kPageHeight; ++row) {
+    uint8_t* out = pixels.data() + static_cast<size_t>(row) * kPageWidth;
+    const size_t sourceRow = static_cast<size_t>(kPageHeight - 1 - row);
+    if (eightBit) {
+      const uint8_t* in = raster.data() + sourceRow * kColourRowBytes;
+      std::copy(in, in + kPageWidth, out);
+    } else {
+      const uint8_t* in = raster.data() + sourceRow * kGreyRowBytes;
+      for (int x = 0; x < kPageWidth; x += 2) {
+        out[x] = page::kGreyPalette[in[x / 2] >> 4].red;
+        out[x + 1] = page::kGreyPalette[in[x / 2] & 15].red;
+      }
+    }
+  }
+  return pixels;
+}
+
+void PutPalette(Writer& w) {
+  const Uint16 descriptor[3] = {page::kColourColours, 0, 16};
+  Uint16 red[page::kColourColours], green[page::kColourColours], blue[page::kColourColours];
+  for (uint32_t i = 0; i < page::kColourColours; ++i) {
+    red[i] = static_cast<Uint16>(page::kColorPalette[i].red * 257);
+    green[i] = static_cast<Uint16>(page::kColorPalette[i].green * 257);
+    blue[i] = static_cast<Uint16>(page::kColorPalette[i].blue * 257);
+  }
+  w.U16s(DCM_RedPaletteColorLookupTableDescriptor, descriptor, 3);
+  w.U16s(DCM_GreenPaletteColorLookupTableDescriptor, descriptor, 3);
+  w.U16s(DCM_BluePaletteColorLookupTableDescriptor, descriptor, 3);
+  w.U16s(DCM_RedPaletteColorLookupTableData, red, page::kColourColours);
+  w.U16s(DCM_GreenPaletteColorLookupTableData, green, page::kColourColours);
+  w.U16s(DCM_BluePaletteColorLookupTableData, blue, page::kColourColours);
+}
+
+std::string DerivedUid(const char* purpose, const ReportInfo& info, const std::vector<uint8_t>& report,
+                       const char* kind) {
+  FieldHasher h;
+  h.Add(purpose).Add(info.patientId).Add(info.examDate);
+  if (kind) h.Add(kind);
+  // Without ID and date nothing ties reports together: each is a study of its own.
+  if (info.patientId.empty() && info.examDate.empty()) h.Add(report.data(), report.size());
+  return UidFromDigest(h.Finish());
+}
+
+}  // namespace
+
+Status CheckDicomOptions(const DicomOptions& options) {
+  Status s = CheckText(options.accession, "--accession", 16);
+  if (s.ok()) s = CheckText(options.institution, "--institution", 64);
+  if (s.ok()) s = CheckText(options.studyDescription, "--study-description", 64);
+  return s;
+}
+
+Status MakeDicomFile(const std::vector<uint8_t>& report, const DicomOptions& options, std::vector<uint8_t>& file,
+                     DicomIdentity* identity) {
+  file.clear();
+  if (Status s = CheckDicomOptions(options); !s.ok()) return s;
+  if (options.kind == DicomKind::Pdf) return Status::Error("PDF documents are not available yet");
+  ReportInfo info;
+  if (Status s = ReadReportInfo(report, info); !s.ok()) return s;
+  std::vector<uint8_t> raster;
+  const bool eightBit = !options.grey;
+  if (Status s = RenderReport(report, eightBit, options.folders, raster); !s.ok()) return s;
+
+  DicomIdentity id;
+  const bool image = options.kind == DicomKind::Image;
+  const char* kindName = image ? "image" : "pdf";
+  id.sopClassUid = image ? UID_SecondaryCaptureImageStorage : UID_EncapsulatedPDFStorage;
+  FieldHasher h;
+  h.Add("sop instance").Add(report.data(), report.size()).Add(kindName).Add(options.grey ? "grey" : "colour");
+  h.Add(options.accession).Add(options.institution).Add(options.studyDescription);
+  id.sopInstanceUid = UidFromDigest(h.Finish());
+  id.studyInstanceUid = DerivedUid("study", info, report, nullptr);
+  id.seriesInstanceUid = DerivedUid("series", info, report, kindName);
+  id.patientName = DicomPersonName(info.patientName);
+  id.patientId = info.patientId;
+  if (info.examDate.empty())
+    id.warnings.push_back("no exam date: Study Date and Study Time left empty");
+  else if (!ParseExamDate(info.examDate, id.studyDate, id.studyTime))
+    id.warnings.push_back("exam date \"" + info.examDate +
+                          "\" is not a month/day/year date with a 12-hour time: Study Date and Study Time left empty");
+
+  RegisterCodecs();
+  DcmFileFormat format;
+  DcmDataset* d = format.getDataset();
+  Writer w(d);
+  w.Text(DCM_SpecificCharacterSet, "ISO_IR 192");
+  w.Text(DCM_ImageType, "DERIVED\\SECONDARY");
+  w.Text(DCM_SOPClassUID, id.sopClassUid);
+  w.Text(DCM_SOPInstanceUID, id.sopInstanceUid);
+  w.Text(DCM_StudyDate, id.studyDate);
+  w.Text(DCM_StudyTime, id.studyTime);
+  w.Text(DCM_AccessionNumber, options.accession);
+  w.Text(DCM_Modality, "OT");
+  w.Text(DCM_ConversionType, "WSD");
+  w.Text(DCM_Manufacturer, "");
+  if (!options.institution.empty()) w.Text(DCM_InstitutionName, options.institution);
+  w.Text(DCM_ReferringPhysicianName, "");
+  if (!options.studyDescription.empty()) w.Text(DCM_StudyDescription, options.studyDescription);
+  w.Text(DCM_PatientName, id.patientName);
+  w.Text(DCM_PatientID, id.patientId);
+  w.Text(DCM_PatientBirthDate, "");
+  w.Text(DCM_PatientSex, "");
+  w.Text(DCM_SecondaryCaptureDeviceManufacturerModelName, kProgramName);
+  w.Text(DCM_SecondaryCaptureDeviceSoftwareVersions, kProgramVersion);
+  w.Text(DCM_NominalScannedPixelSpacing, kPixelSpacing300Dpi);
+  w.Text(DCM_StudyInstanceUID, id.studyInstanceUid);
+  w.Text(DCM_SeriesInstanceUID, id.seriesInstanceUid);
+  w.Text(DCM_StudyID, "");
+  w.Text(DCM_SeriesNumber, "1");
+  w.Text(DCM_Laterality, "");  // an exam of either or both sides
+  w.Text(DCM_InstanceNumber, "1");
+  w.Text(DCM_PatientOrientation, "");
+  w.U16(DCM_SamplesPerPixel, 1);
+  w.Text(DCM_PhotometricInterpretation, eightBit ? "PALETTE COLOR" : "MONOCHROME2");
+  w.U16(DCM_Rows, kPageHeight);
+  w.U16(DCM_Columns, kPageWidth);
+  w.U16(DCM_BitsAllocated, 8);
+  w.U16(DCM_BitsStored, 8);
+  w.U16(DCM_HighBit, 7);
+  w.U16(DCM_PixelRepresentation, 0);
+  w.Text(DCM_BurnedInAnnotation, "YES");
+  w.Text(DCM_LossyImageCompression, "00");
+  if (eightBit) PutPalette(w);
+  {
+    std::vector<uint8_t> pixels = PagePixels(raster, eightBit);
+    raster = {};
+    w.Bytes(DCM_PixelData, pixels.data(), static_cast<unsigned long>(pixels.size()));
+  }
+  if (!w.ok()) return w.status();
+  const OFCondition compressed = d->chooseRepresentation(EXS_RLELossless, nullptr);
+  if (compressed.bad() || !d->canWriteXfer(EXS_RLELossless))
+    return Failed("cannot compress the page", compressed.bad() ? compressed : EC_CannotChangeRepresentation);
+  d->removeAllButCurrentRepresentations();
+  if (Status s = WriteFile(format, EXS_RLELossless, file); !s.ok()) return s;
+  if (identity) *identity = std::move(id);
+  return Status::Ok();
+}
+
+}  // namespace pelmora::exchange

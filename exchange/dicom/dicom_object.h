@@ -1,0 +1,59 @@
+// A report as a DICOM object: the page as a Secondary Capture image, or the
+// page's PDF document encapsulated, written as a whole Part 10 file in memory.
+//
+// Nothing in the object comes from a clock or chance: every UID is derived
+// from content, so the same report and options give the same bytes, and the
+// reports of one exam (same patient ID and exam date) share a study.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/status.h"
+#include "pelmora/render.h"
+
+namespace pelmora::exchange {
+
+enum class DicomKind {
+  Image,  // Secondary Capture Image Storage, RLE Lossless
+  Pdf,    // Encapsulated PDF Storage of the page's PDF document
+};
+
+struct DicomOptions {
+  DicomKind kind = DicomKind::Image;
+  bool grey = false;  // the Black&White page instead of the colour page
+  // Attributes the head record does not hold; empty ones are left empty.
+  std::string accession;         // Accession Number, up to 16 characters
+  std::string institution;       // Institution Name, up to 64 characters
+  std::string studyDescription;  // Study Description, up to 64 characters
+  DataFolders folders;           // fonts and pictures for the render
+};
+
+// Whether the texts of options fit their attributes (length, no backslash
+// or control characters, valid UTF-8); the reason names the option.
+Status CheckDicomOptions(const DicomOptions& options);
+
+// What identifies the object made, for journals and messages.
+struct DicomIdentity {
+  std::string sopClassUid, sopInstanceUid, studyInstanceUid, seriesInstanceUid;
+  std::string patientName;          // as written: "LAST^FIRST^M" or the text as it stands
+  std::string patientId;
+  std::string studyDate, studyTime;  // "YYYYMMDD", "HHMMSS"; empty when the exam date cannot be read
+  std::vector<std::string> warnings;  // e.g. an exam date that cannot be read (no file name)
+};
+
+// Renders the report (its bytes as page::ReadReport gives them) and makes
+// the DICOM file: Secondary Capture with the colour page as PALETTE COLOR
+// (the page's 40 colours) or the grey page as MONOCHROME2 (its 16 grey
+// values), 2400 x 3150, RLE Lossless, 300 dpi as nominal scanned pixel
+// spacing; or Encapsulated PDF with the page's PDF document at its true
+// size. Patient's Name, Patient ID, Study Date and Study Time come from the
+// head record, texts in UTF-8 (Specific Character Set ISO_IR 192).
+// UIDs: SOP Instance "2.25.<128 bits of SHA-256>" over the report's bytes,
+// the kind and the options; Study from patient ID and exam date; Series from
+// those and the kind (both from the report's bytes when ID and date are
+// empty). identity may be null. On failure file is left empty.
+Status MakeDicomFile(const std::vector<uint8_t>& report, const DicomOptions& options,
+                     std::vector<uint8_t>& file, DicomIdentity* identity);
+
+}  // namespace pelmora::exchange

@@ -1,0 +1,124 @@
+#include "exchange/dicom/dicom_object.h"
+
+#include <gtest/gtest.h>
+
+#include "support/report_writer.h"
+
+namespace pelmora::exchange {
+namespace {
+
+std::vector<uint8_t> Report(const char* name, const char* id, const char* date, const char* text = "") {
+  testing::ReportWriter w;
+  w.SetPatientName(name);
+  w.SetPatientId(id);
+  w.SetExamDate(date);
+  if (*text) w.AddText(300, 900, 0x1C, text);
+  return w.Build();
+}
+
+DicomIdentity Identity(const std::vector<uint8_t>& report, const DicomOptions& options = {}) {
+  std::vector<uint8_t> file;
+  DicomIdentity id;
+  const Status s = MakeDicomFile(report, options, file, &id);
+  EXPECT_TRUE(s.ok()) << s.reason();
+  EXPECT_FALSE(file.empty());
+  return id;
+}
+
+TEST(DicomObject, UidsFollowTheReportTheExamAndTheOptions) {
+  const std::vector<uint8_t> report = Report("DOE, JANE", "42", "03/14/1998 09:15 AM", "left arm");
+  const DicomIdentity base = Identity(report);
+  EXPECT_EQ(base.sopInstanceUid.rfind("2.25.", 0), 0u);
+  EXPECT_LE(base.sopInstanceUid.size(), 64u);
+  EXPECT_EQ(Identity(report).sopInstanceUid, base.sopInstanceUid);
+
+  DicomOptions grey, accession;
+  grey.grey = true;
+  accession.accession = "A1";
+  const struct {
+    const char* what;
+    DicomIdentity id;
+    bool sameInstance, sameStudy, sameSeries;
+  } cases[] = {
+      {"grey page", Identity(report, grey), false, true, true},
+      {"accession", Identity(report, accession), false, true, true},
+      {"other report of the exam", Identity(Report("DOE, JANE", "42", "03/14/1998 09:15 AM", "right arm")), false,
+       true, true},
+      {"other exam date", Identity(Report("DOE, JANE", "42", "03/15/1998 09:15 AM", "left arm")), false, false,
+       false},
+      {"other patient", Identity(Report("DOE, JANE", "43", "03/14/1998 09:15 AM", "left arm")), false, false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.id.sopInstanceUid == base.sopInstanceUid, c.sameInstance) << c.what;
+    EXPECT_EQ(c.id.studyInstanceUid == base.studyInstanceUid, c.sameStudy) << c.what;
+    EXPECT_EQ(c.id.seriesInstanceUid == base.seriesInstanceUid, c.sameSeries) << c.what;
+    EXPECT_NE(c.id.studyInstanceUid, c.id.seriesInstanceUid) << c.what;
+  }
+  // Without patient ID and exam date, two reports are two studies.
+  EXPECT_NE(Identity(Report("A", "", "", "one")).studyInstanceUid, Identity(Report("A", "", "", "two")).studyInstanceUid);
+}
+
+TEST(DicomObject, HeadTextsAndDateWarnings) {
+  const struct {
+    const char* name;
+    const char* date;
+    const char* patientName;
+    const char* studyDate;
+    const char* studyTime;
+    const char* warning;  // start of the one warning, or ""
+  } cases[] = {
+      {"BRANDT, ELISE M", "06/21/2000 09:10 PM", "BRANDT^ELISE^M", "20000621", "211000", ""},
+      {"Sample, Pictures", "01/01/2024", "Sample^Pictures", "20240101", "", ""},
+      {"LINE TEST", "", "LINE TEST", "", "", "no exam date"},
+      {"X", "31/12/2001 10:00 AM", "X", "", "", "exam date \"31/12/2001 10:00 AM\" is not"},
+  };
+  for (const auto& c : cases) {
+    const DicomIdentity id = Identity(Report(c.name, "7", c.date));
+    EXPECT_EQ(id.patientName, c.patientName) << c.name;
+    EXPECT_EQ(id.patientId, "7");
+    EXPECT_EQ(id.studyDate, c.studyDate) << c.name;
+    EXPECT_EQ(id.studyTime, c.studyTime) << c.name;
+    if (*c.warning) {
+      ASSERT_EQ(id.warnings.size(), 1u) << c.name;
+      EXPECT_EQ(id.warnings[0].rfind(c.warning, 0), 0u) << id.warnings[0];
+    } else {
+      EXPECT_TRUE(id.warnings.empty()) << c.name;
+    }
+  }
+}
+
+TEST(DicomObject, RefusedReportsAndOptionsMakeNoFile) {
+  std::vector<uint8_t> invalid = Report("A", "1", "");
+  invalid[0] = 0;
+  DicomOptions longAccession, badInstitution, longDescription, notUtf8;
+  longAccession.accession = std::string(17, 'A');
+  badInstitution.institution = "a\\b";
+  longDescription.studyDescription = std::string(65, 'x');
+  notUtf8.institution = "\xc3";
+  const struct {
+    std::vector<uint8_t> report;
+    DicomOptions options;
+    const char* reason;
+  } cases[] = {
+      {std::vector<uint8_t>(4000, 0), {}, "too short to be a report"},
+      {invalid, {}, "not a valid report"},
+      {Report("A", "1", ""), longAccession, "--accession has more than 16 characters"},
+      {Report("A", "1", ""), badInstitution, "--institution may not hold a backslash or control characters"},
+      {Report("A", "1", ""), longDescription, "--study-description has more than 64 characters"},
+      {Report("A", "1", ""), notUtf8, "--institution is not valid UTF-8 text"},
+  };
+  for (const auto& c : cases) {
+    std::vector<uint8_t> file(3, 1);
+    const Status s = MakeDicomFile(c.report, c.options, file, nullptr);
+    EXPECT_FALSE(s.ok());
+    EXPECT_EQ(s.reason(), c.reason);
+    EXPECT_TRUE(file.empty());
+  }
+  DicomOptions fits;
+  fits.accession = std::string(16, 'A');
+  fits.studyDescription = std::string(32, 'x') + std::string(32, 'y').replace(0, 2, "\xc3\xa9");  // 63 characters
+  EXPECT_TRUE(CheckDicomOptions(fits).ok());
+}
+
+}  // namespace
+}  // namespace pelmora::exchange

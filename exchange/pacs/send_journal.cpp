@@ -1,0 +1,220 @@
+#include "exchange/pacs/send_journal.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace pelmora::exchange {
+namespace {
+
+constexpr int kSchemaVersion = 1;
+
+// The schema; "updated" is the UTC time of the row's last change.
+constexpr const char* kSchema = R"(
+CREATE TABLE IF NOT EXISTS reports (
+  destination TEXT NOT NULL,
+  kind TEXT NOT NULL,
+  path TEXT NOT NULL,
+  size INTEGER NOT NULL,
+  mtime_ns INTEGER NOT NULL,
+  sha256 TEXT NOT NULL,
+  sop_class_uid TEXT NOT NULL,
+  sop_instance_uid TEXT NOT NULL,
+  study_instance_uid TEXT NOT NULL,
+  series_instance_uid TEXT NOT NULL,
+  patient_name TEXT NOT NULL,
+  patient_id TEXT NOT NULL,
+  study_date TEXT NOT NULL,
+  state TEXT NOT NULL CHECK (state IN ('converted', 'sent', 'verified', 'failed')),
+  status_code INTEGER,
+  last_error TEXT NOT NULL,
+  attempts INTEGER NOT NULL,
+  updated TEXT NOT NULL,
+  PRIMARY KEY (destination, kind, path)
+);
+CREATE INDEX IF NOT EXISTS reports_by_instance ON reports (destination, sop_instance_uid);
+)";
+
+constexpr const char* kColumns =
+    "destination, kind, path, size, mtime_ns, sha256, sop_class_uid, sop_instance_uid, study_instance_uid, "
+    "series_instance_uid, patient_name, patient_id, study_date, state, status_code, last_error, attempts";
+
+std::optional<JournalState> StateFromName(const std::string& name) {
+  for (JournalState s : {JournalState::kConverted, JournalState::kSent, JournalState::kVerified, JournalState::kFailed})
+    if (name == JournalStateName(s)) return s;
+  return std::nullopt;
+}
+
+std::string Text(sqlite3_stmt* statement, int column) {
+  const unsigned char* text = sqlite3_column_text(statement, column);
+  return text ? reinterpret_cast<const char*>(text) : "";
+}
+
+JournalEntry ReadRow(sqlite3_stmt* s) {
+  JournalEntry e;
+  e.destination = Text(s, 0);
+  e.kind = Text(s, 1);
+  e.path = Text(s, 2);
+  e.size = sqlite3_column_int64(s, 3);
+  e.mtimeNs = sqlite3_column_int64(s, 4);
+  e.sha256 = Text(s, 5);
+  e.sopClassUid = Text(s, 6);
+  e.sopInstanceUid = Text(s, 7);
+  e.studyInstanceUid = Text(s, 8);
+  e.seriesInstanceUid = Text(s, 9);
+  e.patientName = Text(s, 10);
+  e.patientId = Text(s, 11);
+  e.studyDate = Text(s, 12);
+  e.state = StateFromName(Text(s, 13)).value_or(JournalState::kFailed);
+  e.statusCode = sqlite3_column_type(s, 14) == SQLITE_NULL ? -1 : sqlite3_column_int(s, 14);
+  e.lastError = Text(s, 15);
+  e.attempts = sqlite3_column_int(s, 16);
+  return e;
+}
+
+// A prepared statement, finalized when it goes out of scope.
+class Statement {
+ public:
+  Statement(sqlite3* db, const std::string& sql) { sqlite3_prepare_v2(db, sql.c_str(), -1, &s_, nullptr); }
+  ~Statement() { sqlite3_finalize(s_); }
+  sqlite3_stmt* get() const { return s_; }
+  explicit operator bool() const { return s_ != nullptr; }
+
+ private:
+  sqlite3_stmt* s_ = nullptr;
+};
+
+}  // namespace
+
+const char* JournalStateName(JournalState state) {
+  switch (state) {
+    case JournalState::kConverted: return "converted";
+    case JournalState::kSent: return "sent";
+    case JournalState::kVerified: return "verified";
+    case JournalState::kFailed: return "failed";
+  }
+  return "failed";
+}
+
+std::string DefaultJournalPath() {
+  std::string base;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') base = xdg;
+  else if (const char* home = std::getenv("HOME"); home && home[0]) base = std::string(home) + "/.local/share";
+  else base = ".";
+  return base + "/Pelmora/send-journal.sqlite";
+}
+
+SendJournal::SendJournal() = default;
+
+SendJournal::~SendJournal() {
+  if (db_) sqlite3_close(db_);
+  // Closed after SQLite's own handle: closing any descriptor of the file
+  // would drop the process's POSIX locks that SQLite holds on it.
+  if (lockFd_ >= 0) ::close(lockFd_);
+}
+
+Status SendJournal::Exec(const char* sql) {
+  char* message = nullptr;
+  if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK) return Status::Ok();
+  std::string reason = message ? message : sqlite3_errmsg(db_);
+  sqlite3_free(message);
+  return Status::Error(reason);
+}
+
+Status SendJournal::Open(const std::string& path) {
+  const auto fail = [&](const std::string& why) { return Status::Error("journal " + path + ": " + why); };
+  namespace fs = std::filesystem;
+  const fs::path parent = fs::path(path).parent_path();
+  if (!parent.empty()) {
+    std::error_code ec;
+    if (!fs::exists(parent, ec)) {
+      fs::create_directories(parent, ec);
+      if (ec) return fail("cannot make its folder: " + ec.message());
+      ::chmod(parent.c_str(), 0700);
+    }
+  }
+  // Only a regular file, never followed through a link: the journal is
+  // written often and holds patients' names.
+  struct stat info;
+  if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+    return fail(S_ISLNK(info.st_mode) ? "is a symbolic link; name the file itself" : "is not a regular file");
+  lockFd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (lockFd_ < 0) return fail(std::strerror(errno));
+  if (::fstat(lockFd_, &info) != 0 || !S_ISREG(info.st_mode)) return fail("is not a regular file");
+  if (::flock(lockFd_, LOCK_EX | LOCK_NB) != 0)
+    return fail(errno == EWOULDBLOCK ? "in use by another send" : std::strerror(errno));
+
+  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_FULLMUTEX,
+                      nullptr) != SQLITE_OK)
+    return fail(db_ ? sqlite3_errmsg(db_) : "cannot open");
+  sqlite3_busy_timeout(db_, 10000);
+  // WAL with synchronous commits: each committed change survives a kill and a
+  // power loss. The first write also proves the folder takes the log files.
+  Status s = Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
+  if (s.ok()) s = Exec(kSchema);
+  if (s.ok()) {
+    const std::string version = "PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";";
+    s = Exec(("BEGIN IMMEDIATE;" + version + "COMMIT;").c_str());
+  }
+  if (!s.ok()) return fail(s.reason());
+  return Status::Ok();
+}
+
+std::optional<JournalEntry> SendJournal::Find(const std::string& destination, const std::string& kind,
+                                              const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Statement s(db_, std::string("SELECT ") + kColumns +
+                       " FROM reports WHERE destination = ?1 AND kind = ?2 AND path = ?3");
+  if (!s) return std::nullopt;
+  sqlite3_bind_text(s.get(), 1, destination.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(s.get(), 2, kind.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(s.get(), 3, path.c_str(), -1, SQLITE_TRANSIENT);
+  if (sqlite3_step(s.get()) != SQLITE_ROW) return std::nullopt;
+  return ReadRow(s.get());
+}
+
+Status SendJournal::Put(const JournalEntry& e) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Statement s(db_, std::string("INSERT OR REPLACE INTO reports (") + kColumns +
+                       ", updated) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, "
+                       "?17, strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))");
+  if (!s) return Status::Error(std::string("journal: ") + sqlite3_errmsg(db_));
+  const auto text = [&](int i, const std::string& v) { sqlite3_bind_text(s.get(), i, v.c_str(), -1, SQLITE_TRANSIENT); };
+  text(1, e.destination);
+  text(2, e.kind);
+  text(3, e.path);
+  sqlite3_bind_int64(s.get(), 4, e.size);
+  sqlite3_bind_int64(s.get(), 5, e.mtimeNs);
+  text(6, e.sha256);
+  text(7, e.sopClassUid);
+  text(8, e.sopInstanceUid);
+  text(9, e.studyInstanceUid);
+  text(10, e.seriesInstanceUid);
+  text(11, e.patientName);
+  text(12, e.patientId);
+  text(13, e.studyDate);
+  text(14, JournalStateName(e.state));
+  if (e.statusCode >= 0) sqlite3_bind_int(s.get(), 15, e.statusCode);
+  else sqlite3_bind_null(s.get(), 15);
+  text(16, e.lastError);
+  sqlite3_bind_int(s.get(), 17, e.attempts);
+  if (sqlite3_step(s.get()) != SQLITE_DONE) return Status::Error(std::string("journal: ") + sqlite3_errmsg(db_));
+  return Status::Ok();
+}
+
+std::vector<JournalEntry> SendJournal::All() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<JournalEntry> entries;
+  Statement s(db_, std::string("SELECT ") + kColumns + " FROM reports ORDER BY path, destination, kind");
+  while (s && sqlite3_step(s.get()) == SQLITE_ROW) entries.push_back(ReadRow(s.get()));
+  return entries;
+}
+
+}  // namespace pelmora::exchange

@@ -1,0 +1,74 @@
+// The send journal: one SQLite row per report and destination, recording
+// what was sent and verified, so that an interrupted job can be finished
+// without losing or duplicating anything. Every change is its own committed
+// transaction (write-ahead log, synchronous commits), so a kill at any point
+// leaves the journal as it was after the last change.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/status.h"
+
+struct sqlite3;
+
+namespace pelmora::exchange {
+
+enum class JournalState {
+  kConverted,  // converted and about to be sent: it may have reached the PACS
+  kSent,       // the PACS took it; not yet verified
+  kVerified,   // the PACS said it holds it
+  kFailed,     // refused by us or by the PACS, or given up on; last_error says why
+};
+const char* JournalStateName(JournalState state);
+
+struct JournalEntry {
+  std::string destination;  // DestinationKey of the PACS
+  std::string kind;         // "image" or "pdf"
+  std::string path;         // absolute path of the report
+  int64_t size = 0;
+  int64_t mtimeNs = 0;
+  std::string sha256;  // of the report's bytes, hexadecimal
+  std::string sopClassUid, sopInstanceUid, studyInstanceUid, seriesInstanceUid;
+  std::string patientName, patientId, studyDate;
+  JournalState state = JournalState::kConverted;
+  int statusCode = -1;  // DICOM status of the last refusal; -1: none
+  std::string lastError;
+  int attempts = 0;  // C-STORE requests made for this object
+};
+
+// The journal's place when none is named: $XDG_DATA_HOME/Pelmora (or
+// ~/.local/share/Pelmora) /send-journal.sqlite.
+std::string DefaultJournalPath();
+
+class SendJournal {
+ public:
+  SendJournal();
+  ~SendJournal();
+  SendJournal(const SendJournal&) = delete;
+  SendJournal& operator=(const SendJournal&) = delete;
+
+  // Opens or creates the journal (and its folder, mode 0700; the file is
+  // mode 0600, since it names patients). Refuses anything but a regular file
+  // at path, a journal another program has open for sending, and a folder
+  // where it cannot write: all before anything is sent.
+  Status Open(const std::string& path);
+
+  std::optional<JournalEntry> Find(const std::string& destination, const std::string& kind,
+                                   const std::string& path);
+  // Inserts or replaces the entry of (destination, kind, path).
+  Status Put(const JournalEntry& entry);
+  // Every entry, in path order (for tests and reports).
+  std::vector<JournalEntry> All();
+
+ private:
+  Status Exec(const char* sql);
+  std::mutex mutex_;
+  sqlite3* db_ = nullptr;
+  int lockFd_ = -1;
+};
+
+}  // namespace pelmora::exchange

@@ -1,0 +1,68 @@
+#include "exchange/report_info.h"
+
+#include <cerrno>
+#include <new>
+
+#include "archive/head_texts.h"
+#include "page/file_io.h"
+
+#ifndef PELMORA_VERSION
+#define PELMORA_VERSION "0.0.0"
+#endif
+
+namespace pelmora::exchange {
+
+const char kProgramName[] = "Pelmora";
+const char kProgramVersion[] = PELMORA_VERSION;
+
+namespace {
+
+std::string Utf8Text(const QString& text) {
+  QString kept;
+  kept.reserve(text.size());
+  for (const QChar c : text)
+    if (c.unicode() >= 32) kept.append(c);
+  return kept.trimmed().toStdString();
+}
+
+}  // namespace
+
+Status ReadReportInfo(const std::vector<uint8_t>& report, ReportInfo& info) {
+  if (report.size() < kHeaderSize) return Status::Error(RenderStatusReason(kStatusTooShort));
+  uint8_t head[kHeadBytes];
+  std::copy(report.begin(), report.begin() + kHeadBytes, head);
+  CleanHeadTexts(head);
+  const HeadTexts texts = ReadHeadTexts(head);
+  info.patientName = Utf8Text(texts.name);
+  info.patientId = Utf8Text(texts.id);
+  info.examDate = Utf8Text(texts.date);
+  return Status::Ok();
+}
+
+std::string DocumentTitle(const ReportInfo& info) {
+  if (info.patientName.empty()) return info.examDate;
+  if (info.examDate.empty()) return info.patientName;
+  return info.patientName + " - " + info.examDate;
+}
+
+std::string RenderStatusReason(int16_t status) {
+  if (status == kStatusTooShort) return "too short to be a report";
+  if (status == kStatusInvalid) return "not a valid report";
+  return "not rendered (status " + std::to_string(status) + ")";
+}
+
+Status RenderReport(const std::vector<uint8_t>& report, bool eightBit, const DataFolders& folders,
+                    std::vector<uint8_t>& raster) {
+  if (report.size() > page::kMaxReportBytes) return Status::Error("too large to be a report");
+  try {
+    raster.resize(eightBit ? kColourRasterBytes : kGreyRasterBytes);
+  } catch (const std::bad_alloc&) {
+    return Status::Error(page::SystemReason(ENOMEM));
+  }
+  const int16_t status =
+      RenderPage(raster.data(), report.data(), static_cast<uint32_t>(report.size()), eightBit ? 1 : 0, folders);
+  if (status != kStatusOk) return Status::Error(RenderStatusReason(status));
+  return Status::Ok();
+}
+
+}  // namespace pelmora::exchange

@@ -1,0 +1,162 @@
+#include "page/file_io.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace pelmora::page {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FileIo : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "pelmora-file-io-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+  void Put(const std::string& name, const std::string& text) const { std::ofstream(Path(name)) << text; }
+  std::string Text(const std::string& name) const {
+    std::ifstream in(Path(name));
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+  void MakeFifo(const std::string& name) const { ASSERT_EQ(::mkfifo(Path(name).c_str(), 0600), 0); }
+  // A listening socket file; closed again, the file stays.
+  void MakeSocket(const std::string& name) const {
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(s, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = Path(name);
+    ASSERT_LT(path.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, path.c_str());
+    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ::close(s);
+  }
+  // Writes text through an AtomicFile; the failure's reason, or "".
+  std::string WriteThrough(const std::string& destination, const std::string& text) const {
+    AtomicFile file(destination);
+    if (Status s = file.Open(); !s) return s.reason();
+    if (!file.Sink()(reinterpret_cast<const uint8_t*>(text.data()), text.size())) return "write failed";
+    const Status s = file.Commit();
+    return s ? "" : s.reason();
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(FileIo, OnlyRegularFilesAreReplacedAndLinksAreFollowed) {
+  fs::create_directory(dir_ / "folder");
+  fs::create_directory(dir_ / "sub");
+  Put("old", "old text");
+  Put("sub/target", "old text");
+  fs::create_symlink("sub/target", dir_ / "link");    // relative to the link's folder
+  fs::create_symlink("link", dir_ / "link-to-link");  // a chain
+  MakeFifo("fifo");
+  MakeSocket("socket");
+  fs::create_symlink("fifo", dir_ / "link-to-fifo");
+  fs::create_symlink("loop-b", dir_ / "loop-a");
+  fs::create_symlink("loop-a", dir_ / "loop-b");
+  const std::string isFolder = std::string(std::strerror(EISDIR)) + " (a file name is needed)";
+  struct Case {
+    std::string destination, reason, replaced;  // replaced: the file that then holds the text
+  };
+  const Case cases[] = {
+      {"new", "", "new"},
+      {"old", "", "old"},
+      {"link", "", "sub/target"},
+      {"link-to-link", "", "sub/target"},
+      {"fifo", "not a regular file", ""},
+      {"socket", "not a regular file", ""},
+      {"link-to-fifo", "not a regular file", ""},
+      {"folder", isFolder, ""},
+      {"sub/", "a file name is needed", ""},
+      {"loop-a", std::strerror(ELOOP), ""},
+      {"missing/file", std::strerror(ENOENT), ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.destination);
+    EXPECT_EQ(WriteThrough(Path(c.destination), "new text"), c.reason);
+    if (!c.replaced.empty()) {
+      EXPECT_EQ(Text(c.replaced), "new text");
+    }
+  }
+  // What was refused is as it was, the links are still links, and no
+  // temporary file is left anywhere.
+  EXPECT_TRUE(fs::is_fifo(dir_ / "fifo"));
+  EXPECT_TRUE(fs::is_socket(dir_ / "socket"));
+  EXPECT_TRUE(fs::is_directory(dir_ / "folder"));
+  for (const char* link : {"link", "link-to-link", "link-to-fifo"}) EXPECT_TRUE(fs::is_symlink(dir_ / link));
+  EXPECT_EQ(fs::read_symlink(dir_ / "link"), "sub/target");
+  size_t files = 0;
+  for (const auto& e : fs::recursive_directory_iterator(dir_)) {
+    EXPECT_NE(e.path().filename().string().front(), '.') << e.path();
+    ++files;
+  }
+  EXPECT_EQ(files, 12u);
+}
+
+TEST_F(FileIo, NewFilesTakeTheModeAndTheUmask) {
+  const mode_t previous = ::umask(027);
+  AtomicFile file(Path("page"), 0666);
+  ASSERT_TRUE(file.Open().ok());
+  ASSERT_TRUE(file.Commit().ok());
+  ::umask(previous);
+  EXPECT_EQ(fs::status(dir_ / "page").permissions(), fs::perms(0640));
+}
+
+TEST_F(FileIo, ReportsAreReadOnlyFromRegularFilesOfAtMostTheLimit) {
+  Put("report", "report bytes");
+  MakeFifo("fifo");  // no writer: a blocking open would wait for ever
+  MakeSocket("socket");
+  fs::create_directory(dir_ / "folder");
+  fs::create_symlink("fifo", dir_ / "link-to-fifo");
+  fs::create_symlink("report", dir_ / "link-to-report");
+  for (const auto& [name, size] : {std::pair{"limit", kMaxReportBytes}, std::pair{"large", kMaxReportBytes + 1}}) {
+    std::ofstream(Path(name));
+    fs::resize_file(dir_ / name, size);  // sparse: nothing is written
+  }
+  struct Case {
+    std::string path, reason;
+    size_t size;
+  };
+  const Case cases[] = {
+      {Path("report"), "", 12},
+      {Path("link-to-report"), "", 12},
+      {Path("limit"), "", kMaxReportBytes},
+      {Path("large"), "too large to be a report", 0},
+      {Path("fifo"), "not a regular file", 0},
+      {Path("link-to-fifo"), "not a regular file", 0},
+      {Path("socket"), std::strerror(ENXIO), 0},  // a socket file cannot be opened at all
+      {"/dev/zero", "not a regular file", 0},
+      {Path("folder"), std::strerror(EISDIR), 0},
+      {Path("missing"), std::strerror(ENOENT), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::vector<uint8_t> bytes(3, 1);
+    const Status s = ReadReport(c.path, bytes);
+    EXPECT_EQ(s.reason(), c.reason);
+    EXPECT_EQ(s.ok(), c.reason.empty());
+    EXPECT_EQ(bytes.size(), c.size);
+  }
+}
+
+}  // namespace
+}  // namespace pelmora::page

@@ -1,0 +1,118 @@
+// The state records of the drawing objects, one kind each, that a
+// DrawObject holds in its union. The creators in text/ and primitives/ fill
+// them; their row operations read and advance them.
+#pragma once
+#include <cstdint>
+
+#include "pelmora/render.h"
+#include "report/byte_stream.h"
+
+namespace pelmora {
+
+// Glyph rows 0 to 49 that can ink a text object's row.
+constexpr int kDrawnGlyphRows = 50;
+
+struct TextData {
+  int16_t x;
+  const uint8_t* text;     // NUL-terminated, not owned; null draws nothing
+  uint8_t flags;           // face, colour code, bold, underline
+  uint8_t glyphRowOffset;  // 0, 4, ... 196
+  ByteStream font;         // copy of the chosen font's stream
+  // Made once by CreateTextObject, the same for every row: each row walks
+  // only text[visibleBegin, tailBegin), the characters that can paint
+  // somewhere other than column 2399, from visiblePen in visibleInk.
+  // Characters wholly left of column 0 come before it; from tailBegin on
+  // every character starts with the pen held at column 2399, so the tail's
+  // only effect is the ink it leaves on that column, kept per glyph row.
+  uint32_t visibleBegin;
+  uint32_t tailBegin;
+  // Null, or for each byte of a pool text that is a colour code the number
+  // of colour codes from it to the end of their run, so that a row steps
+  // over a long run at once (only its last code counts).
+  const uint16_t* codeRuns;
+  int16_t visiblePen;
+  uint8_t visibleInk;
+  // Nibble k (low nibble first): 0 when the tail leaves column 2399 alone in
+  // glyph row k, else the pixel value it leaves there plus 1.
+  uint8_t tailInk[kDrawnGlyphRows / 2];
+};
+
+struct MarkerState {
+  uint8_t patternRow;  // row index into MarkerShapes
+  int16_t leftColumn;
+  uint8_t rowsPainted; // 23: complete or absent
+};
+
+struct StrokeData {
+  MarkerState markerA;
+  int16_t markerBStartRow;
+  MarkerState markerB;
+  int16_t column;
+  int16_t firstRow;
+  int16_t endColumn;
+  int16_t endRow;
+  int16_t error;
+  int16_t rows;
+  int16_t quotient;
+  int16_t remainder;
+  int16_t firstRowCount;
+  uint8_t colourByte;  // bits 5-7 direction class, bits 0-4 pixel value
+};
+
+// Pictures, and the built-in label frame, which is one.
+struct PictureData {
+  int16_t column;
+  int16_t leftSkip;
+  int16_t visibleWidth;
+  int16_t rowsLeft;
+  ByteStream stream;  // bytes belong to the data file store or the built-in frame
+  uint8_t mirrorMode;
+  int16_t mirrorGap;
+  uint8_t slots[4];
+  uint8_t aheadNext;   // index of the next buffered byte
+  uint8_t aheadCount;  // buffered bytes
+  uint8_t ahead[4];
+};
+
+// One page row wide each, indexed by page column.
+struct TraceBuffers {
+  uint8_t curve[kPageWidth];
+  uint8_t envelopeA[kPageWidth];
+  uint8_t envelopeB[kPageWidth];
+  uint8_t staged[kPageWidth];
+};
+
+constexpr int kLevelSkipEntries = 40;
+
+struct TraceData {
+  TraceBuffers* buffers;  // this trace's own curve buffers and staged row
+  // Set when the trace is made: the head record (samples and highlight
+  // bits) and the spectral block, null on a waveform trace.
+  const uint8_t* head;
+  const uint8_t* spectral;
+  int16_t column;
+  int16_t sampleCount;     // limited so that first sample + count <= 2960
+  int16_t referenceLevel;  // -1 when absent; scaled to 0..233 on spectral traces
+  int16_t firstSample;
+  // Offsets [clipBegin, clipEnd) of the trace's 3 x sampleCount columns lie
+  // on the page; every write of the trace stays inside them (cursors aside,
+  // which are clipped to the page on their own).
+  int16_t clipBegin, clipEnd;
+  // waveform state
+  int16_t skipIndex;
+  int16_t gridRowIndex;
+  int16_t cursor1Column;  // kNoCursor when absent
+  int16_t cursor2Column;
+  uint8_t afterSkip;
+  uint8_t level;
+  uint8_t hasGrid;
+  uint8_t skipTable[kLevelSkipEntries];
+  // spectral state
+  uint8_t showCells, showEnvelopes, showWaveform, curvesPending;
+  uint8_t cellByte;
+  uint8_t rampBase;
+  uint8_t hasFrameLine;
+  int16_t rowCounter;
+};
+
+}  // namespace pelmora

@@ -1,0 +1,56 @@
+// What the decoding pass makes of a report: the head record with its slots,
+// and the counts, items, string pool and spectral block that composition uses.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "pelmora/render.h"
+#include "report/byte_stream.h"
+#include "report/records.h"
+
+namespace pelmora {
+
+// Largest number of objects in one list; counts are 16-bit in the format.
+constexpr int32_t kMaxListObjects = 32767;
+
+struct DecodeResults {
+  int32_t textCount, frameCount, traceCount, pictureCount, strokeCount;
+  std::vector<TextItem> textItems;    // textItemCount + 1, last one zero
+  int32_t textItemCount;
+  std::vector<uint8_t> pool;          // sanitised string pool plus one closing NUL
+  int32_t poolSize;                   // bytes of the pool proper; a text offset may equal it
+  bool hasPool;
+  std::vector<PictureItem> pictureItems;  // pictureItemCount + 1, last one zero
+  int32_t pictureItemCount;
+  uint32_t lineRecordsStart;
+  int32_t lineRecordCount;
+  bool hasSpectralBlock;
+  std::vector<uint8_t> spectralBlock;  // kSpectralBlockSize bytes when present
+};
+
+struct ReportHead {
+  uint8_t raw[kHeaderSize];  // head record bytes; texts sanitised and samples rescaled in place
+  TraceItem traces[kTraceSlots];
+  LabelItem labels[kLabelSlots];
+  uint32_t textItemsOffset;
+  int16_t textItemCount;
+  uint32_t pictureItemsOffset;
+  int16_t pictureItemCount;
+  uint32_t chunkChainOffset;
+};
+
+// Validates and normalises the report in file whose head record head.raw
+// holds, and counts the objects of each list into decode; false refuses the
+// file. Moves file's read position.
+bool DecodeReport(ByteStream& file, ReportHead& head, DecodeResults& decode);
+// Line record k of the report, read afresh from the file and normalised;
+// false when the file ends inside it (records after it do not exist).
+bool ReadLineRecordAt(ByteStream& file, const DecodeResults& decode, int32_t k, LineRecord& record);
+
+// The spectral block when the report carries a whole one, else null.
+inline const uint8_t* SpectralBlock(const DecodeResults& decode) {
+  return decode.hasSpectralBlock && decode.spectralBlock.size() >= kSpectralBlockSize ? decode.spectralBlock.data()
+                                                                                      : nullptr;
+}
+
+}  // namespace pelmora

@@ -1,0 +1,256 @@
+#include "tests/send/orthanc_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace pelmora::testing {
+namespace {
+
+constexpr const char* kOrthanc = "/usr/sbin/Orthanc";
+
+bool Connects(int port) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(uint16_t(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+  ::close(fd);
+  return ok;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::string JsonString(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out + "\"";
+}
+
+// Reads fd to its end into out (when given).
+void Drain(int fd, std::string* out) {
+  char buffer[65536];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (out) out->append(buffer, size_t(n));
+  }
+}
+
+}  // namespace
+
+int FreePort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = 0;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  int port = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size) == 0)
+    port = ntohs(address.sin_port);
+  ::close(fd);
+  return port;
+}
+
+int RunProgram(const std::vector<std::string>& argv, std::string* out, std::string* err) {
+  int outPipe[2], errPipe[2];
+  if (::pipe2(outPipe, O_CLOEXEC) != 0) return -1;
+  if (::pipe2(errPipe, O_CLOEXEC) != 0) return -1;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(outPipe[1], 1);
+    ::dup2(errPipe[1], 2);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  ::close(outPipe[1]);
+  ::close(errPipe[1]);
+  std::thread errReader([&] { Drain(errPipe[0], err); });
+  Drain(outPipe[0], out);
+  errReader.join();
+  ::close(outPipe[0]);
+  ::close(errPipe[0]);
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+OrthancServer::OrthancServer(std::string folder) : folder_(std::move(folder)) {
+  std::filesystem::create_directories(folder_ + "/storage");
+}
+
+OrthancServer::~OrthancServer() { Stop(); }
+
+bool OrthancServer::Start(std::string& error, const OrthancTls& tls) {
+  if (Running()) return true;
+  if (dicomPort_ == 0) {
+    dicomPort_ = FreePort();
+    do httpPort_ = FreePort();
+    while (httpPort_ == dicomPort_);
+  }
+  // Every C-STORE leaves its SOP Instance UID in received.log, duplicates
+  // included, so that tests can tell how often an object was sent.
+  const std::string script = folder_ + "/received.lua";
+  std::ofstream(script) << "function ReceivedInstanceFilter(dicom, origin, info)\n"
+                           "  local f = io.open(" << JsonString(folder_ + "/received.log") << ", 'a')\n"
+                           "  f:write(dicom.SOPInstanceUID .. '\\n')\n"
+                           "  f:close()\n"
+                           "  return true\n"
+                           "end\n";
+  std::ostringstream config;
+  config << "{\n"
+         << "  \"Name\": \"PelmoraTest\",\n"
+         << "  \"StorageDirectory\": " << JsonString(folder_ + "/storage") << ",\n"
+         << "  \"IndexDirectory\": " << JsonString(folder_ + "/storage") << ",\n"
+         << "  \"HttpPort\": " << httpPort_ << ",\n"
+         << "  \"RemoteAccessAllowed\": false,\n"
+         << "  \"AuthenticationEnabled\": false,\n"
+         << "  \"DicomAet\": \"" << kAet << "\",\n"
+         << "  \"DicomPort\": " << dicomPort_ << ",\n"
+         << "  \"DicomCheckCalledAet\": true,\n"
+         // Only our AE title from the loopback address may store or query.
+         << "  \"DicomAlwaysAllowEcho\": false,\n"
+         << "  \"DicomAlwaysAllowStore\": false,\n"
+         << "  \"DicomAlwaysAllowFind\": false,\n"
+         << "  \"DicomCheckModalityHost\": true,\n"
+         << "  \"DicomModalities\": { \"sender\": [\"" << kCallingAet << "\", \"127.0.0.1\", 104] },\n"
+         << "  \"DicomThreadsCount\": 8,\n"
+         << "  \"LuaScripts\": [" << JsonString(script) << "],\n"
+         << "  \"Plugins\": [],\n"
+         << "  \"StorageCompression\": false";
+  if (!tls.certificate.empty()) {
+    config << ",\n  \"DicomTlsEnabled\": true,\n"
+           << "  \"DicomTlsCertificate\": " << JsonString(tls.certificate) << ",\n"
+           << "  \"DicomTlsPrivateKey\": " << JsonString(tls.privateKey) << ",\n"
+           << "  \"DicomTlsTrustedCertificates\": " << JsonString(tls.trusted) << ",\n"
+           << "  \"DicomTlsRemoteCertificateRequired\": true";
+  }
+  config << "\n}\n";
+  const std::string configPath = folder_ + "/orthanc.json";
+  std::ofstream(configPath) << config.str();
+  const std::string logPath = folder_ + "/orthanc.log";
+
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (log >= 0) {
+      ::dup2(log, 1);
+      ::dup2(log, 2);
+    }
+    ::execl(kOrthanc, kOrthanc, configPath.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  if (pid_ < 0) {
+    error = "cannot start " + std::string(kOrthanc);
+    return false;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    int status;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      break;
+    }
+    std::string body;
+    if (Connects(dicomPort_) && Get("/system", body)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  const std::string log = ReadText(logPath);
+  error = "Orthanc did not start; its log ends: " + log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
+  Stop();
+  return false;
+}
+
+void OrthancServer::Kill() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+}
+
+void OrthancServer::Stop() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGTERM);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int status;
+  while (::waitpid(pid_, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  pid_ = -1;
+}
+
+bool OrthancServer::Get(const std::string& uri, std::string& body) const {
+  body.clear();
+  const std::string url = "http://127.0.0.1:" + std::to_string(httpPort_) + uri;
+  return RunProgram({"/usr/bin/curl", "-sf", "--max-time", "20", url}, &body) == 0;
+}
+
+std::vector<std::string> OrthancServer::Received() const {
+  std::vector<std::string> uids;
+  std::istringstream in(ReadText(folder_ + "/received.log"));
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) uids.push_back(line);
+  return uids;
+}
+
+bool MakeCertificates(const std::string& folder, std::string& error) {
+  const std::string openssl = "/usr/bin/openssl";
+  const auto run = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> argv{openssl};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::string err;
+    if (RunProgram(argv, nullptr, &err) == 0) return true;
+    error = "openssl " + args[0] + ": " + err;
+    return false;
+  };
+  const std::string f = folder + "/";
+  std::ofstream(f + "server.ext") << "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n";
+  std::ofstream(f + "client.ext") << "basicConstraints=CA:FALSE\n";
+  if (!run({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=Pelmora Test CA", "-keyout",
+            f + "ca.key", "-out", f + "ca.pem"}))
+    return false;
+  for (const std::string name : {"server", "client"}) {
+    if (!run({"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=" + (name == "server" ? std::string("127.0.0.1") : name),
+              "-keyout", f + name + ".key", "-out", f + name + ".csr"}))
+      return false;
+    if (!run({"x509", "-req", "-in", f + name + ".csr", "-CA", f + "ca.pem", "-CAkey", f + "ca.key",
+              "-CAcreateserial", "-days", "2", "-extfile", f + name + ".ext", "-out", f + name + ".pem"}))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace pelmora::testing

@@ -1,0 +1,63 @@
+// A real PACS for tests and benchmarks: Debian's Orthanc, run in the
+// foreground with a configuration of its own (free ports, storage in a given
+// folder), reachable on 127.0.0.1 only from our calling AE title, started
+// and stopped by its owner.
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace pelmora::testing {
+
+struct OrthancTls {
+  std::string certificate, privateKey, trusted;  // PEM files; TLS is on when certificate is set
+};
+
+class OrthancServer {
+ public:
+  static constexpr const char* kAet = "ORTHANC";
+  static constexpr const char* kCallingAet = "PELMORA";  // the only AE title it takes objects from
+
+  // folder: where the configuration, the storage and the log go.
+  explicit OrthancServer(std::string folder);
+  ~OrthancServer();  // stops the server
+  OrthancServer(const OrthancServer&) = delete;
+  OrthancServer& operator=(const OrthancServer&) = delete;
+
+  // Starts the server (on the ports of the last start, else on free ones)
+  // and waits until both its ports answer. False with the reason and the
+  // log's end on failure.
+  bool Start(std::string& error, const OrthancTls& tls = {});
+  void Kill();  // SIGKILL, as a crash or a power cut would end it
+  void Stop();  // SIGTERM, and waits
+
+  bool Running() const { return pid_ > 0; }
+  int DicomPort() const { return dicomPort_; }
+  int HttpPort() const { return httpPort_; }
+
+  // GET on the REST API; false when the request fails.
+  bool Get(const std::string& uri, std::string& body) const;
+  // The SOP Instance UID of every object a C-STORE brought, in order,
+  // duplicates included (written by a script the server runs).
+  std::vector<std::string> Received() const;
+
+ private:
+  std::string folder_;
+  pid_t pid_ = -1;
+  int dicomPort_ = 0, httpPort_ = 0;
+};
+
+// A TCP port on 127.0.0.1 that nothing listens on at the moment.
+int FreePort();
+
+// Runs argv (no shell), returns its exit status (-1 when it could not run or
+// was killed); stdout and stderr are captured when given.
+int RunProgram(const std::vector<std::string>& argv, std::string* out = nullptr, std::string* err = nullptr);
+
+// Makes a CA, a server certificate for 127.0.0.1 and a client certificate,
+// all signed by the CA, in folder with openssl: ca.pem, server.pem,
+// server.key, client.pem, client.key. False with the reason on failure.
+bool MakeCertificates(const std::string& folder, std::string& error);
+
+}  // namespace pelmora::testing

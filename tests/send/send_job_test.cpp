@@ -1,0 +1,251 @@
+// The send job against a real Orthanc: verification, reruns that send
+// nothing twice, a server lost half-way, refusals, and DICOM over TLS.
+#include "exchange/pacs/send_job.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "support/archive_maker.h"
+#include "tests/send/fake_converter.h"
+#include "tests/send/orthanc_server.h"
+
+namespace pelmora::exchange {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::OrthancServer;
+
+class SendJobTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("pelmora-send-job-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    server_ = std::make_unique<OrthancServer>((folder_ / "pacs").string());
+    IgnoreBrokenPipes();
+  }
+  void TearDown() override {
+    server_.reset();
+    fs::remove_all(folder_);
+  }
+
+  void StartServer(const testing::OrthancTls& tls = {}) {
+    std::string error;
+    ASSERT_TRUE(server_->Start(error, tls)) << error;
+  }
+
+  std::vector<std::string> MakeReports(int count, int first = 1) {
+    testing::ArchiveOptions a;
+    a.count = count;
+    a.firstNumber = first;
+    a.seed = uint32_t(first);
+    std::vector<std::string> paths;
+    for (const testing::ArchiveEntry& e : testing::MakeArchive((folder_ / "archive").string(), a))
+      paths.push_back((folder_ / "archive" / e.file).string());
+    return paths;
+  }
+
+  SendJobOptions Options(int associations = 4) {
+    SendJobOptions o;
+    o.address.host = "127.0.0.1";
+    o.address.port = server_->DicomPort();
+    o.address.calledAet = OrthancServer::kAet;
+    o.address.callingAet = OrthancServer::kCallingAet;
+    o.address.timeoutSeconds = 10;
+    o.convert = testing::FakeConvert;
+    o.associations = associations;
+    o.retries = 0;
+    o.retryWaitSeconds = 0.1;
+    return o;
+  }
+
+  SendSummary Run(const std::vector<std::string>& reports, const SendJobOptions& options) {
+    SendJournal journal;
+    Status s = journal.Open((folder_ / "journal.sqlite").string());
+    EXPECT_TRUE(s.ok()) << s.reason();
+    return RunSendJob(reports, journal, options);
+  }
+
+  std::vector<JournalEntry> Journal() {
+    SendJournal journal;
+    EXPECT_TRUE(journal.Open((folder_ / "journal.sqlite").string()).ok());
+    return journal.All();
+  }
+
+  size_t InstancesHeld() {
+    std::string body;
+    EXPECT_TRUE(server_->Get("/statistics", body));
+    const auto at = body.find("\"CountInstances\"");
+    return at == std::string::npos ? 0 : std::stoul(body.substr(body.find(':', at) + 1));
+  }
+
+  // How often each SOP Instance UID reached the server.
+  std::map<std::string, int> ReceivedCounts() {
+    std::map<std::string, int> counts;
+    for (const std::string& uid : server_->Received()) ++counts[uid];
+    return counts;
+  }
+
+  fs::path folder_;
+  std::unique_ptr<OrthancServer> server_;
+};
+
+TEST_F(SendJobTest, SendsVerifiesAndRerunsWithoutSendingTwice) {
+  StartServer();
+  std::vector<std::string> reports = MakeReports(40);
+  const std::string invalid = (folder_ / "archive" / "notareport.kxr").string();
+  testing::WriteFile(invalid, std::vector<uint8_t>(200, 'x'));
+  reports.push_back(invalid);
+
+  SendSummary first = Run(reports, Options());
+  EXPECT_EQ(first.sentAndVerified, 40u);
+  EXPECT_EQ(first.failed, 1u);
+  EXPECT_EQ(first.results.back().outcome, SendOutcome::kFailed);
+  EXPECT_EQ(first.results.back().reason, "not a valid report");
+  EXPECT_EQ(InstancesHeld(), 40u);
+  EXPECT_EQ(server_->Received().size(), 40u);
+
+  // Unchanged: nothing goes out again.
+  SendSummary second = Run(reports, Options());
+  EXPECT_EQ(second.alreadyVerified, 40u);
+  EXPECT_EQ(second.sentAndVerified, 0u);
+  EXPECT_EQ(server_->Received().size(), 40u);
+
+  // One report rewritten with other bytes, one only touched.
+  std::vector<uint8_t> changed = testing::ReportBytes(testing::PlanArchive({.count = 1, .seed = 99})[0], false);
+  testing::WriteFile(reports[0], changed);
+  const fs::file_time_type stamp = fs::last_write_time(reports[1]);
+  fs::last_write_time(reports[1], stamp + std::chrono::seconds(5));
+  SendSummary third = Run(reports, Options());
+  EXPECT_EQ(third.sentAndVerified, 1u);
+  EXPECT_TRUE(third.results[0].changed);
+  EXPECT_EQ(third.alreadyVerified, 39u);
+  EXPECT_EQ(InstancesHeld(), 41u);  // the old object stays; the new one joins it
+  for (const auto& [uid, count] : ReceivedCounts()) EXPECT_EQ(count, 1) << uid;
+
+  std::map<std::string, JournalState> states;
+  for (const JournalEntry& e : Journal()) states[e.path] = e.state;
+  EXPECT_EQ(states[invalid], JournalState::kFailed);
+  EXPECT_EQ(states[reports[0]], JournalState::kVerified);
+}
+
+// The server dies half-way. Either it comes back while the job is still
+// trying (the same run finishes), or the job gives up and a rerun finishes
+// it. Every object ends up held once; only those in flight at the kill may
+// have arrived twice.
+TEST_F(SendJobTest, ServerKilledHalfWay) {
+  struct Case {
+    const char* name;
+    int retries;
+    bool restartDuringRun;
+  };
+  for (const Case& c : {Case{"gives up, rerun finishes", 0, false}, Case{"waits it out", 8, true}}) {
+    SCOPED_TRACE(c.name);
+    server_ = std::make_unique<OrthancServer>((folder_ / c.name / "pacs").string());
+    fs::remove(folder_ / "journal.sqlite");
+    StartServer();
+    const std::vector<std::string> reports = MakeReports(150, c.restartDuringRun ? 1000 : 1);
+    SendJobOptions options = Options(4);
+    options.retries = c.retries;
+
+    std::thread killer([&] {
+      while (server_->Received().size() < 50) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      server_->Kill();
+      if (c.restartDuringRun) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::string error;
+        EXPECT_TRUE(server_->Start(error)) << error;
+      }
+    });
+    SendSummary first = Run(reports, options);
+    killer.join();
+    if (c.restartDuringRun) {
+      EXPECT_EQ(first.sentAndVerified, reports.size());
+    } else {
+      EXPECT_GT(first.failed, 0u);
+      std::string error;
+      ASSERT_TRUE(server_->Start(error)) << error;
+      SendSummary second = Run(reports, options);
+      EXPECT_EQ(second.failed, 0u);
+      EXPECT_EQ(second.alreadyVerified + second.sentAndVerified, reports.size());
+    }
+    EXPECT_EQ(InstancesHeld(), reports.size());
+    int twice = 0;
+    const std::map<std::string, int> counts = ReceivedCounts();
+    EXPECT_EQ(counts.size(), reports.size());
+    for (const auto& [uid, count] : counts) twice += count > 1;
+    EXPECT_LE(twice, options.associations);
+    for (const JournalEntry& e : Journal()) EXPECT_EQ(e.state, JournalState::kVerified) << e.path;
+  }
+}
+
+TEST_F(SendJobTest, UnusableDestinationsFailEveryReportWithTheReason) {
+  StartServer();
+  const std::vector<std::string> reports = MakeReports(6);
+  struct Case {
+    const char* name;
+    std::string calledAet, callingAet;
+    int port;
+    const char* reason;
+  };
+  const int nobody = testing::FreePort();
+  for (const Case& c : {Case{"unknown called AE title", "NOBODY", OrthancServer::kCallingAet, server_->DicomPort(),
+                             "association rejected"},
+                        Case{"calling AE title not allowed", OrthancServer::kAet, "STRANGER", server_->DicomPort(),
+                             "Calling AE Title Not Recognized"},
+                        Case{"nothing listening", OrthancServer::kAet, OrthancServer::kCallingAet, nobody,
+                             "cannot connect"}}) {
+    SCOPED_TRACE(c.name);
+    fs::remove(folder_ / "journal.sqlite");
+    SendJobOptions options = Options(2);
+    options.address.calledAet = c.calledAet;
+    options.address.callingAet = c.callingAet;
+    options.address.port = c.port;
+    options.retries = 1;
+    const SendSummary summary = Run(reports, options);
+    EXPECT_EQ(summary.failed + summary.notAttempted, reports.size());
+    for (const ReportResult& r : summary.results) EXPECT_NE(r.reason.find(c.reason), std::string::npos) << r.reason;
+  }
+  EXPECT_EQ(server_->Received().size(), 0u);
+  EXPECT_EQ(InstancesHeld(), 0u);
+}
+
+TEST_F(SendJobTest, TlsWithCertificatesOnBothSides) {
+  std::string error;
+  const std::string certs = (folder_ / "certs").string();
+  fs::create_directories(certs);
+  ASSERT_TRUE(testing::MakeCertificates(certs, error)) << error;
+  StartServer({certs + "/server.pem", certs + "/server.key", certs + "/ca.pem"});
+  const std::vector<std::string> reports = MakeReports(5);
+
+  SendJobOptions options = Options(2);
+  options.address.tls = {true, certs + "/ca.pem", certs + "/client.pem", certs + "/client.key"};
+  EXPECT_EQ(Run(reports, options).sentAndVerified, reports.size());
+  EXPECT_EQ(InstancesHeld(), reports.size());
+
+  // A server certificate that our CA did not sign, no client certificate,
+  // or no TLS at all: nothing is sent.
+  const std::string other = (folder_ / "other").string();
+  fs::create_directories(other);
+  ASSERT_TRUE(testing::MakeCertificates(other, error)) << error;
+  std::vector<std::string> more = MakeReports(3, 100);
+  for (TlsSettings tls : {TlsSettings{true, other + "/ca.pem", certs + "/client.pem", certs + "/client.key"},
+                          TlsSettings{true, certs + "/ca.pem", "", ""}, TlsSettings{}}) {
+    SCOPED_TRACE(tls.caFile + " " + tls.certFile);
+    options.address.tls = tls;
+    options.retries = 0;
+    const SendSummary summary = Run(more, options);
+    EXPECT_EQ(summary.failed + summary.notAttempted, more.size());
+  }
+  EXPECT_EQ(InstancesHeld(), reports.size());
+}
+
+}  // namespace
+}  // namespace pelmora::exchange

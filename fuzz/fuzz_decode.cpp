@@ -6,14 +6,15 @@
 #include <cstdint>
 #include <memory>
 
-#include "compose/context.h"
+#include "report/decoded_report.h"
 
 using namespace pelmora;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  auto ctx = std::make_unique<RenderContext>();
-  ctx->report = MakeStream(data, static_cast<uint32_t>(std::min<size_t>(size, UINT32_MAX)));
-  if (ReadBytes(ctx->report, ctx->head.raw, kHeaderSize) < kHeaderSize) return 0;
-  DecodeReport(*ctx);
+  auto head = std::make_unique<ReportHead>();
+  DecodeResults decode{};
+  ByteStream file = MakeStream(data, static_cast<uint32_t>(std::min<size_t>(size, UINT32_MAX)));
+  if (ReadBytes(file, head->raw, kHeaderSize) < kHeaderSize) return 0;
+  DecodeReport(file, *head, decode);
   return 0;
 }

@@ -11,7 +11,7 @@
 #include <memory>
 #include <vector>
 
-#include "compose/context.h"
+#include "report/decoded_report.h"
 
 extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned int seed);
 
@@ -27,10 +27,11 @@ extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize) {
 namespace {
 
 bool Decodes(const std::vector<uint8_t>& bytes) {
-  auto ctx = std::make_unique<pelmora::RenderContext>();
-  ctx->report = pelmora::MakeStream(bytes.data(), static_cast<uint32_t>(bytes.size()));
-  if (pelmora::ReadBytes(ctx->report, ctx->head.raw, pelmora::kHeaderSize) < pelmora::kHeaderSize) return false;
-  return pelmora::DecodeReport(*ctx);
+  auto head = std::make_unique<pelmora::ReportHead>();
+  pelmora::DecodeResults decode{};
+  pelmora::ByteStream file = pelmora::MakeStream(bytes.data(), static_cast<uint32_t>(bytes.size()));
+  if (pelmora::ReadBytes(file, head->raw, pelmora::kHeaderSize) < pelmora::kHeaderSize) return false;
+  return pelmora::DecodeReport(file, *head, decode);
 }
 
 TEST(ReportMutatorTest, MostMutationsStillDecode) {

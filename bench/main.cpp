@@ -28,6 +28,7 @@ void RegisterSearchBenchmarks();
 void RegisterViewerSearchBenchmarks();
 void RegisterOpenBenchmarks();
 void RegisterProcessBenchmarks();
+void RegisterExportBenchmarks();
 
 namespace {
 
@@ -170,6 +171,7 @@ int main(int argc, char** argv) {
   RegisterViewerSearchBenchmarks();
   RegisterOpenBenchmarks();
   RegisterProcessBenchmarks();
+  RegisterExportBenchmarks();
 
   std::unique_ptr<benchmark::BenchmarkReporter> inner;
   if (format == "json")

@@ -105,11 +105,12 @@ int CPelmoraApp::PrintFromCommandLine(const QString& report, const QString& pdf)
   if (!doc.OnOpenDocument(report)) return 1;
   doc.SetPathName(report);
   const QImage page = doc.PageImage();
-  QString error;
+  QString error, warning;
   const bool printed = pdf.isEmpty()
-                           ? printing::RunPrintCommand(nullptr, page, *this, true, doc.Title(), &error)
-                           : printing::PrintToPdf(page, pdf, *this, &error, doc.Title()) == 0;
+                           ? printing::RunPrintCommand(nullptr, page, *this, true, doc.Title(), &error, &warning)
+                           : printing::PrintToPdf(page, pdf, *this, &error, doc.Title(), &warning) == 0;
   if (!printed) ShowMessage(error, MessageIcon::None);
+  if (printed && !warning.isEmpty()) ShowMessage(QStringLiteral("warning: %1: %2").arg(report, warning), MessageIcon::None);
   doc.DeleteContents();
   return printed ? 0 : 1;
 }

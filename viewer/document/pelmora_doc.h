@@ -8,6 +8,7 @@
 #include <QRect>
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "archive/head_texts.h"
 #include "document/document.h"
@@ -63,6 +64,8 @@ class CPelmoraDoc : public CDocument {
 
  private:
   void WriteBitmapFile(const QString& path);
+  void WritePdfFile(const QString& path);
+  void WritePngFile(const QString& path);
   void CopyReportFile(const QString& path);
   QVector<QRgb> ColorTable() const;
 
@@ -78,6 +81,7 @@ class CPelmoraDoc : public CDocument {
   pelmora::page::PageBitmapInfo info_{};
   bool eightBit_ = false;
   pelmora::HeadTexts patient_;
+  std::string pdfTitle_;  // "<patient name> - <exam date>", UTF-8
   bool counted_ = false;  // raised OpenReportCount, lowers it when released
   int displayBuilds_ = 0;
 };

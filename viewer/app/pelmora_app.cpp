@@ -39,6 +39,7 @@ class SaveAsFileDialog : public QFileDialog {
   void accept() override {
     auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     const QString suffix = FilterSuffix(selectedNameFilter());
+    setDefaultSuffix(suffix);  // whether or not the dialog told of the choice
     if (name && !suffix.isEmpty()) {
       const QString typed = name->text().trimmed();
       const bool plainName = !typed.isEmpty() && !typed.contains(QLatin1Char('"'));

@@ -87,40 +87,37 @@ void CPelmoraDoc::SaveAsTo(const QString& path) {
     CopyReportFile(path);
 }
 
-// Both writers go through a temporary file beside the destination that
+// Every writer goes through a temporary file beside the destination that
 // replaces it only once complete (page::AtomicFile): a failed write leaves the
 // old file as it was and removes the partial one, and a destination that is
 // not a regular file (a FIFO, a device) is refused.
-void CPelmoraDoc::WriteBitmapFile(const QString& path) {
+void CPelmoraDoc::WritePageFile(const QString& path, const std::function<bool(const pelmora::page::ByteSink&)>& write) {
   pelmora::page::AtomicFile file(pelmora::EncodeLocalName(path).toStdString());
-  const bool ok = pixels_ != nullptr && file.Open().ok() &&
-                  pelmora::page::WriteBitmapFile(pixels_.get(), eightBit_, file.Sink()) && file.Commit().ok();
+  const bool ok = pixels_ != nullptr && file.Open().ok() && write(file.Sink()) && file.Commit().ok();
   if (!ok) {
     host_.ShowMessage(QStringLiteral("There was an error writing the file\n%1").arg(path), MessageIcon::Stop);
   }
+}
+
+void CPelmoraDoc::WriteBitmapFile(const QString& path) {
+  WritePageFile(path, [this](const pelmora::page::ByteSink& sink) {
+    return pelmora::page::WriteBitmapFile(pixels_.get(), eightBit_, sink);
+  });
 }
 
 void CPelmoraDoc::WritePdfFile(const QString& path) {
   // The page on its own sheet, as pelmora-render -f pdf writes it.
-  pelmora::page::AtomicFile file(QFile::encodeName(path).toStdString());
   const std::string title = pdfTitle_.empty() ? QFileInfo(PathName()).fileName().toStdString() : pdfTitle_;
-  const bool ok = pixels_ != nullptr && file.Open().ok() &&
-                  pelmora::exchange::WritePdf({{pixels_.get(), eightBit_, title, title}},
-                                              pelmora::exchange::Paper::Page, file.Sink())
-                      .ok() &&
-                  file.Commit().ok();
-  if (!ok) {
-    host_.ShowMessage(QStringLiteral("There was an error writing the file\n%1").arg(path), MessageIcon::Stop);
-  }
+  WritePageFile(path, [this, &title](const pelmora::page::ByteSink& sink) {
+    return pelmora::exchange::WritePdf({{pixels_.get(), eightBit_, title, title}}, pelmora::exchange::Paper::Page, sink)
+        .ok();
+  });
 }
 
 void CPelmoraDoc::WritePngFile(const QString& path) {
-  pelmora::page::AtomicFile file(QFile::encodeName(path).toStdString());
-  const bool ok = pixels_ != nullptr && file.Open().ok() &&
-                  pelmora::page::WritePagePng(pixels_.get(), eightBit_, file.Sink(), nullptr) && file.Commit().ok();
-  if (!ok) {
-    host_.ShowMessage(QStringLiteral("There was an error writing the file\n%1").arg(path), MessageIcon::Stop);
-  }
+  WritePageFile(path, [this](const pelmora::page::ByteSink& sink) {
+    return pelmora::page::WritePagePng(pixels_.get(), eightBit_, sink, nullptr);
+  });
 }
 
 void CPelmoraDoc::CopyReportFile(const QString& path) {

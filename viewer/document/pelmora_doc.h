@@ -7,6 +7,7 @@
 #include <QList>
 #include <QRect>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -63,6 +64,9 @@ class CPelmoraDoc : public CDocument {
   bool OnUpdateCmdUI(CCmdUI& ui) override;
 
  private:
+  // Writes the page through write into a temporary file that replaces path
+  // once complete; a failure shows its message and leaves path as it was.
+  void WritePageFile(const QString& path, const std::function<bool(const pelmora::page::ByteSink&)>& write);
   void WriteBitmapFile(const QString& path);
   void WritePdfFile(const QString& path);
   void WritePngFile(const QString& path);

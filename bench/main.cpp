@@ -29,6 +29,7 @@ void RegisterViewerSearchBenchmarks();
 void RegisterOpenBenchmarks();
 void RegisterProcessBenchmarks();
 void RegisterPngBenchmarks();
+void RegisterExportBenchmarks();
 
 namespace {
 
@@ -189,6 +190,7 @@ int main(int argc, char** argv) {
   RegisterOpenBenchmarks();
   RegisterPngBenchmarks();
   RegisterProcessBenchmarks();
+  RegisterExportBenchmarks();
 
   std::unique_ptr<benchmark::BenchmarkReporter> inner;
   if (format == "json")

@@ -142,7 +142,7 @@ class Job {
       return already();
 
     std::vector<uint8_t> bytes;
-    if (!page::ReadReport(path, bytes, reason)) return Fail(nullptr, reason);
+    if (const Status read = page::ReadReport(path, bytes); !read.ok()) return Fail(nullptr, read.reason());
     FileStamp after;
     if (!Stamp(path, after, reason)) return Fail(nullptr, reason);
     if (!(after == before)) return Fail(nullptr, "the report changed while it was read; it is sent by the next run");

@@ -94,7 +94,13 @@ std::string SystemReason(int error) {
 }
 
 Status ReadReport(const std::string& path, std::vector<uint8_t>& bytes) {
+  ReadStep failedAt;
+  return ReadReport(path, bytes, failedAt);
+}
+
+Status ReadReport(const std::string& path, std::vector<uint8_t>& bytes, ReadStep& failedAt) {
   bytes.clear();
+  failedAt = ReadStep::kOpen;
   // Without O_NONBLOCK opening a FIFO waits for a writer; the flag is
   // cleared again once the descriptor is known to be a regular file.
   const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
@@ -118,6 +124,7 @@ Status ReadReport(const std::string& path, std::vector<uint8_t>& bytes) {
       if (n < 0) {
         const int error = errno;
         bytes.clear();
+        failedAt = ReadStep::kRead;
         return Status::Error(SystemReason(error));
       }
       if (n == 0) break;

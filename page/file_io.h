@@ -24,6 +24,10 @@ std::string SystemReason(int error);
 // what was opened is checked, not the name. Reasons: the system's text,
 // "not a regular file" or "too large to be a report".
 Status ReadReport(const std::string& path, std::vector<uint8_t>& bytes);
+// The same, saying on failure whether the file was refused or could not be
+// opened (kOpen) or failed while being read (kRead).
+enum class ReadStep { kOpen, kRead };
+Status ReadReport(const std::string& path, std::vector<uint8_t>& bytes, ReadStep& failedAt);
 bool ReadReport(const std::string& path, std::vector<uint8_t>& bytes, std::string& reason);
 
 // True when both names lead to the same existing file.

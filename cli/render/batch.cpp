@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "exchange/dicom/dicom_object.h"
+#include "exchange/pdf/pdf_document.h"
 #include "exchange/report_info.h"
 #include "page/file_io.h"
 #include "page/page_files.h"
@@ -36,9 +37,17 @@ struct Settings {
   bool fit;
   page::PageSize fitSize;
   DataFolders folders;
-  int downscaleThreads;
+  int pageThreads;  // for the reduction and the compression of one page
   mode_t fileMode;
   exchange::DicomOptions dicom;
+  exchange::Paper paper;
+  bool merge;
+};
+
+// A page of a merged document, made by a worker, written in report order.
+struct MergedPage {
+  exchange::PdfPageImage image;
+  std::string patientName;
 };
 
 // Writes bytes made in memory to destination; "" or the reason.
@@ -65,12 +74,17 @@ std::string WriteDicom(const std::vector<uint8_t>& bytes, const std::string& rep
 
 // Renders one report into raster (allocated on first use) and writes its
 // page file. Returns "" on success, else the reason.
+// With merged, a PDF page is made into it instead of a file.
 std::string RenderOne(const std::string& report, const std::string& destination, const Settings& s,
-                      std::vector<uint8_t>& raster, std::vector<std::string>& warnings) {
+                      std::vector<uint8_t>& raster, std::vector<std::string>& warnings, MergedPage* merged) {
   std::vector<uint8_t> bytes;
   std::string reason;
   if (!ReadReport(report, bytes, reason)) return reason;
   if (s.format == Format::kDcm) return WriteDicom(bytes, report, destination, s, warnings);
+  exchange::ReportInfo info;
+  if (s.format == Format::kPdf) {
+    if (const Status read = exchange::ReadReportInfo(bytes, info); !read.ok()) return read.reason();
+  }
   try {
     raster.resize(s.eightBit ? kColourRasterBytes : kGreyRasterBytes);
   } catch (const std::bad_alloc&) {
@@ -82,9 +96,28 @@ std::string RenderOne(const std::string& report, const std::string& destination,
   if (status != kStatusOk) return exchange::RenderStatusReason(status);
   if (SameFile(report, destination)) return "the page would replace the report itself (" + destination + ")";
 
+  if (s.format == Format::kPdf) {
+    std::string title = exchange::DocumentTitle(info);
+    std::string bookmark = title.empty() ? std::filesystem::path(report).filename().string() : title;
+    MergedPage page;
+    if (const Status made = exchange::MakePdfPageImage(raster.data(), s.eightBit, bookmark, page.image); !made.ok())
+      return made.reason();
+    if (merged) {
+      page.patientName = info.patientName;
+      *merged = std::move(page);
+      return "";
+    }
+    AtomicFile file(destination, s.fileMode);
+    if (!file.Open(reason)) return "cannot write " + destination + ": " + reason;
+    const Status written = exchange::WritePdfDocument({page.image}, {s.paper, title}, file.Sink());
+    if (!written.ok()) return "cannot write " + destination + ": " + file.WriteFailure(written.reason());
+    if (!file.Commit(reason)) return "cannot write " + destination + ": " + reason;
+    return "";
+  }
+
   page::RgbImage reduced;
   if (s.fit && !page::AverageDownscale(raster.data(), s.eightBit, s.fitSize.width, s.fitSize.height, reduced,
-                                       s.downscaleThreads))
+                                       s.pageThreads))
     return SystemReason(ENOMEM);
 
   AtomicFile file(destination, s.fileMode);
@@ -96,7 +129,7 @@ std::string RenderOne(const std::string& report, const std::string& destination,
                     : page::WriteBitmapFile(raster.data(), s.eightBit, file.Sink());
   else
     written = s.fit ? page::WriteRgbPng(reduced, file.Sink(), &encodeReason)
-                    : page::WritePagePng(raster.data(), s.eightBit, file.Sink(), &encodeReason);
+                    : page::WritePagePng(raster.data(), s.eightBit, file.Sink(), &encodeReason, s.pageThreads);
   if (!written) return "cannot write " + destination + ": " + file.WriteFailure(encodeReason);
   if (!file.Commit(reason)) return "cannot write " + destination + ": " + reason;
   return "";
@@ -148,6 +181,46 @@ class Console {
   bool bar_;
 };
 
+// The merged document, only when every page was made: a document that
+// silently lacks a report would pass for the whole set.
+int WriteMerged(const RenderOptions& options, const Settings& s, std::vector<MergedPage>& merged, size_t failures) {
+  const std::string& destination = options.output;
+  if (failures) {
+    std::fprintf(stderr, "pelmora-render: %s not written: %zu of %zu reports failed\n", destination.c_str(), failures,
+                 merged.size());
+    return 1;
+  }
+  // The title: the one page's, or the patient's when all pages are one patient's, else the file's name.
+  std::string title = std::filesystem::path(destination).stem().string();
+  if (merged.size() == 1) {
+    title = merged[0].image.bookmark;
+  } else if (!merged[0].patientName.empty() &&
+             std::all_of(merged.begin(), merged.end(),
+                         [&](const MergedPage& m) { return m.patientName == merged[0].patientName; })) {
+    title = merged[0].patientName;
+  }
+  std::vector<exchange::PdfPageImage> pages;
+  pages.reserve(merged.size());
+  for (MergedPage& m : merged) pages.push_back(std::move(m.image));
+  AtomicFile file(destination, s.fileMode);
+  std::string reason;
+  Status written = Status::Ok();
+  if (!file.Open(reason)) {
+    written = Status::Error(reason);
+  } else {
+    written = exchange::WritePdfDocument(pages, {s.paper, title}, file.Sink());
+    if (!written.ok()) written = Status::Error(file.WriteFailure(written.reason()));
+    else if (!file.Commit(reason)) written = Status::Error(reason);
+  }
+  if (!written.ok()) {
+    std::fprintf(stderr, "pelmora-render: cannot write %s: %s\n", destination.c_str(), written.reason().c_str());
+    return 1;
+  }
+  if (!options.quiet && merged.size() > 1)
+    std::fprintf(stderr, "pelmora-render: %zu reports in %s\n", merged.size(), destination.c_str());
+  return 0;
+}
+
 }  // namespace
 
 int RenderReports(const RenderOptions& options) {
@@ -168,6 +241,10 @@ int RenderReports(const RenderOptions& options) {
   s.dicom.institution = options.institution;
   s.dicom.studyDescription = options.studyDescription;
   s.dicom.folders = s.folders;
+  s.merge = options.merge;
+  s.paper = options.paper == RenderOptions::Paper::kLetter ? exchange::Paper::Letter
+            : options.paper == RenderOptions::Paper::kA4   ? exchange::Paper::A4
+                                                           : exchange::Paper::Page;
   const mode_t mask = ::umask(0);
   ::umask(mask);
   s.fileMode = 0666 & ~mask;
@@ -176,7 +253,7 @@ int RenderReports(const RenderOptions& options) {
   unsigned processors = std::thread::hardware_concurrency();
   const int jobs = options.jobs > 0 ? options.jobs : static_cast<int>(std::max(1u, processors));
   const size_t workers = std::min(static_cast<size_t>(jobs), count);
-  s.downscaleThreads = count == 1 ? jobs : 1;
+  s.pageThreads = count == 1 ? jobs : 1;
 
   // Two reports with one destination would overwrite each other's page:
   // the later ones fail instead.
@@ -187,8 +264,9 @@ int RenderReports(const RenderOptions& options) {
     destinations[i] = OutputPath(options, options.reports[i]);
     const std::string key = std::filesystem::path(destinations[i]).lexically_normal().string();
     const auto [it, fresh] = firstWith.emplace(key, i);
-    if (!fresh) clash[i] = destinations[i] + " is also the page of " + options.reports[it->second];
+    if (!fresh && !s.merge) clash[i] = destinations[i] + " is also the page of " + options.reports[it->second];
   }
+  std::vector<MergedPage> merged(s.merge ? count : 0);
 
   Console console(count, !options.quiet && count > 1 && ::isatty(STDERR_FILENO));
   std::atomic<size_t> next{0};
@@ -198,7 +276,8 @@ int RenderReports(const RenderOptions& options) {
     for (size_t i; (i = next.fetch_add(1)) < count;) {
       std::string reason = clash[i];
       std::vector<std::string> warnings;
-      if (reason.empty()) reason = RenderOne(options.reports[i], destinations[i], s, raster, warnings);
+      if (reason.empty())
+        reason = RenderOne(options.reports[i], destinations[i], s, raster, warnings, s.merge ? &merged[i] : nullptr);
       for (const std::string& w : warnings) console.Warned(options.reports[i], w);
       if (!reason.empty()) {
         console.Failed(options.reports[i], reason);
@@ -221,6 +300,8 @@ int RenderReports(const RenderOptions& options) {
   work();
   for (std::thread& t : threads) t.join();
   console.End();
+
+  if (s.merge) return WriteMerged(options, s, merged, failures.load());
 
   if (!options.quiet && count > 1)
     std::fprintf(stderr, "pelmora-render: %zu of %zu reports rendered\n", count - failures.load(), count);

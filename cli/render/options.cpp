@@ -17,7 +17,7 @@ const char kHelpText[] =
     "  -o, --output FILE    write the page of the one report to FILE\n"
     "  -d, --out-dir DIR    write each page to DIR/<report base name>.<format>\n"
     "                       (without -o or -d: to the current folder)\n"
-    "  -f, --format FORMAT  bmp, png or dcm (a DICOM file); default from the\n"
+    "  -f, --format FORMAT  bmp, png, pdf or dcm (a DICOM file); default from the\n"
     "                       extension of -o, else png\n"
     "      --grey           the Black&White page (16 greys, 4 bits a pixel)\n"
     "                       instead of the colour page (8 bits a pixel)\n"
@@ -25,8 +25,15 @@ const char kHelpText[] =
     "                       W x H window (24-bit output; never enlarged)\n"
     "      --graphic DIR    folder searched first for fonts and pictures\n"
     "\n"
+    "PDF documents (-f pdf):\n"
+    "      --merge          one document of all the reports in their order, one\n"
+    "                       page and bookmark each, to the file of -o\n"
+    "      --paper letter|a4  the page at 100% in the middle of that sheet\n"
+    "                       instead of a sheet of the page's own size\n"
+    "\n"
     "DICOM files (-f dcm), one a report:\n"
     "      --dicom image    the page as a Secondary Capture image (default)\n"
+    "      --dicom pdf      the page's PDF document, encapsulated\n"
     "      --accession TEXT           Accession Number (up to 16 characters)\n"
     "      --institution TEXT         Institution Name (up to 64 characters)\n"
     "      --study-description TEXT   Study Description (up to 64 characters)\n"
@@ -64,7 +71,7 @@ constexpr OptionDef kOptionDefs[] = {
     {'o', "output", true}, {'d', "out-dir", true}, {'f', "format", true}, {0, "grey", false},
     {0, "fit", true},      {0, "graphic", true},   {'j', "jobs", true},   {'q', "quiet", false},
     {'h', "help", false},  {0, "version", false},  {0, "dicom", true},      {0, "accession", true},
-    {0, "institution", true}, {0, "study-description", true},
+    {0, "institution", true}, {0, "study-description", true}, {0, "merge", false}, {0, "paper", true},
 };
 
 // Applies one option; returns a usage error or "".
@@ -86,10 +93,12 @@ std::string Apply(RenderOptions& o, const OptionDef& def, const std::string& nam
       format = Format::kBmp;
     else if (f == "png")
       format = Format::kPng;
+    else if (f == "pdf")
+      format = Format::kPdf;
     else if (f == "dcm")
       format = Format::kDcm;
     else
-      return "unknown format '" + value + "' (use bmp, png or dcm)";
+      return "unknown format '" + value + "' (use bmp, png, pdf or dcm)";
   } else if (id == "grey") {
     o.grey = true;
   } else if (id == "fit") {
@@ -108,8 +117,19 @@ std::string Apply(RenderOptions& o, const OptionDef& def, const std::string& nam
     o.jobs = *n;
   } else if (id == "dicom") {
     const std::string k = Lower(value);
-    if (k != "image") return "unknown DICOM kind '" + value + "' (use image)";
-    o.dicomPdf = false;
+    if (k != "image" && k != "pdf") return "unknown DICOM kind '" + value + "' (use image or pdf)";
+    o.dicomPdf = k == "pdf";
+  } else if (id == "merge") {
+    o.merge = true;
+  } else if (id == "paper") {
+    const std::string k = Lower(value);
+    if (k == "letter")
+      o.paper = RenderOptions::Paper::kLetter;
+    else if (k == "a4")
+      o.paper = RenderOptions::Paper::kA4;
+    else
+      return "unknown paper '" + value + "' (use letter or a4)";
+    o.paperGiven = true;
   } else if (id == "accession") {
     o.accession = value;
   } else if (id == "institution") {
@@ -191,17 +211,28 @@ ParsedOptions ParseRenderOptions(const std::vector<std::string>& args) {
     result.error = "no report given";
   else if (!o.output.empty() && !o.outDir.empty())
     result.error = "-o and -d cannot be used together";
-  else if (!o.output.empty() && o.reports.size() > 1)
-    result.error = "-o takes one report; use -d for several";
+  else if (o.merge && o.output.empty())
+    result.error = "--merge needs -o FILE.pdf";
+  else if (!o.output.empty() && o.reports.size() > 1 && !o.merge)
+    result.error = "-o takes one report; use -d for several, or --merge for one PDF document";
   if (format) {
     o.format = *format;
   } else {
     const std::string ext = Lower(std::filesystem::path(o.output).extension().string());
-    o.format = ext == ".bmp" ? Format::kBmp : ext == ".dcm" ? Format::kDcm : Format::kPng;
+    o.format = ext == ".bmp"   ? Format::kBmp
+               : ext == ".dcm" ? Format::kDcm
+               : ext == ".pdf" ? Format::kPdf
+               : ext == ".png" ? Format::kPng
+               : o.merge       ? Format::kPdf  // a merge makes a document whatever its name
+                               : Format::kPng;
   }
   if (!result.error.empty()) return result;
-  if (o.fit && o.format == Format::kDcm) {
+  if (o.fit && (o.format == Format::kDcm || o.format == Format::kPdf)) {
     result.error = "--fit applies to bmp and png pages only";
+  } else if (o.merge && o.format != Format::kPdf) {
+    result.error = "--merge makes a PDF document (-f pdf)";
+  } else if (o.paperGiven && o.format != Format::kPdf) {
+    result.error = "--paper applies to PDF documents (-f pdf)";
   } else {
     exchange::DicomOptions dicom;
     dicom.accession = o.accession;
@@ -216,6 +247,7 @@ const char* FormatExtension(Format format) {
   switch (format) {
     case Format::kBmp: return ".bmp";
     case Format::kDcm: return ".dcm";
+    case Format::kPdf: return ".pdf";
     case Format::kPng: break;
   }
   return ".png";

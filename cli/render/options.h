@@ -6,7 +6,7 @@
 
 namespace pelmora::cli {
 
-enum class Format { kBmp, kPng, kDcm };
+enum class Format { kBmp, kPng, kPdf, kDcm };
 
 struct RenderOptions {
   std::vector<std::string> reports;
@@ -17,6 +17,10 @@ struct RenderOptions {
   bool fit = false;
   int fitWidth = 0, fitHeight = 0;  // the window of --fit
   std::optional<std::string> graphic;
+  // PDF documents (-f pdf)
+  bool merge = false;  // --merge: one document of all reports, to -o
+  enum class Paper { kPage, kLetter, kA4 } paper = Paper::kPage;
+  bool paperGiven = false;
   // DICOM objects (-f dcm)
   bool dicomPdf = false;  // --dicom pdf: the PDF document encapsulated instead of the image
   std::string accession, institution, studyDescription;

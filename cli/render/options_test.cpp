@@ -24,6 +24,8 @@ TEST(ParseRenderOptions, FormsOfOptionsAndTheDefaultFormat) {
       {{"-j", "2", "--", "-o"}, Format::kPng, "", "", 2},  // after --, "-o" is a report
       {{"-o", "obj.DCM", "a.kxr"}, Format::kDcm, "obj.DCM", "", 0},
       {{"-f", "dcm", "-d", "out", "a.kxr"}, Format::kDcm, "", "out", 0},
+      {{"-o", "doc.pdf", "a.kxr"}, Format::kPdf, "doc.pdf", "", 0},
+      {{"--merge", "-o", "all", "a.kxr", "b.kxr"}, Format::kPdf, "all", "", 0},  // a merge is a PDF
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args[0]);
@@ -56,6 +58,7 @@ TEST(OutputPath, BaseNameOfTheReportWithTheFormat) {
       {{"-o", "page.bmp", "x.kxr"}, "x.kxr", "page.bmp"},
       {{"-d", "/tmp", "noext"}, "noext", "/tmp/noext.png"},
       {{"-f", "dcm", "a/x.kxr"}, "a/x.kxr", "x.dcm"},
+      {{"-d", "out", "-f", "PDF", "x.kxr"}, "x.kxr", "out/x.pdf"},
   };
   for (const Case& c : cases) {
     const ParsedOptions p = ParseRenderOptions(c.args);

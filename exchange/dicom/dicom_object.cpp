@@ -4,6 +4,7 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcostrmb.h>
+#include <dcmtk/dcmdata/dcpixel.h>
 #include <dcmtk/dcmdata/dcrleerg.h>
 #include <dcmtk/dcmdata/dcuid.h>
 
@@ -11,6 +12,7 @@
 #include <mutex>
 
 #include "exchange/derived_uid.h"
+#include "exchange/pdf/pdf_document.h"
 #include "exchange/dicom/dicom_texts.h"
 #include "exchange/report_info.h"
 #include "page/page_files.h"
@@ -79,6 +81,7 @@ class Writer {
     if (ok()) Keep(d_->insertEmptyElement(tag), tag);
   }
   bool ok() const { return status_.ok(); }
+  DcmDataset* dataset() { return d_; }
   const Status& status() const { return status_; }
 
  private:
@@ -114,11 +117,11 @@ Status WriteFile(DcmFileFormat& format, E_TransferSyntax syntax, std::vector<uin
   return Status::Ok();
 }
 
-// The page top-down as stored pixel values: colour indices, or grey values.
-std::vector<uint8_t> PagePixels(const std::vector<uint8_t>& raster, bool eightBit) {
-  std::vector<uint8_t> pixels(static_cast<size_t>(kPageWidth) * kPageHeight);
+// The page top-down as stored pixel values into pixels (2400 x 3150 bytes):
+// colour indices, or grey values.
+void PagePixels(const std::vector<uint8_t>& raster, bool eightBit, uint8_t* pixels) {
   for (int row = 0; row < kPageHeight; ++row) {
-    uint8_t* out = pixels.data() + static_cast<size_t>(row) * kPageWidth;
+    uint8_t* out = pixels + static_cast<size_t>(row) * kPageWidth;
     const size_t sourceRow = static_cast<size_t>(kPageHeight - 1 - row);
     if (eightBit) {
       const uint8_t* in = raster.data() + sourceRow * kColourRowBytes;
@@ -131,7 +134,6 @@ std::vector<uint8_t> PagePixels(const std::vector<uint8_t>& raster, bool eightBi
       }
     }
   }
-  return pixels;
 }
 
 void PutPalette(Writer& w) {
@@ -148,6 +150,57 @@ void PutPalette(Writer& w) {
   w.U16s(DCM_RedPaletteColorLookupTableData, red, page::kColourColours);
   w.U16s(DCM_GreenPaletteColorLookupTableData, green, page::kColourColours);
   w.U16s(DCM_BluePaletteColorLookupTableData, blue, page::kColourColours);
+}
+
+// The page as Secondary Capture pixels: 2400 x 3150, 8 bits stored.
+Status PutPageImage(Writer& w, const std::vector<uint8_t>& raster, bool eightBit) {
+  w.Text(DCM_NominalScannedPixelSpacing, kPixelSpacing300Dpi);
+  w.Text(DCM_Laterality, "");  // an exam of either or both sides
+  w.Text(DCM_PatientOrientation, "");
+  w.U16(DCM_SamplesPerPixel, 1);
+  w.Text(DCM_PhotometricInterpretation, eightBit ? "PALETTE COLOR" : "MONOCHROME2");
+  w.U16(DCM_Rows, kPageHeight);
+  w.U16(DCM_Columns, kPageWidth);
+  w.U16(DCM_BitsAllocated, 8);
+  w.U16(DCM_BitsStored, 8);
+  w.U16(DCM_HighBit, 7);
+  w.U16(DCM_PixelRepresentation, 0);
+  w.Text(DCM_LossyImageCompression, "00");
+  if (eightBit) PutPalette(w);
+  if (!w.ok()) return w.status();
+  // Filled in place: the element's own buffer, no copy of the page.
+  auto element = std::make_unique<DcmPixelData>(DCM_PixelData);
+  Uint8* pixels = nullptr;
+  OFCondition c = element->createUint8Array(static_cast<Uint32>(kPageWidth) * kPageHeight, pixels);
+  if (c.good()) {
+    PagePixels(raster, eightBit, pixels);
+    c = w.dataset()->insert(element.release(), true);
+  }
+  if (c.bad()) return Failed("cannot set the pixel data", c);
+  return Status::Ok();
+}
+
+// The page's PDF document (its own sheet size) as the encapsulated document.
+Status PutPdfDocument(Writer& w, const std::vector<uint8_t>& raster, bool eightBit, const ReportInfo& info,
+                      const DicomIdentity& id) {
+  const std::string title = DocumentTitle(info);
+  PdfPageImage page;
+  if (Status s = MakePdfPageImage(raster.data(), eightBit, title, page); !s.ok()) return s;
+  std::vector<uint8_t> pdf;
+  const Status written = WritePdfDocument({page}, {Paper::Page, title}, [&](const uint8_t* data, size_t size) {
+    pdf.insert(pdf.end(), data, data + size);
+    return true;
+  });
+  if (!written.ok()) return written;
+  w.Text(DCM_ContentDate, id.studyDate);
+  w.Text(DCM_ContentTime, id.studyTime);
+  w.Text(DCM_AcquisitionDateTime, id.studyDate + id.studyTime);
+  w.Text(DCM_DocumentTitle, title);
+  w.EmptySequence(DCM_ConceptNameCodeSequence);
+  w.Text(DCM_MIMETypeOfEncapsulatedDocument, "application/pdf");
+  w.U32(DCM_EncapsulatedDocumentLength, static_cast<Uint32>(pdf.size()));
+  w.Bytes(DCM_EncapsulatedDocument, pdf.data(), static_cast<unsigned long>(pdf.size()));
+  return Status::Ok();
 }
 
 std::string DerivedUid(const char* purpose, const ReportInfo& info, const std::vector<uint8_t>& report,
@@ -173,7 +226,6 @@ Status MakeDicomFile(const std::vector<uint8_t>& report, const DicomOptions& opt
                      DicomIdentity* identity) {
   file.clear();
   if (Status s = CheckDicomOptions(options); !s.ok()) return s;
-  if (options.kind == DicomKind::Pdf) return Status::Error("PDF documents are not available yet");
   ReportInfo info;
   if (Status s = ReadReportInfo(report, info); !s.ok()) return s;
   std::vector<uint8_t> raster;
@@ -191,25 +243,24 @@ Status MakeDicomFile(const std::vector<uint8_t>& report, const DicomOptions& opt
   id.studyInstanceUid = DerivedUid("study", info, report, nullptr);
   id.seriesInstanceUid = DerivedUid("series", info, report, kindName);
   id.patientName = DicomPersonName(info.patientName);
-  id.patientId = info.patientId;
+  id.patientId = DicomSingleValue(info.patientId);
   if (info.examDate.empty())
     id.warnings.push_back("no exam date: Study Date and Study Time left empty");
   else if (!ParseExamDate(info.examDate, id.studyDate, id.studyTime))
     id.warnings.push_back("exam date \"" + info.examDate +
                           "\" is not a month/day/year date with a 12-hour time: Study Date and Study Time left empty");
 
-  RegisterCodecs();
   DcmFileFormat format;
   DcmDataset* d = format.getDataset();
   Writer w(d);
   w.Text(DCM_SpecificCharacterSet, "ISO_IR 192");
-  w.Text(DCM_ImageType, "DERIVED\\SECONDARY");
+  if (image) w.Text(DCM_ImageType, "DERIVED\\SECONDARY");
   w.Text(DCM_SOPClassUID, id.sopClassUid);
   w.Text(DCM_SOPInstanceUID, id.sopInstanceUid);
   w.Text(DCM_StudyDate, id.studyDate);
   w.Text(DCM_StudyTime, id.studyTime);
   w.Text(DCM_AccessionNumber, options.accession);
-  w.Text(DCM_Modality, "OT");
+  w.Text(DCM_Modality, image ? "OT" : "DOC");
   w.Text(DCM_ConversionType, "WSD");
   w.Text(DCM_Manufacturer, "");
   if (!options.institution.empty()) w.Text(DCM_InstitutionName, options.institution);
@@ -221,36 +272,29 @@ Status MakeDicomFile(const std::vector<uint8_t>& report, const DicomOptions& opt
   w.Text(DCM_PatientSex, "");
   w.Text(DCM_SecondaryCaptureDeviceManufacturerModelName, kProgramName);
   w.Text(DCM_SecondaryCaptureDeviceSoftwareVersions, kProgramVersion);
-  w.Text(DCM_NominalScannedPixelSpacing, kPixelSpacing300Dpi);
   w.Text(DCM_StudyInstanceUID, id.studyInstanceUid);
   w.Text(DCM_SeriesInstanceUID, id.seriesInstanceUid);
   w.Text(DCM_StudyID, "");
-  w.Text(DCM_SeriesNumber, "1");
-  w.Text(DCM_Laterality, "");  // an exam of either or both sides
+  w.Text(DCM_SeriesNumber, image ? "1" : "2");  // the two kinds are two series of the study
   w.Text(DCM_InstanceNumber, "1");
-  w.Text(DCM_PatientOrientation, "");
-  w.U16(DCM_SamplesPerPixel, 1);
-  w.Text(DCM_PhotometricInterpretation, eightBit ? "PALETTE COLOR" : "MONOCHROME2");
-  w.U16(DCM_Rows, kPageHeight);
-  w.U16(DCM_Columns, kPageWidth);
-  w.U16(DCM_BitsAllocated, 8);
-  w.U16(DCM_BitsStored, 8);
-  w.U16(DCM_HighBit, 7);
-  w.U16(DCM_PixelRepresentation, 0);
   w.Text(DCM_BurnedInAnnotation, "YES");
-  w.Text(DCM_LossyImageCompression, "00");
-  if (eightBit) PutPalette(w);
-  {
-    std::vector<uint8_t> pixels = PagePixels(raster, eightBit);
-    raster = {};
-    w.Bytes(DCM_PixelData, pixels.data(), static_cast<unsigned long>(pixels.size()));
+  if (image) {
+    if (Status s = PutPageImage(w, raster, eightBit); !s.ok()) return s;
+  } else {
+    if (Status s = PutPdfDocument(w, raster, eightBit, info, id); !s.ok()) return s;
   }
+  raster = {};
   if (!w.ok()) return w.status();
-  const OFCondition compressed = d->chooseRepresentation(EXS_RLELossless, nullptr);
-  if (compressed.bad() || !d->canWriteXfer(EXS_RLELossless))
-    return Failed("cannot compress the page", compressed.bad() ? compressed : EC_CannotChangeRepresentation);
-  d->removeAllButCurrentRepresentations();
-  if (Status s = WriteFile(format, EXS_RLELossless, file); !s.ok()) return s;
+  E_TransferSyntax syntax = EXS_LittleEndianExplicit;
+  if (image) {
+    RegisterCodecs();
+    syntax = EXS_RLELossless;
+    const OFCondition compressed = d->chooseRepresentation(syntax, nullptr);
+    if (compressed.bad() || !d->canWriteXfer(syntax))
+      return Failed("cannot compress the page", compressed.bad() ? compressed : EC_CannotChangeRepresentation);
+    d->removeAllButCurrentRepresentations();
+  }
+  if (Status s = WriteFile(format, syntax, file); !s.ok()) return s;
   if (identity) *identity = std::move(id);
   return Status::Ok();
 }

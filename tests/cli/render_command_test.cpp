@@ -159,6 +159,12 @@ TEST_F(RenderCommand, UsageErrorsExitTwoWithAUsageLine) {
       {"--dicom", "video", "-o", "x.dcm", "a.kxr"},
       {"--accession", "12345678901234567", "-o", "x.dcm", "a.kxr"},  // 17 characters
       {"--institution", "back\\slash", "-o", "x.dcm", "a.kxr"},
+      {"--merge", "a.kxr", "a.kxr"},                     // no -o
+      {"--merge", "-o", "x.png", "a.kxr", "a.kxr"},      // not a PDF
+      {"--merge", "-d", "out", "a.kxr"},
+      {"--paper", "b5", "-o", "x.pdf", "a.kxr"},
+      {"--paper", "a4", "-o", "x.png", "a.kxr"},
+      {"--fit", "800x600", "-o", "x.pdf", "a.kxr"},
       {"-o", "out/", "a.kxr"},
       {"--output=.", "a.kxr"},
       {"-o", "out/..", "a.kxr"},
@@ -215,7 +221,8 @@ TEST_F(RenderCommand, RefusedReportsAreNamedWithTheirReasonAndWriteNothing) {
     const std::string expected = std::string("pelmora-render: ") + c.report + ": " + c.reason + "\n";
     for (const auto& args : {std::vector<std::string>{"-o", "out/page.bmp", c.report},
                              std::vector<std::string>{"--grey", "-d", "out", c.report},
-                             std::vector<std::string>{"-o", "out/page.dcm", c.report}}) {
+                             std::vector<std::string>{"-o", "out/page.dcm", c.report},
+                             std::vector<std::string>{"-o", "out/page.pdf", c.report}}) {
       const ToolRun run = Render(args);
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(run.err, expected);
@@ -256,6 +263,45 @@ TEST_F(RenderCommand, DicomFilesOneAReportWithAWarningForAnUnreadableDate) {
   EXPECT_EQ(again.status, 0) << again.err;
   EXPECT_EQ(again.err, "");
   EXPECT_EQ(ReadText(dir_ / "again.dcm"), ReadText(dir_ / "out/dated.dcm"));
+}
+
+TEST_F(RenderCommand, PdfDocumentsOneAReportOrMergedInTheOrderGiven) {
+  SKIP_UNLESS_RENDERER_RENDERS();
+  const char* names[] = {"DOE, JANE", "ROE, RICHARD", "POE, EDGAR A"};
+  for (int i = 0; i < 3; ++i) {
+    pelmora::testing::ReportWriter w;
+    w.SetPatientName(names[i]);
+    w.SetExamDate("0" + std::to_string(i + 1) + "/02/2003 10:00 AM");
+    w.AddText(200, 600 + 100 * i, 0x1C, names[i]);
+    Write("r" + std::to_string(i + 1) + ".kxr", w.Build());
+  }
+  const ToolRun each = Render({"-q", "-d", "out", "-f", "pdf", "--graphic", "graphic", "r1.kxr", "r2.kxr"});
+  EXPECT_EQ(each.status, 0) << each.err;
+  const ToolRun info = Render({"out/r2.pdf"}, "/usr/bin/pdfinfo");
+  EXPECT_NE(info.out.find("Title:           ROE, RICHARD - 02/02/2003 10:00 AM\n"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("Page size:       576 x 756 pts"), std::string::npos) << info.out;
+
+  const ToolRun merged =
+      Render({"--merge", "--paper", "letter", "-o", "all.pdf", "--graphic", "graphic", "r3.kxr", "r1.kxr", "r2.kxr"});
+  EXPECT_EQ(merged.status, 0) << merged.err;
+  const ToolRun mergedInfo = Render({"all.pdf"}, "/usr/bin/pdfinfo");
+  EXPECT_NE(mergedInfo.out.find("Pages:           3\n"), std::string::npos) << mergedInfo.out;
+  EXPECT_NE(mergedInfo.out.find("Page size:       612 x 792 pts (letter)"), std::string::npos) << mergedInfo.out;
+  const ToolRun outline = Render({"--json", "--json-key=outlines", "all.pdf"}, "/usr/bin/qpdf");
+  size_t at = 0;
+  for (const std::string bookmark : {"POE, EDGAR A - 03/02/2003", "DOE, JANE - 01/02/2003", "ROE, RICHARD - 02/02/2003"}) {
+    const size_t next = outline.out.find("\"title\": \"" + bookmark, at);
+    EXPECT_NE(next, std::string::npos) << bookmark << "\n" << outline.out;
+    at = next == std::string::npos ? at : next;
+  }
+
+  // A merged document lacking a report would pass for the whole set: none is written.
+  Write("bad.kxr", std::vector<uint8_t>(10, 0));
+  const ToolRun failed = Render({"-q", "--merge", "-o", "part.pdf", "r1.kxr", "bad.kxr"});
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_NE(failed.err.find("pelmora-render: bad.kxr: too short to be a report\n"), std::string::npos) << failed.err;
+  EXPECT_NE(failed.err.find("part.pdf not written"), std::string::npos) << failed.err;
+  EXPECT_FALSE(fs::exists(dir_ / "part.pdf"));
 }
 
 TEST_F(RenderCommand, BitmapFilesHoldTheRenderedPageInTheSaveAsLayout) {
@@ -361,7 +407,7 @@ TEST_F(RenderCommand, ParallelJobsWriteTheSameBytesAsOneAtATime) {
     Write(names.back(), reports[i % reports.size()]);
   }
   fs::create_directory(dir_ / "one");  // -d makes a missing folder: "many/pages" is not there yet
-  for (const char* format : {"bmp", "png"}) {
+  for (const std::string format : {"bmp", "png", "pdf", "dcm"}) {
     SCOPED_TRACE(format);
     std::vector<std::string> serial = {"-q", "-f", format, "-j", "1", "-d", "one"};
     std::vector<std::string> parallel = {"-q", "-f", format, "-j", "4", "-d", "many/pages"};
@@ -370,7 +416,8 @@ TEST_F(RenderCommand, ParallelJobsWriteTheSameBytesAsOneAtATime) {
     ASSERT_EQ(Render(serial).status, 0);
     const ToolRun run = Render(parallel);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");  // quiet and not a terminal: no bar, no summary
+    // Quiet and not a terminal: no bar, no summary (the DICOM files warn of the reports without a date).
+    if (format != "dcm") EXPECT_EQ(run.err, "");
     for (size_t i = 0; i < names.size(); ++i) {
       const std::string file = "r" + std::to_string(i) + "." + format;
       const std::vector<uint8_t> a = ReadFileBytes((dir_ / "one" / file).string());

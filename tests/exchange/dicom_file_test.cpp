@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "exchange/dicom/dicom_object.h"
+#include "exchange/pdf/pdf_document.h"
+#include "page_checks.h"
 #include "page/page_files.h"
 #include "pelmora/render.h"
 #include "support/bitmap_reader.h"
@@ -30,21 +32,6 @@ namespace fs = std::filesystem;
 
 std::vector<uint8_t> Sample(const std::string& name) {
   return pelmora::testing::ReadFileBytes(std::string(PELMORA_SAMPLES_DIR) + "/" + name + ".kxr");
-}
-
-std::vector<uint8_t> Render(const std::vector<uint8_t>& report, bool eightBit) {
-  std::vector<uint8_t> raster(eightBit ? kColourRasterBytes : kGreyRasterBytes);
-  EXPECT_EQ(RenderPage(raster.data(), report.data(), static_cast<uint32_t>(report.size()), eightBit, DataFolders{}),
-            kStatusOk);
-  return raster;
-}
-
-// The colour of the page's pixel at column x of row y counted from the top.
-page::Rgb PageColour(const std::vector<uint8_t>& raster, bool eightBit, int x, int y) {
-  const size_t row = static_cast<size_t>(kPageHeight - 1 - y);
-  if (eightBit) return page::kColorPalette[raster[row * kColourRowBytes + x]];
-  const uint8_t b = raster[row * kGreyRowBytes + x / 2];
-  return page::kGreyPalette[x % 2 ? b & 15 : b >> 4];
 }
 
 class DicomFile : public ::testing::Test {
@@ -67,15 +54,7 @@ class DicomFile : public ::testing::Test {
   }
 
   // dciodvfy's messages; empty when it could not run.
-  static std::string Validate(const std::string& path) {
-    std::string output;
-    FILE* p = ::popen(("dciodvfy '" + path + "' 2>&1").c_str(), "r");
-    if (!p) return output;
-    std::array<char, 4096> buffer;
-    while (fgets(buffer.data(), buffer.size(), p)) output += buffer.data();
-    ::pclose(p);
-    return output;
-  }
+  static std::string Validate(const std::string& path) { return RunCommand("dciodvfy '" + path + "'").out; }
 
   static std::string Text(DcmItem* item, const DcmTagKey& tag) {
     OFString value;
@@ -140,7 +119,7 @@ TEST_F(DicomFile, PageImageDecodesExactlyAndValidates) {
       ASSERT_TRUE(d->findAndGetUint16Array(DCM_GreenPaletteColorLookupTableData, green).good());
       ASSERT_TRUE(d->findAndGetUint16Array(DCM_BluePaletteColorLookupTableData, blue).good());
     }
-    const std::vector<uint8_t> raster = Render(report, !grey);
+    const std::vector<uint8_t> raster = RenderTestPage(report, !grey);
     long wrong = 0;
     for (int y = 0; y < kPageHeight; ++y)
       for (int x = 0; x < kPageWidth; ++x) {
@@ -153,10 +132,55 @@ TEST_F(DicomFile, PageImageDecodesExactlyAndValidates) {
       }
     EXPECT_EQ(wrong, 0);
 
-    const std::string report_ = Validate(path);
-    ASSERT_FALSE(report_.empty()) << "dciodvfy did not run";
-    EXPECT_EQ(report_.find("Error"), std::string::npos) << report_;
+    const std::string messages = Validate(path);
+    ASSERT_FALSE(messages.empty()) << "dciodvfy did not run";
+    EXPECT_EQ(messages.find("Error"), std::string::npos) << messages;
   }
+}
+
+TEST_F(DicomFile, EncapsulatedPdfHoldsThePagesDocumentAndValidates) {
+  const std::vector<uint8_t> report = Sample("venous");
+  DicomOptions options;
+  options.kind = DicomKind::Pdf;
+  std::vector<uint8_t> bytes;
+  DicomIdentity id, imageId;
+  ASSERT_TRUE(MakeDicomFile(report, options, bytes, &id).ok());
+  std::vector<uint8_t> image;
+  ASSERT_TRUE(MakeDicomFile(report, {}, image, &imageId).ok());
+  EXPECT_EQ(id.studyInstanceUid, imageId.studyInstanceUid);
+  EXPECT_NE(id.seriesInstanceUid, imageId.seriesInstanceUid);
+  EXPECT_NE(id.sopInstanceUid, imageId.sopInstanceUid);
+  const std::string path = Save(bytes, "pdf.dcm");
+
+  DcmFileFormat file;
+  ASSERT_TRUE(file.loadFile(path.c_str()).good());
+  DcmDataset* d = file.getDataset();
+  EXPECT_EQ(Text(d, DCM_SOPClassUID), UID_EncapsulatedPDFStorage);
+  EXPECT_EQ(Text(d, DCM_MIMETypeOfEncapsulatedDocument), "application/pdf");
+  EXPECT_EQ(Text(d, DCM_PatientName), "BRANDT^ELISE^M");
+  EXPECT_EQ(Text(d, DCM_DocumentTitle), "BRANDT, ELISE M - 06/21/2000 09:10 AM");
+  Uint32 length = 0;
+  ASSERT_TRUE(d->findAndGetUint32(DCM_EncapsulatedDocumentLength, length).good());
+  const Uint8* document = nullptr;
+  unsigned long stored = 0;
+  ASSERT_TRUE(d->findAndGetUint8Array(DCM_EncapsulatedDocument, document, &stored).good());
+  ASSERT_LE(length, stored);
+
+  // The document is the one the PDF writer makes of the page.
+  const std::vector<uint8_t> raster = RenderTestPage(report, true);
+  std::vector<uint8_t> pdf;
+  ASSERT_TRUE(WritePdf({{raster.data(), true, "BRANDT, ELISE M - 06/21/2000 09:10 AM",
+                         "BRANDT, ELISE M - 06/21/2000 09:10 AM"}},
+                       Paper::Page, [&](const uint8_t* data, size_t size) {
+                         pdf.insert(pdf.end(), data, data + size);
+                         return true;
+                       })
+                  .ok());
+  EXPECT_EQ(std::vector<uint8_t>(document, document + length), pdf);
+
+  const std::string messages = Validate(path);
+  ASSERT_FALSE(messages.empty()) << "dciodvfy did not run";
+  EXPECT_EQ(messages.find("Error"), std::string::npos) << messages;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // the rendered page.
 #include <QDir>
 #include <QFile>
+#include <sys/stat.h>
 #include <QImage>
 #include <QProcess>
 #include <QSettings>
@@ -91,6 +92,7 @@ class PrintToPdfTest : public QObject {
   void pageSitsInItsPrintRect_data();
   void pageSitsInItsPrintRect();
   void refusedReportWritesNoFile();
+  void pageThatDoesNotFitIsNamedInAWarning();
 
  private:
   QImage page_;
@@ -128,11 +130,13 @@ void PrintToPdfTest::pageSitsInItsPrintRect() {
   env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
   env.insert("XDG_DATA_HOME", home.path() + "/.local/share");
   env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("LC_ALL", "en_US.UTF-8");  // Letter is the default paper here
   viewer.setProcessEnvironment(env);
   viewer.start(PELMORA_VIEWER_PATH, {"--print-to", pdf, PELMORA_SAMPLES_DIR "/arterial.kxr"});
   QVERIFY(viewer.waitForFinished(120000));
-  QVERIFY2(viewer.exitStatus() == QProcess::NormalExit && viewer.exitCode() == 0,
-           viewer.readAllStandardError().constData());
+  const QByteArray err = viewer.readAllStandardError();
+  QVERIFY2(viewer.exitStatus() == QProcess::NormalExit && viewer.exitCode() == 0, err.constData());
+  QVERIFY2(!err.contains("warning"), err.constData());  // the page fits
 
   // The scale is stored again as the page is prepared.
   QSettings after(home.path() + "/.config/Holvard/Pelmora.conf", QSettings::IniFormat);
@@ -175,18 +179,47 @@ void PrintToPdfTest::refusedReportWritesNoFile() {
   QVERIFY(bad.open(QIODevice::WriteOnly));
   bad.write("not a report");
   bad.close();
+  // A FIFO without a writer is refused at once instead of waited on.
+  const QString fifo = home.filePath("fifo.kxr");
+  QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  for (const QString& report : {bad.fileName(), fifo}) {
+    QProcess viewer;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
+    env.insert("XDG_DATA_HOME", home.path() + "/.local/share");
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    viewer.setProcessEnvironment(env);
+    viewer.start(PELMORA_VIEWER_PATH, {"--print-to", home.filePath("out.pdf"), report});
+    QVERIFY2(viewer.waitForFinished(120000), qPrintable(report));
+    QCOMPARE(viewer.exitCode(), 1);
+    QVERIFY(!viewer.readAllStandardError().isEmpty());
+    QVERIFY(!QFile::exists(home.filePath("out.pdf")));
+  }
+}
+
+void PrintToPdfTest::pageThatDoesNotFitIsNamedInAWarning() {
+  // One inch from the top at true size: the bottom 0.75 inch of the page
+  // falls below the bottom margin of a Letter sheet.
+  QTemporaryDir home;
+  StoreSettings(home.path(), 250, 1000, 10000, 10000);
   QProcess viewer;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("HOME", home.path());
   env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
   env.insert("XDG_DATA_HOME", home.path() + "/.local/share");
   env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("LC_ALL", "en_US.UTF-8");
   viewer.setProcessEnvironment(env);
-  viewer.start(PELMORA_VIEWER_PATH, {"--print-to", home.filePath("out.pdf"), bad.fileName()});
+  const QString report = PELMORA_SAMPLES_DIR "/arterial.kxr";
+  viewer.start(PELMORA_VIEWER_PATH, {"--print-to", home.filePath("out.pdf"), report});
   QVERIFY(viewer.waitForFinished(120000));
-  QCOMPARE(viewer.exitCode(), 1);
-  QVERIFY(!viewer.readAllStandardError().isEmpty());
-  QVERIFY(!QFile::exists(home.filePath("out.pdf")));
+  const QString err = QString::fromUtf8(viewer.readAllStandardError());
+  QCOMPARE(viewer.exitCode(), 0);
+  QVERIFY2(err.contains("pelmora: warning: " + report + ": The page does not fit on Letter") &&
+               err.contains("0.75\" too tall"),
+           qPrintable(err));
+  QVERIFY(QFile::exists(home.filePath("out.pdf")));
 }
 
 QTEST_GUILESS_MAIN(PrintToPdfTest)

@@ -56,6 +56,19 @@ look() {
   return 1
 }
 
+# Opens the menu with mnemonic $1 and chooses its entry with mnemonic $2,
+# once the menu shows (a popup of the viewer's own).
+menu() {
+  local before i
+  before=$(xdotool search --onlyvisible --class pelmora 2>/dev/null | wc -l)
+  xdotool key --clearmodifiers "alt+$1"
+  for i in $(seq 1 50); do
+    [ "$(xdotool search --onlyvisible --class pelmora 2>/dev/null | wc -l)" -gt "$before" ] && break
+    sleep 0.1
+  done
+  xdotool key "$2"
+}
+
 fail() {
   echo "FAIL: $*"
   failures=$((failures + 1))
@@ -64,11 +77,11 @@ fail() {
 # Two windows on one report, each in its own mode.
 if start_viewer 1; then
   look fit1 fit >/dev/null || fail "the report did not open fitted"
-  xdotool key --clearmodifiers alt+w && sleep 0.3 && xdotool key n
+  menu w n
   if wait_window "^Pelmora - $name:2" >/dev/null; then
     xdotool key --clearmodifiers ctrl+0
     sleep 0.3
-    xdotool key --clearmodifiers alt+w && sleep 0.3 && xdotool key t
+    menu w t
     if out=$(look two two "$work/page.png"); then
       echo "ok: two windows on one report show 100% and fit to window"
       echo "$out" | sed 's/^/    /'
@@ -113,13 +126,13 @@ fi
 if start_viewer 0; then
   # Tile makes the report window fill the area; after the main window
   # shrinks, Tile again shrinks the report window with it.
-  xdotool key --clearmodifiers alt+w && sleep 0.3 && xdotool key t
+  menu w t
   sleep 0.5
   xdotool key --clearmodifiers End
   if look end-large bottom "$work/page.png" >/dev/null; then
     xdotool windowsize --sync "$win" 640 480 2>/dev/null || xdotool windowsize "$win" 640 480
     sleep 0.5
-    xdotool key --clearmodifiers alt+w && sleep 0.3 && xdotool key t
+    menu w t
     sleep 0.5
     xdotool key --clearmodifiers End
     if out=$(look end-small bottom "$work/page.png"); then

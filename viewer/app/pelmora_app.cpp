@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSettings>
@@ -14,6 +16,7 @@
 #include "app/settings.h"
 #include "app/shell_registration.h"
 #include "dialogs/about_box.h"
+#include "document/page_export.h"
 #include "dialogs/options_dialog.h"
 #include "frames/child_frame.h"
 #include "printing/page_setup.h"
@@ -22,6 +25,33 @@
 #include "resources/resource_tables.h"
 #include "search/result_view.h"
 #include "search/search_result_doc.h"
+
+namespace {
+
+// The Save As dialog where it is Qt's own: the file type chosen decides the
+// extension added to a name typed without one ("All Files" adds none). It is
+// added to the typed name before the dialog takes it, so that replacing an
+// existing file is confirmed under its whole name.
+class SaveAsFileDialog : public QFileDialog {
+ public:
+  SaveAsFileDialog(QWidget* parent, const QString& folder) : QFileDialog(parent, QString(), folder) {}
+
+  void accept() override {
+    auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    const QString suffix = FilterSuffix(selectedNameFilter());
+    setDefaultSuffix(suffix);  // whether or not the dialog told of the choice
+    if (name && !suffix.isEmpty()) {
+      const QString typed = name->text().trimmed();
+      const bool plainName = !typed.isEmpty() && !typed.contains(QLatin1Char('"'));
+      if (plainName && !QFileInfo(typed).fileName().contains(QLatin1Char('.')) &&
+          !QFileInfo(QDir(directory()).filePath(typed)).isDir())
+        name->setText(typed + QLatin1Char('.') + suffix);
+    }
+    QFileDialog::accept();
+  }
+};
+
+}  // namespace
 
 CPelmoraApp::CPelmoraApp(CPelmoraDoc::RenderFunction render) : render_(render) {}
 
@@ -105,11 +135,12 @@ int CPelmoraApp::PrintFromCommandLine(const QString& report, const QString& pdf)
   if (!doc.OnOpenDocument(report)) return 1;
   doc.SetPathName(report);
   const QImage page = doc.PageImage();
-  QString error;
+  QString error, warning;
   const bool printed = pdf.isEmpty()
-                           ? printing::RunPrintCommand(nullptr, page, *this, true, doc.Title(), &error)
-                           : printing::PrintToPdf(page, pdf, *this, &error, doc.Title()) == 0;
+                           ? printing::RunPrintCommand(nullptr, page, *this, true, doc.Title(), &error, &warning)
+                           : printing::PrintToPdf(page, pdf, *this, &error, doc.Title(), &warning) == 0;
   if (!printed) ShowMessage(error, MessageIcon::None);
+  if (printed && !warning.isEmpty()) ShowMessage(QStringLiteral("warning: %1: %2").arg(report, warning), MessageIcon::None);
   doc.DeleteContents();
   return printed ? 0 : 1;
 }
@@ -287,11 +318,15 @@ void CPelmoraApp::ShowMessage(const QString& text, MessageIcon icon) {
 }
 
 QString CPelmoraApp::GetSaveFileName(const SaveFileRequest& request) {
-  QFileDialog dialog(DialogParent(), QString(), request.folder);
+  SaveAsFileDialog dialog(DialogParent(), request.folder);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilters(request.filters);
   dialog.setDefaultSuffix(request.defaultSuffix);
+  // A system's own dialog adds the default suffix itself: it follows the
+  // file type chosen.
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                   [&dialog](const QString& filter) { dialog.setDefaultSuffix(FilterSuffix(filter)); });
   dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().first();

@@ -20,4 +20,46 @@ PrintRectangle ComputePrintRect(int pageWidth, int pageHeight, int scaleX, int s
   return r;
 }
 
+namespace {
+
+// Where the page may go on the paper: from where it is placed to the nearer
+// of the margin and the end of the printable area, in thousandths of an inch.
+struct Room {
+  int64_t width, height;
+};
+
+Room RoomFor(const Margins& m, const PaperGeometry& paper) {
+  const int64_t left = std::max(m.left, paper.printableLeft), top = std::max(m.top, paper.printableTop);
+  const int64_t right = std::min<int64_t>(int64_t{paper.width} - m.right, paper.printableRight);
+  const int64_t bottom = std::min<int64_t>(int64_t{paper.height} - m.bottom, paper.printableBottom);
+  return {right - left, bottom - top};
+}
+
+}  // namespace
+
+PaperFit CheckPaperFit(int pageWidth, int pageHeight, int scaleX, int scaleY, const Margins& margins,
+                       const PaperGeometry& paper) {
+  // Pixels at 300 per inch, scaled: thousandths of an inch = pixels x scale /
+  // 3000, rounded up so that a page a fraction over does not count as fitting.
+  const auto printed = [](int pixels, int scale) {
+    return std::max<int64_t>(0, (int64_t{pixels} * scale + 2999) / 3000);
+  };
+  const int64_t printedWidth = printed(pageWidth, scaleX), printedHeight = printed(pageHeight, scaleY);
+  const Room room = RoomFor(margins, paper);
+  PaperFit fit;
+  fit.overRight = static_cast<int>(std::clamp<int64_t>(printedWidth - room.width, 0, INT_MAX));
+  fit.overBottom = static_cast<int>(std::clamp<int64_t>(printedHeight - room.height, 0, INT_MAX));
+  return fit;
+}
+
+int FitToPaperScale(int pageWidth, int pageHeight, const Margins& margins, const PaperGeometry& paper,
+                    int maxScale) {
+  if (pageWidth <= 0 || pageHeight <= 0) return 0;
+  const Room room = RoomFor(margins, paper);
+  if (room.width <= 0 || room.height <= 0) return 0;
+  // The scale s fits while pixels x s / 3000 <= room, that is s <= room x 3000 / pixels.
+  const int64_t s = std::min({room.width * 3000 / pageWidth, room.height * 3000 / pageHeight, int64_t{maxScale}});
+  return s < 1 ? 0 : static_cast<int>(s);
+}
+
 }  // namespace printing

@@ -33,4 +33,34 @@ struct PrintRectangle {
 PrintRectangle ComputePrintRect(int pageWidth, int pageHeight, int scaleX, int scaleY, int marginLeft,
                                 int marginTop, const PrinterGeometry& printer);
 
+// A sheet of paper and its printable area, in thousandths of an inch from
+// the paper's top-left corner.
+struct PaperGeometry {
+  int width = 0, height = 0;
+  int printableLeft = 0, printableTop = 0, printableRight = 0, printableBottom = 0;
+};
+
+// Page margins in thousandths of an inch.
+struct Margins {
+  int left = 250, top = 250, right = 250, bottom = 250;
+};
+
+// How far the printed page reaches past the right and the bottom of where it
+// may go on the paper, in thousandths of an inch (0: it fits). The page is
+// placed as ComputePrintRect places it; it may go up to the right and bottom
+// margins and no further than the printable area.
+struct PaperFit {
+  int overRight = 0, overBottom = 0;
+  bool Fits() const { return overRight <= 0 && overBottom <= 0; }
+  friend bool operator==(const PaperFit&, const PaperFit&) = default;
+};
+PaperFit CheckPaperFit(int pageWidth, int pageHeight, int scaleX, int scaleY, const Margins& margins,
+                       const PaperGeometry& paper);
+
+// The largest scale (10000 = true size), the same across and down, at which
+// the page fits, at most maxScale; 0 when not even the smallest step of 0.01 %
+// fits.
+int FitToPaperScale(int pageWidth, int pageHeight, const Margins& margins, const PaperGeometry& paper,
+                    int maxScale);
+
 }  // namespace printing

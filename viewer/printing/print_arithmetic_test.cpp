@@ -58,5 +58,61 @@ TEST(ComputePrintRect, ScalesAndPlacesThePage) {
   }
 }
 
+TEST(PaperFit, SaysHowFarThePageReachesPastTheMarginsAndThePrintableArea) {
+  // Letter and A4 with a quarter-inch unprintable border.
+  const PaperGeometry letter{8500, 11000, 250, 250, 8250, 10750};
+  const PaperGeometry a4{8268, 11693, 250, 250, 8018, 11443};
+  const PaperGeometry borderless{8500, 11000, 0, 0, 8500, 11000};
+  struct Case {
+    const char* name;
+    int scale;
+    Margins margins;
+    PaperGeometry paper;
+    PaperFit fit;
+  } const cases[] = {
+      {"true size on Letter, default margins", 10000, {}, letter, {0, 0}},
+      {"one inch top margin cuts the bottom", 10000, {250, 1000, 250, 250}, letter, {0, 750}},
+      {"bottom margin 0 still ends at the printable area", 10000, {250, 1000, 250, 0}, letter, {0, 750}},
+      {"no border, no margins: room to spare", 10000, {0, 0, 0, 0}, borderless, {0, 0}},
+      {"A4 is too narrow for 8 inches", 10000, {}, a4, {232, 0}},
+      {"twice the size", 20000, {}, letter, {8000, 10500}},
+      {"a margin inside the border counts as the border", 10000, {0, 0, 0, 0}, letter, {0, 0}},
+      {"a margin wider than the paper", 10000, {9000, 250, 250, 250}, letter, {8750, 0}},
+  };
+  for (const Case& c : cases) {
+    const PaperFit got = CheckPaperFit(2400, 3150, c.scale, c.scale, c.margins, c.paper);
+    EXPECT_EQ(got.overRight, c.fit.overRight) << c.name;
+    EXPECT_EQ(got.overBottom, c.fit.overBottom) << c.name;
+    EXPECT_EQ(got.Fits(), c.fit.overRight == 0 && c.fit.overBottom == 0) << c.name;
+  }
+}
+
+TEST(PaperFit, FitToPaperGivesTheLargestScaleThatFits) {
+  const PaperGeometry letter{8500, 11000, 250, 250, 8250, 10750};
+  const PaperGeometry a4{8268, 11693, 250, 250, 8018, 11443};
+  struct Case {
+    const char* name;
+    Margins margins;
+    PaperGeometry paper;
+    int maxScale, scale;
+  } const cases[] = {
+      {"Letter, one inch top margin: 9.75 of 10.5 inches", {250, 1000, 250, 250}, letter, 20000, 9285},
+      {"A4: 7.768 of 8 inches", {}, a4, 20000, 9710},
+      {"room for more than true size, up to the limit", {0, 0, 0, 0}, PaperGeometry{20000, 20000, 0, 0, 20000, 20000},
+       20000, 19047},
+      {"the limit holds", {0, 0, 0, 0}, PaperGeometry{40000, 40000, 0, 0, 40000, 40000}, 20000, 20000},
+      {"no room at all", {9000, 250, 250, 250}, letter, 20000, 0},
+  };
+  for (const Case& c : cases) {
+    const int scale = FitToPaperScale(2400, 3150, c.margins, c.paper, c.maxScale);
+    EXPECT_EQ(scale, c.scale) << c.name;
+    if (scale > 0) {
+      EXPECT_TRUE(CheckPaperFit(2400, 3150, scale, scale, c.margins, c.paper).Fits()) << c.name;
+      if (scale < c.maxScale)
+        EXPECT_FALSE(CheckPaperFit(2400, 3150, scale + 1, scale + 1, c.margins, c.paper).Fits()) << c.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace printing

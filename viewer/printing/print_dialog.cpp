@@ -1,5 +1,7 @@
 #include "printing/print_dialog.h"
 
+#include <QLineEdit>
+
 // The parts that differ by platform (attaching the print size group, showing
 // it and running the dialog) are in print_dialog_qt.cpp, where the dialog is
 // Qt's own, and print_dialog_native.cpp, where it is the system's.
@@ -19,7 +21,15 @@ void CMyPrintDlg::showEvent(QShowEvent* event) {
   ShowSizeGroup();
 }
 
-void CMyPrintDlg::OnInitDialog() { group_->Init(pageWidth, pageHeight, scaleX, scaleY); }
+void CMyPrintDlg::OnInitDialog() {
+  group_->SetPaper(paper, paperName, margins);
+  group_->Init(pageWidth, pageHeight, scaleX, scaleY);
+}
+
+void CMyPrintDlg::SetDefaultFileName(const QString& path) {
+  // Qt's own dialog proposes a name in its file field; the system's have none.
+  if (auto* name = findChild<QLineEdit*>(QStringLiteral("filename"))) name->setText(path);
+}
 
 int CMyPrintDlg::exec() {
   OnInitDialog();

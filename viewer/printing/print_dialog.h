@@ -4,6 +4,7 @@
 #pragma once
 #include <QPrintDialog>
 
+#include "printing/print_arithmetic.h"
 #include "printing/print_size_group.h"
 
 class CMyPrintDlg : public QPrintDialog {
@@ -19,8 +20,16 @@ class CMyPrintDlg : public QPrintDialog {
 
   printing::PrintSizeGroup* SizeGroup() const { return group_; }
 
+  // Proposes path as the file of "Print to File", where the dialog has one.
+  void SetDefaultFileName(const QString& path);
+
   int pageWidth = 2400, pageHeight = 3150;
   int scaleX = 10000, scaleY = 10000;
+  // The paper the printer holds when the dialog opens and the stored
+  // margins: the print size group says when the page does not fit them.
+  printing::PaperGeometry paper;
+  QString paperName;
+  printing::Margins margins;
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -1,16 +1,23 @@
 #include "printing/print_job.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMessageBox>
 #include <QPainter>
+#include <QLocale>
+#include <QPageLayout>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 
+#include "printing/hundredths.h"
 #include "printing/print_dialog.h"
 #include "printing/print_progress.h"
 #include "printing/print_settings.h"
@@ -40,14 +47,19 @@ class PageHooks : public PrintHooks {
     rect_ = {info.pageWidth, info.pageHeight, 0, 0};  // placeholders until the page is prepared
     return PreparePrinting(parent_, printer, info);
   }
-  void OnPrepareDC(QPrinter& printer, PrintInfo& info) override { rect_ = PreparePrinterPage(printer, info, store_); }
+  void OnPrepareDC(QPrinter& printer, PrintInfo& info) override {
+    rect_ = PreparePrinterPage(printer, info, store_);
+    warning_ = PaperFitText(PaperFitOf(printer, info), printer.pageLayout().pageSize().name());
+  }
   void OnDraw(QPainter& painter, PrintInfo&) override { DrawPage(painter, page_, rect_); }
+  const QString& Warning() const { return warning_; }
 
  private:
   QWidget* parent_;
   const QImage& page_;
   PrintSettingsStore& store_;
   PrintRectangle rect_;
+  QString warning_;
 };
 
 PrintInfo InfoFor(const QImage& page, const PrintSettingsStore& store, bool direct, const QString& title) {
@@ -59,10 +71,61 @@ PrintInfo InfoFor(const QImage& page, const PrintSettingsStore& store, bool dire
   info.scaleX = s.scaleX;
   info.scaleY = s.scaleY;
   info.documentTitle = title;
+  info.margins = {s.marginLeft, s.marginTop, s.marginRight, s.marginBottom};
   return info;
 }
 
 }  // namespace
+
+QPageSize DefaultPaperSize() {
+  const QPrinterInfo printer = QPrinterInfo::defaultPrinter();
+  if (!printer.isNull() && printer.defaultPageSize().isValid()) return printer.defaultPageSize();
+  const QLocale locale;
+  static const QLocale::Territory kLetter[] = {QLocale::Canada,     QLocale::Mexico,    QLocale::Philippines,
+                                               QLocale::Chile,      QLocale::Colombia,  QLocale::Venezuela,
+                                               QLocale::PuertoRico, QLocale::CostaRica, QLocale::Guatemala};
+  const bool letter = locale.measurementSystem() == QLocale::ImperialUSSystem ||
+                      std::find(std::begin(kLetter), std::end(kLetter), locale.territory()) != std::end(kLetter);
+  return QPageSize(letter ? QPageSize::Letter : QPageSize::A4);
+}
+
+PaperGeometry PaperOf(const QPrinter& printer) {
+  QPageLayout layout = printer.pageLayout();
+  layout.setUnits(QPageLayout::Inch);
+  const QRectF full = layout.fullRect();
+  const QMarginsF border = layout.minimumMargins();
+  const auto thousandths = [](qreal inches) { return qRound(inches * 1000); };
+  PaperGeometry g;
+  g.width = thousandths(full.width());
+  g.height = thousandths(full.height());
+  g.printableLeft = thousandths(border.left());
+  g.printableTop = thousandths(border.top());
+  g.printableRight = g.width - thousandths(border.right());
+  g.printableBottom = g.height - thousandths(border.bottom());
+  return g;
+}
+
+PaperFit PaperFitOf(const QPrinter& printer, const PrintInfo& info) {
+  return CheckPaperFit(info.pageWidth, info.pageHeight, info.scaleX, info.scaleY, info.margins, PaperOf(printer));
+}
+
+QString PaperFitText(const PaperFit& fit, const QString& paperName) {
+  if (fit.Fits()) return QString();
+  const auto inches = [](int thousandths) {
+    return QString::fromStdString(FormatHundredths((thousandths + 9) / 10)) + QLatin1Char('"');
+  };
+  QStringList over;
+  if (fit.overRight > 0) over << Tr("%1 too wide").arg(inches(fit.overRight));
+  if (fit.overBottom > 0) over << Tr("%1 too tall").arg(inches(fit.overBottom));
+  return Tr("The page does not fit on %1 paper with these margins: %2; the part outside is not printed.")
+      .arg(paperName, over.join(Tr(" and ")));
+}
+
+QString DefaultPdfPath(const QString& documentTitle, const QString& folder) {
+  QString base = QFileInfo(documentTitle).completeBaseName();
+  if (base.isEmpty()) base = QStringLiteral("print");
+  return QDir(folder.isEmpty() ? QDir::homePath() : folder).absoluteFilePath(base + QStringLiteral(".pdf"));
+}
 
 QString CouldNotStartText() { return Tr("Could not start print job."); }
 
@@ -126,6 +189,11 @@ bool PreparePrinting(QWidget* parent, QPrinter& printer, PrintInfo& info) {
   printer.setFromTo(1, 1);
   if (info.direct) return true;
   CMyPrintDlg dialog(&printer, parent);
+  // A printer already printing into a file keeps its name.
+  if (printer.outputFileName().isEmpty()) dialog.SetDefaultFileName(DefaultPdfPath(info.documentTitle, info.saveFolder));
+  dialog.paper = PaperOf(printer);
+  dialog.paperName = printer.pageLayout().pageSize().name();
+  dialog.margins = info.margins;
   dialog.pageWidth = info.pageWidth;
   dialog.pageHeight = info.pageHeight;
   dialog.scaleX = info.scaleX;
@@ -155,12 +223,14 @@ void DrawPage(QPainter& painter, const QImage& page, const PrintRectangle& rect)
 }
 
 bool RunPrintCommand(QWidget* parent, const QImage& page, PrintSettingsStore& store, bool direct,
-                     const QString& title, QString* error) {
+                     const QString& title, QString* error, QString* warning) {
   QPrinter printer(QPrinter::HighResolution);
+  printer.setPageSize(DefaultPaperSize());
   PrintInfo info = InfoFor(page, store, direct, title);
   PageHooks hooks(parent, page, store);
   QString failure;
   const PrintResult result = RunPrintLoop(parent, printer, info, hooks, &failure);
+  if (result == PrintResult::Printed && warning) *warning = hooks.Warning();
   if (result == PrintResult::Failed) {
     if (error)
       *error = failure;
@@ -171,7 +241,7 @@ bool RunPrintCommand(QWidget* parent, const QImage& page, PrintSettingsStore& st
 }
 
 int PrintToPdf(const QImage& page, const QString& path, PrintSettingsStore& store, QString* error,
-               const QString& title) {
+               const QString& title, QString* warning) {
   // Printed under a temporary name beside the target and renamed when
   // complete, so that a failure never leaves a partial file. The name is
   // made here rather than by QTemporaryFile, whose files are private to
@@ -194,7 +264,7 @@ int PrintToPdf(const QImage& page, const QString& path, PrintSettingsStore& stor
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
   printer.setResolution(600);
-  printer.setPageSize(QPageSize(QPageSize::Letter));
+  printer.setPageSize(DefaultPaperSize());
   printer.setPageOrientation(QPageLayout::Portrait);
   printer.setOutputFileName(temp.fileName());
   PrintInfo info = InfoFor(page, store, true, title.isEmpty() ? target.completeBaseName() : title);
@@ -205,6 +275,7 @@ int PrintToPdf(const QImage& page, const QString& path, PrintSettingsStore& stor
     if (error) *error = failure;
     return 1;
   }
+  if (warning) *warning = hooks.Warning();
   std::error_code ec;
   std::filesystem::rename(std::filesystem::path(temp.fileName().toStdU16String()),
                           std::filesystem::path(target.absoluteFilePath().toStdU16String()), ec);

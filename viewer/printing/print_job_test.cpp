@@ -4,8 +4,11 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
 #include <QPainter>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -134,13 +137,104 @@ class PrintJobTest : public QObject {
  private slots:
   void initTestCase() {
     if (QStandardPaths::findExecutable("pdftoppm").isEmpty()) QSKIP("pdftoppm is not installed");
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   }
+  void defaultPaperFollowsTheLocale_data();
+  void defaultPaperFollowsTheLocale();
+  void dialogProposesTheDefaultPaperAndAFileName();
+  void pageThatDoesNotFitItsPaperGivesAWarning();
   void pageLandsAtTheMarginsWithItsPrintRect_data();
   void pageLandsAtTheMarginsWithItsPrintRect();
   void dialogOkTakesTheScaleAndShowsProgress();
   void dialogCancelStoresAndPrintsNothing();
   void jobThatCannotStartStoresNothing();
 };
+
+void PrintJobTest::defaultPaperFollowsTheLocale_data() {
+  QTest::addColumn<QLocale>("locale");
+  QTest::addColumn<int>("paper");
+  QTest::addColumn<QSize>("pixels");  // the PDF page at 100 pixels per inch
+  QTest::newRow("United States") << QLocale(QLocale::English, QLocale::UnitedStates) << int(QPageSize::Letter)
+                                 << QSize(850, 1100);
+  QTest::newRow("Canada") << QLocale(QLocale::French, QLocale::Canada) << int(QPageSize::Letter) << QSize(850, 1100);
+  QTest::newRow("Germany") << QLocale(QLocale::German, QLocale::Germany) << int(QPageSize::A4) << QSize(827, 1170);
+  QTest::newRow("United Kingdom") << QLocale(QLocale::English, QLocale::UnitedKingdom) << int(QPageSize::A4)
+                                  << QSize(827, 1170);
+}
+
+void PrintJobTest::defaultPaperFollowsTheLocale() {
+  QFETCH(QLocale, locale);
+  QFETCH(int, paper);
+  QFETCH(QSize, pixels);
+  if (!QPrinterInfo::defaultPrinter().isNull()) QSKIP("a default printer decides the paper here");
+  QLocale::setDefault(locale);
+  const QPageSize::PageSizeId got = DefaultPaperSize().id();
+  QTemporaryDir dir;
+  MemoryStore store;
+  QString error;
+  QCOMPARE(PrintToPdf(TestPage(), dir.filePath("p.pdf"), store, &error), 0);
+  const QList<QImage> pages = Rasterise(dir.filePath("p.pdf"));
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  QCOMPARE(int(got), paper);
+  QCOMPARE(pages.size(), 1);
+  QCOMPARE(pages[0].size(), pixels);
+}
+
+void PrintJobTest::dialogProposesTheDefaultPaperAndAFileName() {
+  QTemporaryDir dir;
+  MemoryStore store;
+  const QImage page = TestPage();
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setPageSize(DefaultPaperSize());
+  ViewHooks hooks(page, store);
+  PrintInfo info;
+  info.documentTitle = QStringLiteral("arterial.kxr");
+  info.saveFolder = dir.path();
+  info.margins = {250, 1000, 250, 250};
+  QString fileName, fitLine, paperName;
+  WhenModalShows([&](QWidget& w) {
+    auto* dlg = qobject_cast<CMyPrintDlg*>(&w);
+    QVERIFY(dlg);
+    if (auto* name = dlg->findChild<QLineEdit*>("filename")) fileName = name->text();
+    fitLine = dlg->SizeGroup()->FitLine()->text();
+    paperName = dlg->paperName;
+    dlg->reject();
+  });
+  QString error;
+  QCOMPARE(RunPrintLoop(nullptr, printer, info, hooks, &error), PrintResult::Dropped);
+  QCOMPARE(fileName, dir.filePath("arterial.pdf"));
+  QCOMPARE(printer.pageLayout().pageSize().id(), DefaultPaperSize().id());
+  QCOMPARE(paperName, DefaultPaperSize().name());
+  QVERIFY2(fitLine.contains("too tall"), qPrintable(fitLine));
+  QCOMPARE(DefaultPdfPath("venous.kxr", QString()), QDir::home().filePath("venous.pdf"));
+}
+
+void PrintJobTest::pageThatDoesNotFitItsPaperGivesAWarning() {
+  QTemporaryDir dir;
+  const QImage page = TestPage();
+  const struct {
+    int top, scale;
+    QString warning;
+  } cases[] = {
+      {250, 10000, QString()},
+      {1000, 10000, "0.75\" too tall"},
+      {250, 11000, "0.8\" too wide and 1.05\" too tall"},
+  };
+  for (const auto& c : cases) {
+    PrintSettings s;
+    s.marginTop = c.top, s.scaleX = c.scale, s.scaleY = c.scale;
+    MemoryStore store(s);
+    QString error, warning = "unset";
+    QCOMPARE(PrintToPdf(page, dir.filePath("w.pdf"), store, &error, QString(), &warning), 0);
+    if (c.warning.isEmpty()) {
+      QCOMPARE(warning, QString());
+    } else {
+      QVERIFY2(warning.startsWith("The page does not fit on " + QPageSize(QPageSize::Letter).name()) &&
+                   warning.contains(c.warning),
+               qPrintable(warning));
+    }
+  }
+}
 
 void PrintJobTest::pageLandsAtTheMarginsWithItsPrintRect_data() {
   QTest::addColumn<int>("left");

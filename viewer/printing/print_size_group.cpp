@@ -4,10 +4,12 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionSpinBox>
 
 #include "printing/hundredths.h"
+#include "printing/print_job.h"
 
 namespace printing {
 
@@ -75,8 +77,49 @@ PrintSizeGroup::PrintSizeGroup(QWidget* parent) : QGroupBox(tr("Print size"), pa
   proportions_ = new QCheckBox(tr("Preserve &the proportions"), this);
   proportions_->setObjectName(QStringLiteral("proportions"));
   grid->addWidget(proportions_, 2, 0, 1, 5);
+  fitLine_ = new QLabel(this);
+  fitLine_->setObjectName(QStringLiteral("fitLine"));
+  fitLine_->setWordWrap(true);
+  fitLine_->hide();
+  grid->addWidget(fitLine_, 3, 0, 1, 6);
+  fitButton_ = new QPushButton(tr("&Fit to paper"), this);
+  fitButton_->setObjectName(QStringLiteral("fitToPaper"));
+  fitButton_->setEnabled(false);
+  connect(fitButton_, &QPushButton::clicked, this, &PrintSizeGroup::FitToPaper);
+  grid->addWidget(fitButton_, 4, 0, 1, 2, Qt::AlignLeft);
   grid->setColumnStretch(5, 1);
-  grid->setRowStretch(3, 1);
+  grid->setRowStretch(5, 1);
+}
+
+void PrintSizeGroup::SetPaper(const PaperGeometry& paper, const QString& paperName, const Margins& margins) {
+  paper_ = paper;
+  paperName_ = paperName;
+  margins_ = margins;
+  UpdateFit();
+}
+
+void PrintSizeGroup::UpdateFit() {
+  const PaperFit fit = paper_.width > 0 ? CheckPaperFit(pageWidth_, pageHeight_, ScaleX(), ScaleY(), margins_, paper_)
+                                        : PaperFit{};
+  fitButton_->setEnabled(paper_.width > 0 && FitToPaperScale(pageWidth_, pageHeight_, margins_, paper_, 20000) > 0);
+  if (fit.Fits()) {
+    fitLine_->clear();
+    fitLine_->hide();
+    return;
+  }
+  fitLine_->setText(PaperFitText(fit, paperName_));
+  fitLine_->show();
+}
+
+void PrintSizeGroup::FitToPaper() {
+  const int scale = FitToPaperScale(pageWidth_, pageHeight_, margins_, paper_, 20000);
+  if (scale <= 0) return;
+  const bool proportional = proportions_->isChecked();
+  // Both percentages, then the inches from them, as typing them would.
+  proportions_->setChecked(false);
+  Field(SizeField::WidthPercent)->SetText(QString::fromStdString(FormatHundredths(scale)));
+  Field(SizeField::HeightPercent)->SetText(QString::fromStdString(FormatHundredths(scale)));
+  proportions_->setChecked(proportional);
 }
 
 void PrintSizeGroup::Init(int pageWidth, int pageHeight, int scaleX, int scaleY) {
@@ -90,6 +133,7 @@ void PrintSizeGroup::Init(int pageWidth, int pageHeight, int scaleX, int scaleY)
   Field(SizeField::WidthInches)->SetText(QString::fromStdString(t.widthInches));
   Field(SizeField::HeightInches)->SetText(QString::fromStdString(t.heightInches));
   busy_ = false;
+  UpdateFit();
 }
 
 int PrintSizeGroup::ScaleX() const { return ParseHundredths(Field(SizeField::WidthPercent)->Text().toStdString()); }
@@ -118,6 +162,7 @@ void PrintSizeGroup::OnFieldChanged(SizeField changed) {
     if (f != changed && after[f] != before[f]) Field(f)->SetText(QString::fromStdString(after[f]));
   }
   busy_ = false;
+  UpdateFit();
 }
 
 }  // namespace printing

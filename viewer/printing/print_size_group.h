@@ -5,9 +5,12 @@
 #include <QAbstractSpinBox>
 #include <QGroupBox>
 
+#include "printing/print_arithmetic.h"
 #include "printing/print_size_fields.h"
 
 class QCheckBox;
+class QLabel;
+class QPushButton;
 
 namespace printing {
 
@@ -44,6 +47,15 @@ class PrintSizeGroup : public QGroupBox {
   // and the scales (percent x 100), and starts following changes.
   void Init(int pageWidth, int pageHeight, int scaleX, int scaleY);
 
+  // The paper and margins the page is checked against: while the size does
+  // not fit, a line says so and by how much. Without paper (width 0) there
+  // is no check.
+  void SetPaper(const PaperGeometry& paper, const QString& paperName, const Margins& margins);
+  // Sets the largest size, the same percentage across and down, that fits.
+  void FitToPaper();
+  QLabel* FitLine() const { return fitLine_; }
+  QPushButton* FitButton() const { return fitButton_; }
+
   // The two percent fields as scales (percent x 100), as OK takes them.
   int ScaleX() const;
   int ScaleY() const;
@@ -54,12 +66,18 @@ class PrintSizeGroup : public QGroupBox {
 
  private:
   void OnFieldChanged(SizeField changed);
+  void UpdateFit();
   PrintSizeTexts Texts() const;
 
   bool busy_ = true;
   int pageWidth_ = 2400, pageHeight_ = 3150;
   HundredthsField* fields_[4] = {};
   QCheckBox* proportions_ = nullptr;
+  PaperGeometry paper_;
+  QString paperName_;
+  Margins margins_;
+  QLabel* fitLine_ = nullptr;
+  QPushButton* fitButton_ = nullptr;
 };
 
 }  // namespace printing

@@ -237,6 +237,7 @@ void CPelmoraView::OnFilePrint(bool direct) {
   printing::PrintSettingsStore* store = host_.PrintStore();
   if (!store || !doc_ || !doc_->HasPage()) return;
   QPrinter printer(QPrinter::HighResolution);
+  printer.setPageSize(printing::DefaultPaperSize());  // the paper --print-to prints on too
   printing::PrintInfo info;
   info.direct = direct;
   info.pageWidth = doc_->Width();
@@ -244,6 +245,9 @@ void CPelmoraView::OnFilePrint(bool direct) {
   info.scaleX = store->Settings().scaleX;
   info.scaleY = store->Settings().scaleY;
   info.documentTitle = doc_->Title();
+  const printing::PrintSettings stored = store->Settings();
+  info.margins = {stored.marginLeft, stored.marginTop, stored.marginRight, stored.marginBottom};
+  info.saveFolder = host_.SaveFolder();
   QString error;
   if (printing::RunPrintLoop(host_.DialogParent(), printer, info, *this, &error) == printing::PrintResult::Failed)
     host_.ShowMessage(error, MessageIcon::None);

@@ -15,6 +15,7 @@
 #include "app/shell_registration.h"
 #include "dialogs/about_box.h"
 #include "dialogs/options_dialog.h"
+#include "exchange/pacs/dicom_converter.h"
 #include "frames/child_frame.h"
 #include "printing/page_setup.h"
 #include "printing/print_job.h"
@@ -23,7 +24,14 @@
 #include "search/result_view.h"
 #include "search/search_result_doc.h"
 
-CPelmoraApp::CPelmoraApp(CPelmoraDoc::RenderFunction render) : render_(render) {}
+CPelmoraApp::CPelmoraApp(CPelmoraDoc::RenderFunction render) : render_(render) {
+  sendSetup.converter = [](const QString& kind) {
+    pelmora::exchange::DicomOptions options;
+    options.kind = kind == QLatin1String("pdf") ? pelmora::exchange::DicomKind::Pdf : pelmora::exchange::DicomKind::Image;
+    options.folders = pelmora::DefaultDataFolders();
+    return pelmora::exchange::MakeDicomConverter(options);
+  };
+}
 
 CPelmoraApp::~CPelmoraApp() {
   // Windows first: closing them releases their documents, which reach
@@ -176,12 +184,18 @@ void CPelmoraApp::OnFilePageSetup() { printing::RunPageSetup(DialogParent(), *th
 
 CSearchResultDoc* CPelmoraApp::CreateSearchResultsDocument(CViewResult* view) {
   auto* doc = new CSearchResultDoc(&searchResults);
-  docs_->AttachDocument(doc, view ? view : new CViewResult);
+  CViewResult* list = view ? view : new CViewResult;
+  docs_->AttachDocument(doc, list);
+  connect(list, &CViewResult::sendReports, this, &CPelmoraApp::OnSendToPacs);
   if (frame_) frame_->UpdateCmdUI();
   return doc;
 }
 
 void CPelmoraApp::OnFind() { RunFindCommand(*this); }
+
+void CPelmoraApp::OnSendToPacs(const QStringList& paths) { pacsui::RunSendCommand(*this, paths); }
+
+std::unique_ptr<QSettings> CPelmoraApp::OpenSendSettings() { return settings::Open(); }
 
 CViewResult* CPelmoraApp::RaiseResultsWindow() {
   if (!searchResults || !frame_) return nullptr;
@@ -321,6 +335,9 @@ bool CPelmoraApp::OnCmdMsg(int id) {
     case cmd::Options: OnOptions(); return true;
     case cmd::Find: OnFind(); return true;
     case cmd::FilePageSetup: OnFilePageSetup(); return true;
+    case cmd::FileSendToPacs:
+      if (frame_) OnSendToPacs(pacsui::SendTargets(frame_->ActiveView(), frame_->ActiveDocument()));
+      return true;
     case cmd::WindowNew: return frame_ && docs_->NewWindow(frame_->ActiveDocument());
     case cmd::AppExit:
       if (frame_) frame_->close();
@@ -339,6 +356,9 @@ bool CPelmoraApp::OnUpdateCmdUI(CCmdUI& ui) {
     case cmd::Find:
     case cmd::FilePageSetup:
     case cmd::AppExit: return true;
+    case cmd::FileSendToPacs:
+      ui.Enable(frame_ && !pacsui::SendTargets(frame_->ActiveView(), frame_->ActiveDocument()).isEmpty());
+      return true;
     case cmd::WindowNew: {
       // Further windows are for report documents only.
       const CDocument* doc = frame_ ? frame_->ActiveDocument() : nullptr;

@@ -12,6 +12,7 @@
 #include "frames/main_frame.h"
 #include "search/find_command.h"
 #include "printing/print_settings.h"
+#include "send/send_command.h"
 
 class CDocManager;
 class COptionsDialog;
@@ -23,7 +24,8 @@ class CPelmoraApp : public QObject,
                     public CViewerHost,
                     public CFrameHost,
                     public FindHost,
-                    public printing::PrintSettingsStore {
+                    public printing::PrintSettingsStore,
+                    public pacsui::SendHost {
   Q_OBJECT
  public:
   // render defaults to the renderer's RenderPage.
@@ -59,6 +61,8 @@ class CPelmoraApp : public QObject,
   // Wired by the archive search and by printing.
   void OnFind();
   void OnFilePageSetup();
+  // Send to PACS for paths (the active report, or the selected results).
+  void OnSendToPacs(const QStringList& paths);
 
   CMainFrame* MainFrame() const { return frame_.get(); }
   CDocManager* DocManager() const { return docs_.get(); }
@@ -72,6 +76,8 @@ class CPelmoraApp : public QObject,
   QString lastSearchName, lastSearchId, lastSearchDate;
   CSearchResultDoc* searchResults = nullptr;
   int openReportCount = 0;
+  // How Send to PACS converts and sends; tests change it.
+  pacsui::JobSetup sendSetup;
 
   // CViewerHost
   int ColorMode() const override { return colors; }
@@ -101,6 +107,10 @@ class CPelmoraApp : public QObject,
   void OpenDroppedFiles(const QStringList& paths) override;
   bool OnCmdMsg(int id) override;
   bool OnUpdateCmdUI(CCmdUI& ui) override;
+
+  // SendHost (DialogParent as above)
+  std::unique_ptr<QSettings> OpenSendSettings() override;
+  pacsui::JobSetup SendSetup() const override { return sendSetup; }
 
   // PrintSettingsStore: the margin and print scale members.
   printing::PrintSettings Settings() const override;

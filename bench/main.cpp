@@ -28,6 +28,8 @@ void RegisterSearchBenchmarks();
 void RegisterViewerSearchBenchmarks();
 void RegisterOpenBenchmarks();
 void RegisterProcessBenchmarks();
+void RegisterPngBenchmarks();
+void RegisterExportBenchmarks();
 
 namespace {
 
@@ -103,6 +105,23 @@ void PrintRatios(const std::map<std::string, Result>& results, std::FILE* to) {
     atMost(std::string("open to paint / render + downscale, ") + report, std::string("BM_OpenToPaint/") + report,
            std::string("BM_RenderThenDownscale/") + report, 1.5);
   }
+  // PNG pages: libpng's time over ours, our file size over libpng's, per page.
+  for (const auto& [key, result] : results) {
+    if (key.rfind("BM_EncodePng/", 0) != 0 || key.find("/threads") != std::string::npos) continue;
+    const std::string page = key.substr(std::string("BM_EncodePng/").size());
+    const std::string peer = "BM_LibpngDefaultPeer/" + page;
+    atLeast("libpng default / EncodePng, " + page, peer, key, 2.0);
+    const auto ours = result.counters.find("file_bytes");
+    const auto theirs = results.find(peer);
+    if (ours != result.counters.end() && theirs != results.end() && theirs->second.counters.count("file_bytes")) {
+      const double size = ours->second / theirs->second.counters.at("file_bytes");
+      ratios.push_back({"PNG size / libpng default, " + page, size, "<= 1.10", size <= 1.1});
+    }
+  }
+  for (const char* report : {"arterial", "dense"}) {
+    atMost(std::string("one page to PNG / to BMP, ") + report, std::string("BM_RenderMemory/") + report + "/png",
+           std::string("BM_RenderMemory/") + report + "/bmp", 2.0);
+  }
   // Batch: throughput of N jobs over that of one job.
   const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   const std::string one = "BM_Batch/jobs/1", many = "BM_Batch/jobs/" + std::to_string(processors);
@@ -169,7 +188,9 @@ int main(int argc, char** argv) {
   RegisterSearchBenchmarks();
   RegisterViewerSearchBenchmarks();
   RegisterOpenBenchmarks();
+  RegisterPngBenchmarks();
   RegisterProcessBenchmarks();
+  RegisterExportBenchmarks();
 
   std::unique_ptr<benchmark::BenchmarkReporter> inner;
   if (format == "json")

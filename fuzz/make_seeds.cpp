@@ -132,15 +132,16 @@ Bytes Chain() {
   return b;
 }
 
-// As many text items as fit, all drawing one long pool text that runs far
-// past the right page edge: costly when every row walks the whole text.
+// Many text items, all drawing one long pool text that runs far past the
+// right page edge: costly when every row walks the whole text. A few
+// hundred keep each execution short; the fuzzer can add more.
 Bytes LongTexts() {
   ReportWriter w;
   std::string text;
   for (int i = 0; i < 15000; ++i) text += static_cast<char>(i % 11 == 0 ? 1 + i % 7 : 'A' + i % 26);
   w.pool().assign(text.begin(), text.end());
   w.pool().push_back(0);
-  const int items = (30000 - static_cast<int>(w.pool().size())) / 7;
+  const int items = 300;
   for (int i = 0; i < items; ++i) {
     w.AddTextAtOffset(static_cast<int16_t>(2100 + i % 60 * 5), static_cast<int16_t>(i % 3150), static_cast<uint8_t>(i % 128),
                       0);

@@ -1,17 +1,11 @@
 // The integer area average that reduces the page for the fit zoom modes, and
 // the row conversion of its 24-bit result.
 #include <algorithm>
-#include <memory>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
-#if defined(__unix__)
-#include <pthread.h>
-#endif
-
 #include "page/page_files.h"
+#include "page/worker_thread.h"
 
 namespace pelmora::page {
 
@@ -182,63 +176,15 @@ void ReduceRows(const Reduction& job, int first, int end, Lines* lines) {
   }
 }
 
-// Runs ReduceRows on a thread of its own. On Unix the thread runs on a
-// small stack of our own: ReduceRows needs little, and a stack the thread
-// library made is handed back to the system page by page when the thread
-// ends, which stalls every processor of the process each time.
-class Worker {
- public:
-  Worker(const Reduction& job, int first, int end, Lines* lines) : job_(job), first_(first), end_(end), lines_(lines) {}
-  Worker(const Worker&) = delete;
-  Worker& operator=(const Worker&) = delete;
-  // False when no thread could be started; the caller then runs the rows itself.
-  bool Start() {
-#if defined(__unix__)
-    constexpr size_t kStackBytes = 96 * 1024;  // below the size that malloc maps on its own
-    stack_.reset(new (std::nothrow) unsigned char[kStackBytes]);
-    if (!stack_) return false;
-    pthread_attr_t attr;
-    if (pthread_attr_init(&attr) != 0) return false;
-    started_ = pthread_attr_setstack(&attr, stack_.get(), kStackBytes) == 0 &&
-               pthread_create(&thread_, &attr, &Worker::Run, this) == 0;
-    pthread_attr_destroy(&attr);
-#else
-    try {
-      thread_ = std::thread(&Worker::Run, this);
-      started_ = true;
-    } catch (const std::system_error&) {
-      started_ = false;
-    }
-#endif
-    return started_;
+// Output rows [first, end) of a job, for a worker thread.
+struct Band {
+  const Reduction* job;
+  int first, end;
+  Lines* lines;
+  static void Run(void* self) {
+    const auto* b = static_cast<const Band*>(self);
+    ReduceRows(*b->job, b->first, b->end, b->lines);
   }
-  void Join() {
-    if (!started_) return;
-#if defined(__unix__)
-    pthread_join(thread_, nullptr);
-#else
-    thread_.join();
-#endif
-    started_ = false;
-  }
-  ~Worker() { Join(); }
-
- private:
-  static void* Run(void* self) {
-    auto* w = static_cast<Worker*>(self);
-    ReduceRows(w->job_, w->first_, w->end_, w->lines_);
-    return nullptr;
-  }
-  const Reduction& job_;
-  int first_, end_;
-  Lines* lines_;
-  bool started_ = false;
-#if defined(__unix__)
-  pthread_t thread_{};
-  std::unique_ptr<unsigned char[]> stack_;  // outlives the thread: joined before it is freed
-#else
-  std::thread thread_;
-#endif
 };
 
 }  // namespace
@@ -280,16 +226,17 @@ bool AverageDownscale(const uint8_t* raster, bool eightBit, int width, int heigh
     std::vector<Lines> lines;
     lines.reserve(static_cast<size_t>(parts));
     for (int p = 0; p < parts; ++p) lines.emplace_back(width);
-    std::vector<std::unique_ptr<Worker>> workers;
-    workers.reserve(static_cast<size_t>(parts));
+    std::vector<Band> bands;
+    bands.reserve(static_cast<size_t>(parts));
+    std::vector<WorkerThread> workers(static_cast<size_t>(parts));
     int first = 0;
     int p = 0;
     for (; p + 1 < parts && first + band < height; ++p, first += band) {
-      workers.push_back(std::make_unique<Worker>(job, first, first + band, &lines[p]));
-      if (!workers.back()->Start()) ReduceRows(job, first, first + band, &lines[p]);  // no thread to spare
+      bands.push_back(Band{&job, first, first + band, &lines[p]});
+      if (!workers[p].Start(&Band::Run, &bands.back())) Band::Run(&bands.back());  // no thread to spare
     }
     ReduceRows(job, first, height, &lines[p]);
-    for (auto& w : workers) w->Join();
+    for (auto& w : workers) w.Join();
     out = std::move(image);
     return true;
   } catch (const std::bad_alloc&) {

@@ -37,7 +37,7 @@ struct Settings {
   bool fit;
   page::PageSize fitSize;
   DataFolders folders;
-  int downscaleThreads;
+  int pageThreads;  // for the reduction and the compression of one page
   mode_t fileMode;
   exchange::DicomOptions dicom;
   exchange::Paper paper;
@@ -117,7 +117,7 @@ std::string RenderOne(const std::string& report, const std::string& destination,
 
   page::RgbImage reduced;
   if (s.fit && !page::AverageDownscale(raster.data(), s.eightBit, s.fitSize.width, s.fitSize.height, reduced,
-                                       s.downscaleThreads))
+                                       s.pageThreads))
     return SystemReason(ENOMEM);
 
   AtomicFile file(destination, s.fileMode);
@@ -129,7 +129,7 @@ std::string RenderOne(const std::string& report, const std::string& destination,
                     : page::WriteBitmapFile(raster.data(), s.eightBit, file.Sink());
   else
     written = s.fit ? page::WriteRgbPng(reduced, file.Sink(), &encodeReason)
-                    : page::WritePagePng(raster.data(), s.eightBit, file.Sink(), &encodeReason);
+                    : page::WritePagePng(raster.data(), s.eightBit, file.Sink(), &encodeReason, s.pageThreads);
   if (!written) return "cannot write " + destination + ": " + file.WriteFailure(encodeReason);
   if (!file.Commit(reason)) return "cannot write " + destination + ": " + reason;
   return "";
@@ -253,7 +253,7 @@ int RenderReports(const RenderOptions& options) {
   unsigned processors = std::thread::hardware_concurrency();
   const int jobs = options.jobs > 0 ? options.jobs : static_cast<int>(std::max(1u, processors));
   const size_t workers = std::min(static_cast<size_t>(jobs), count);
-  s.downscaleThreads = count == 1 ? jobs : 1;
+  s.pageThreads = count == 1 ? jobs : 1;
 
   // Two reports with one destination would overwrite each other's page:
   // the later ones fail instead.

@@ -177,19 +177,16 @@ SheetSize PaperSize(Paper paper) {
 
 Status MakePdfPageImage(const uint8_t* raster, bool eightBit, std::string bookmark, PdfPageImage& image) {
   const size_t rowBytes = eightBit ? kColourRowBytes : kGreyRowBytes;
-  std::vector<uint8_t> rows;
-  try {
-    rows.resize(rowBytes * kPageHeight);
-  } catch (const std::bad_alloc&) {
-    return Status::Error("out of memory");
-  }
+  const size_t size = rowBytes * kPageHeight;
+  std::unique_ptr<uint8_t[]> rows(new (std::nothrow) uint8_t[size]);  // every byte is written below
+  if (!rows) return Status::Error("out of memory");
   for (int y = 0; y < kPageHeight; ++y) {
     const uint8_t* in = raster + static_cast<size_t>(kPageHeight - 1 - y) * rowBytes;
-    std::copy(in, in + rowBytes, rows.data() + static_cast<size_t>(y) * rowBytes);
+    std::copy(in, in + rowBytes, rows.get() + static_cast<size_t>(y) * rowBytes);
   }
   image.eightBit = eightBit;
   image.bookmark = std::move(bookmark);
-  return FlateCompress(rows.data(), rows.size(), image.flate);
+  return FlateCompress(rows.get(), size, image.flate);
 }
 
 Status WritePdfDocument(const std::vector<PdfPageImage>& pages, const PdfDocumentInfo& info,

@@ -2,6 +2,9 @@
 // the open-report count, opening from every road, menus and enable rules,
 // the zoom box, and the desktop registration.
 #include <QComboBox>
+#include <QFileDialog>
+#include <QListView>
+#include <QTimer>
 #include <QLabel>
 #include <QScreen>
 #include <QLineEdit>
@@ -19,6 +22,7 @@
 #include "app/pelmora_app.h"
 #include "app/shell_registration.h"
 #include "dialogs/options_dialog.h"
+#include "document/page_export.h"
 #include "document/testing_host.h"
 #include "frames/child_frame.h"
 #include "resources/command_ids.h"
@@ -530,6 +534,58 @@ class AppTest : public QObject {
     for (QAction* a : frame->ToolBar()->actions())
       bar.append(a->isSeparator() ? "-" : a->data().isValid() ? a->data().toString() : "zoom box");
     QCOMPARE(bar, (QStringList{"57601", "57604", "-", "57634", "-", "57607", "-", "32777", "-", "zoom box", "-", "57664"}));
+  }
+
+  void saveAsFileTypeDecidesTheExtension_data() {
+    QTest::addColumn<QString>("previous");
+    QTest::addColumn<QString>("chosen");  // empty: the type offered first
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("bitmap chosen after a report copy") << "kxr" << "Windows bitmap (*.bmp)" << "page" << "page.bmp";
+    QTest::newRow("report chosen after a bitmap") << "bmp" << "Holvard (*.kxr)" << "page" << "page.kxr";
+    QTest::newRow("PDF") << "kxr" << "PDF document (*.pdf)" << "page" << "page.pdf";
+    QTest::newRow("PNG") << "bmp" << "PNG image (*.png)" << "page" << "page.png";
+    QTest::newRow("all files add nothing") << "bmp" << "All Files (*)" << "page" << "page";
+    QTest::newRow("a typed extension stays") << "kxr" << "PNG image (*.png)" << "page.bmp" << "page.bmp";
+    QTest::newRow("the type offered first") << "png" << "" << "page" << "page.png";
+  }
+  void saveAsFileTypeDecidesTheExtension() {
+    QFETCH(QString, previous);
+    QFETCH(QString, chosen);
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    QTemporaryDir folder;
+    WriteTestFile(folder.filePath("nodot"), "a file without an extension");
+    auto app = Start();
+    SaveFileRequest request;
+    request.filters = SaveAsFilters(previous);
+    request.defaultSuffix = FilterSuffix(request.filters.first());
+    request.folder = folder.path();
+    bool listsDotless = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      QVERIFY(dialog);
+      if (!chosen.isEmpty()) {
+        // As the user picks it from the file type box.
+        auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+        QVERIFY(types);
+        types->setCurrentIndex(types->findText(chosen));
+        emit types->activated(types->currentIndex());
+      }
+      if (chosen.startsWith("All Files")) {
+        auto* list = dialog->findChild<QListView*>("listView");
+        QTRY_VERIFY(list->model()->rowCount(list->rootIndex()) > 0);
+        for (int r = 0; r < list->model()->rowCount(list->rootIndex()); ++r)
+          listsDotless |= list->model()->index(r, 0, list->rootIndex()).data().toString() == "nodot";
+      }
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      QVERIFY(name);
+      name->setText(typed);
+      QMetaObject::invokeMethod(dialog, "accept");
+    });
+    const QString path = app->CPelmoraApp::GetSaveFileName(request);
+    QCOMPARE(path, folder.filePath(saved));
+    if (chosen.startsWith("All Files")) QVERIFY(listsDotless);
   }
 
   void ctrlSOpensSaveAs() {

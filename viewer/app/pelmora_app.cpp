@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSettings>
@@ -14,6 +16,7 @@
 #include "app/settings.h"
 #include "app/shell_registration.h"
 #include "dialogs/about_box.h"
+#include "document/page_export.h"
 #include "dialogs/options_dialog.h"
 #include "exchange/pacs/dicom_converter.h"
 #include "frames/child_frame.h"
@@ -23,6 +26,33 @@
 #include "resources/resource_tables.h"
 #include "search/result_view.h"
 #include "search/search_result_doc.h"
+
+namespace {
+
+// The Save As dialog where it is Qt's own: the file type chosen decides the
+// extension added to a name typed without one ("All Files" adds none). It is
+// added to the typed name before the dialog takes it, so that replacing an
+// existing file is confirmed under its whole name.
+class SaveAsFileDialog : public QFileDialog {
+ public:
+  SaveAsFileDialog(QWidget* parent, const QString& folder) : QFileDialog(parent, QString(), folder) {}
+
+  void accept() override {
+    auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    const QString suffix = FilterSuffix(selectedNameFilter());
+    setDefaultSuffix(suffix);  // whether or not the dialog told of the choice
+    if (name && !suffix.isEmpty()) {
+      const QString typed = name->text().trimmed();
+      const bool plainName = !typed.isEmpty() && !typed.contains(QLatin1Char('"'));
+      if (plainName && !QFileInfo(typed).fileName().contains(QLatin1Char('.')) &&
+          !QFileInfo(QDir(directory()).filePath(typed)).isDir())
+        name->setText(typed + QLatin1Char('.') + suffix);
+    }
+    QFileDialog::accept();
+  }
+};
+
+}  // namespace
 
 CPelmoraApp::CPelmoraApp(CPelmoraDoc::RenderFunction render) : render_(render) {
   sendSetup.converter = [](const QString& kind) {
@@ -302,11 +332,15 @@ void CPelmoraApp::ShowMessage(const QString& text, MessageIcon icon) {
 }
 
 QString CPelmoraApp::GetSaveFileName(const SaveFileRequest& request) {
-  QFileDialog dialog(DialogParent(), QString(), request.folder);
+  SaveAsFileDialog dialog(DialogParent(), request.folder);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilters(request.filters);
   dialog.setDefaultSuffix(request.defaultSuffix);
+  // A system's own dialog adds the default suffix itself: it follows the
+  // file type chosen.
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                   [&dialog](const QString& filter) { dialog.setDefaultSuffix(FilterSuffix(filter)); });
   dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().first();

@@ -35,7 +35,7 @@ SummaryMessage MakeSummaryMessage(const QStringList& reports, const pelmora::exc
   if (!summary.fatal.empty())
     m.text += QStringLiteral("\n\nStopped: %1").arg(QString::fromStdString(summary.fatal));
   else if (summary.interrupted)
-    m.text += QStringLiteral("\n\nCancelled: send them again to finish; what is verified is not sent twice.");
+    m.text += QStringLiteral("\n\nCancelled: Send to PACS again finishes the job; what is verified is not sent twice.");
   m.text += QStringLiteral("\n\nJournal: %1").arg(journal);
   if (details.size() > failures.size() || failures.size() > kFailuresShown) m.details = details.join(QLatin1Char('\n'));
   m.complete = summary.failed == 0 && summary.notAttempted == 0;

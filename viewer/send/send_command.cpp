@@ -97,7 +97,12 @@ std::unique_ptr<pelmora::exchange::SendSummary> RunSendCommand(SendHost& host, c
   options.associations = setup.associations;
   options.retries = setup.retries;
   options.retryWaitSeconds = setup.retryWaitSeconds;
-  pelmora::exchange::IgnoreBrokenPipes();
+  // Once, on this thread, before any worker opens an association.
+  static const bool prepared = [] {
+    pelmora::exchange::IgnoreBrokenPipes();
+    return true;
+  }();
+  (void)prepared;
 
   CSendProgressDlg progress(std::move(reports), journal, std::move(options), host.DialogParent());
   host.RunSendProgress(progress);

@@ -243,7 +243,7 @@ Status MakeDicomFile(const std::vector<uint8_t>& report, const DicomOptions& opt
   id.studyInstanceUid = DerivedUid("study", info, report, nullptr);
   id.seriesInstanceUid = DerivedUid("series", info, report, kindName);
   id.patientName = DicomPersonName(info.patientName);
-  id.patientId = info.patientId;
+  id.patientId = DicomSingleValue(info.patientId);
   if (info.examDate.empty())
     id.warnings.push_back("no exam date: Study Date and Study Time left empty");
   else if (!ParseExamDate(info.examDate, id.studyDate, id.studyTime))

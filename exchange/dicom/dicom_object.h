@@ -48,7 +48,8 @@ struct DicomIdentity {
 // values), 2400 x 3150, RLE Lossless, 300 dpi as nominal scanned pixel
 // spacing; or Encapsulated PDF with the page's PDF document at its true
 // size. Patient's Name, Patient ID, Study Date and Study Time come from the
-// head record, texts in UTF-8 (Specific Character Set ISO_IR 192).
+// head record, texts in UTF-8 (Specific Character Set ISO_IR 192); a
+// backslash in them, which would split a value in two, becomes a blank.
 // UIDs: SOP Instance "2.25.<128 bits of SHA-256>" over the report's bytes,
 // the kind and the options; Study from patient ID and exam date; Series from
 // those and the kind (both from the report's bytes when ID and date are

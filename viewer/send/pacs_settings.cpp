@@ -1,14 +1,7 @@
 #include "send/pacs_settings.h"
 
-#include <QSettings>
-
 namespace pacsui {
 namespace {
-
-const QString kGroup = QStringLiteral("pacs");
-const QString kHost = QStringLiteral("host"), kPort = QStringLiteral("port"),
-              kCalled = QStringLiteral("called AE title"), kCalling = QStringLiteral("calling AE title"),
-              kKind = QStringLiteral("kind");
 
 // An AE title is at most 16 characters of the default repertoire: printable
 // ASCII without the backslash, which separates values in DICOM.
@@ -24,30 +17,24 @@ QString CheckAet(const QString& aet, const char* which) {
 
 }  // namespace
 
-PacsSettings ReadPacsSettings(QSettings& store) {
+PacsSettings ReadPacsSettings(const settings::Store& store) {
   PacsSettings v;
-  store.beginGroup(kGroup);
-  v.host = store.value(kHost, v.host).toString();
-  bool ok = false;
-  const int port = store.value(kPort, v.port).toInt(&ok);
-  if (ok && port >= 1 && port <= 65535) v.port = port;
-  v.calledAet = store.value(kCalled, v.calledAet).toString();
-  v.callingAet = store.value(kCalling, v.callingAet).toString();
-  const QString kind = store.value(kKind, v.kind).toString();
+  v.host = store.Read(settings::kPacsHost);
+  const int port = store.Read(settings::kPacsPort);
+  if (port >= 1 && port <= 65535) v.port = port;
+  v.calledAet = store.Read(settings::kPacsCalledAet);
+  v.callingAet = store.Read(settings::kPacsCallingAet);
+  const QString kind = store.Read(settings::kPacsKind);
   if (kind == QLatin1String("image") || kind == QLatin1String("pdf")) v.kind = kind;
-  store.endGroup();
   return v;
 }
 
-void WritePacsSettings(QSettings& store, const PacsSettings& v) {
-  store.beginGroup(kGroup);
-  store.setValue(kHost, v.host);
-  store.setValue(kPort, v.port);
-  store.setValue(kCalled, v.calledAet);
-  store.setValue(kCalling, v.callingAet);
-  store.setValue(kKind, v.kind);
-  store.endGroup();
-  store.sync();
+void WritePacsSettings(settings::Store& store, const PacsSettings& v) {
+  store.Write(settings::kPacsHost, v.host);
+  store.Write(settings::kPacsPort, v.port);
+  store.Write(settings::kPacsCalledAet, v.calledAet);
+  store.Write(settings::kPacsCallingAet, v.callingAet);
+  store.Write(settings::kPacsKind, v.kind);
 }
 
 PacsField CheckPacsSettings(const PacsSettings& v, QString* problem) {

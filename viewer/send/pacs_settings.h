@@ -3,21 +3,22 @@
 #pragma once
 #include <QString>
 
-class QSettings;
+#include "settings/settings_schema.h"
+#include "settings/settings_store.h"
 
 namespace pacsui {
 
 struct PacsSettings {
-  QString host;
-  int port = 104;
-  QString calledAet;
-  QString callingAet = QStringLiteral("PELMORA");
-  QString kind = QStringLiteral("image");  // "image" (the page) or "pdf" (its PDF document)
+  QString host = QString::fromLatin1(settings::kPacsHost.fallback);
+  int port = settings::kPacsPort.fallback;
+  QString calledAet = QString::fromLatin1(settings::kPacsCalledAet.fallback);
+  QString callingAet = QString::fromLatin1(settings::kPacsCallingAet.fallback);
+  QString kind = QString::fromLatin1(settings::kPacsKind.fallback);  // "image" (the page) or "pdf" (its PDF document)
 };
 
-// The group's values; a missing or unreadable key gives its default.
-PacsSettings ReadPacsSettings(QSettings& store);
-void WritePacsSettings(QSettings& store, const PacsSettings& values);
+// The group's values; a missing or unusable value gives its default.
+PacsSettings ReadPacsSettings(const settings::Store& store);
+void WritePacsSettings(settings::Store& store, const PacsSettings& values);
 
 enum class PacsField { None, Host, Port, CalledAet, CallingAet, Kind };
 

@@ -61,8 +61,8 @@ std::unique_ptr<pelmora::exchange::SendSummary> RunSendCommand(SendHost& host, c
                                          : QStringLiteral("%1 reports").arg(paths.size());
   CSendDialog dialog(what, QDir::toNativeSeparators(journalPath), host.DialogParent());
   {
-    std::unique_ptr<QSettings> store = host.OpenSendSettings();
-    dialog.SetValues(ReadPacsSettings(*store));
+    std::unique_ptr<QSettings> file = host.OpenSendSettings();
+    dialog.SetValues(ReadPacsSettings(settings::Store(*file)));
   }
   if (host.RunSendDialog(dialog) != QDialog::Accepted) return nullptr;
   const PacsSettings values = dialog.Values();
@@ -72,8 +72,9 @@ std::unique_ptr<pelmora::exchange::SendSummary> RunSendCommand(SendHost& host, c
     return nullptr;
   }
   {
-    std::unique_ptr<QSettings> store = host.OpenSendSettings();
-    WritePacsSettings(*store, values);
+    std::unique_ptr<QSettings> file = host.OpenSendSettings();
+    settings::Store store(*file);
+    WritePacsSettings(store, values);
   }
 
   // The journal first: when it cannot be written, nothing is sent.
@@ -99,7 +100,7 @@ std::unique_ptr<pelmora::exchange::SendSummary> RunSendCommand(SendHost& host, c
   options.retryWaitSeconds = setup.retryWaitSeconds;
   // Once, on this thread, before any worker opens an association.
   static const bool prepared = [] {
-    pelmora::exchange::IgnoreBrokenPipes();
+    pelmora::exchange::PrepareProcessForNetwork();
     return true;
   }();
   (void)prepared;

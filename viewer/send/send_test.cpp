@@ -27,7 +27,8 @@ class SendTest : public QObject {
  private slots:
   void settingsKeepTheirOwnGroup() {
     QTemporaryDir dir;
-    QSettings store(dir.filePath("s.ini"), QSettings::IniFormat);
+    QSettings file(dir.filePath("s.ini"), QSettings::IniFormat);
+    settings::Store store(file);
     const PacsSettings defaults = pacsui::ReadPacsSettings(store);
     QCOMPARE(defaults.callingAet, QString("PELMORA"));
     QCOMPARE(defaults.port, 104);
@@ -41,7 +42,7 @@ class SendTest : public QObject {
     v.callingAet = "WARD3";
     v.kind = "pdf";
     pacsui::WritePacsSettings(store, v);
-    QCOMPARE(store.childGroups(), QStringList{"pacs"});
+    QCOMPARE(file.childGroups(), QStringList{"pacs"});
     const PacsSettings back = pacsui::ReadPacsSettings(store);
     QCOMPARE(back.host, v.host);
     QCOMPARE(back.port, v.port);
@@ -50,8 +51,8 @@ class SendTest : public QObject {
     QCOMPARE(back.kind, v.kind);
 
     // Values edited by hand into nonsense give the defaults.
-    store.setValue("pacs/port", "99999");
-    store.setValue("pacs/kind", "video");
+    file.setValue("pacs/port", "99999");
+    file.setValue("pacs/kind", "video");
     const PacsSettings odd = pacsui::ReadPacsSettings(store);
     QCOMPARE(odd.port, 104);
     QCOMPARE(odd.kind, QString("image"));
@@ -199,7 +200,7 @@ class SendTest : public QObject {
     QCOMPARE(s.failed, size_t(1));
     QCOMPARE(s.notAttempted, size_t(2));
     QCOMPARE(s.results[0].reason, std::string("not a valid report (status 104)"));
-    QCOMPARE(progress.bar->value(), 3);
+    QCOMPARE(progress.bar->value(), 1);  // the reports left are not done
     const auto rows = journal.All();
     QCOMPARE(rows.size(), size_t(1));
     QCOMPARE(rows[0].path, reports[0]);

@@ -100,6 +100,8 @@ void PrintRatios(const std::map<std::string, Result>& results, std::FILE* to) {
   atLeast("Qt smooth, RGB32 / AverageDownscale", "BM_QtSmoothScaleRGB32", "BM_AverageDownscale", 1.0);
   atMost("search core / read-heads floor", "BM_SearchCore", "BM_ReadHeadsFloor", 1.3);
   atMost("viewer search / search core, 5000 reports", "BM_ViewerSearch/5000", "BM_SearchCore/5000", 1.5);
+  atMost("send 200 reports / storescu, 1 association", "BM_SendArchive/1", "BM_StorescuPeer/1", 1.5);
+  atMost("send 200 reports / storescu, 4 associations", "BM_SendArchive/4", "BM_StorescuPeer/4", 1.5);
   atLeast("grep -rlai / pelmora-find", "BM_GrepProcess", "BM_FindProcess", 1.0);
   for (const char* report : {"arterial", "dense"}) {
     atMost(std::string("open to paint / render + downscale, ") + report, std::string("BM_OpenToPaint/") + report,

@@ -118,16 +118,17 @@ class AppTest : public QObject {
 
   void settingsDefaults() {
     auto app = Start();
-    QCOMPARE(app->archive, CPelmoraApp::DefaultArchiveFolder());
-    QVERIFY(app->archive.endsWith("/Pelmora/Archive"));
-    QCOMPARE(app->images, QString());
-    QCOMPARE(app->previousExt, QString("kxr"));
-    QCOMPARE(app->zoom, 0);
-    QCOMPARE(app->colors, 1);
-    QCOMPARE(app->documents, 1);
-    QCOMPARE(app->pageLeft + app->pageTop + app->pageRight + app->pageBottom, 1000);
-    QCOMPARE(app->printScaleX, 10000);
-    QCOMPARE(app->printScaleY, 10000);
+    QCOMPARE(app->values.archive, CPelmoraApp::DefaultArchiveFolder());
+    QVERIFY(app->values.archive.endsWith("/Pelmora/Archive"));
+    QCOMPARE(app->values.images, QString());
+    QCOMPARE(app->values.previousExt, QString("kxr"));
+    QCOMPARE(app->values.zoom, 0);
+    QCOMPARE(app->values.colors, 1);
+    QCOMPARE(app->values.documents, 1);
+    QCOMPARE(app->PrintStore()->Settings().marginLeft + app->PrintStore()->Settings().marginTop +
+                 app->PrintStore()->Settings().marginRight + app->PrintStore()->Settings().marginBottom, 1000);
+    QCOMPARE(app->PrintStore()->Settings().scaleX, 10000);
+    QCOMPARE(app->PrintStore()->Settings().scaleY, 10000);
     QCOMPARE(app->openReportCount, 0);
     QVERIFY(app->RecentFileList().isEmpty());
   }
@@ -151,9 +152,9 @@ class AppTest : public QObject {
     QFETCH(int, read);
     Store()->setValue("options/" + key, stored);
     auto app = Start();
-    const QHash<QString, int> members{{"zoom", app->zoom},           {"Number of colors", app->colors},
-                                      {"Number of Documents", app->documents}, {"page.left", app->pageLeft},
-                                      {"print.scaley", app->printScaleY}};
+    const QHash<QString, int> members{{"zoom", app->values.zoom},           {"Number of colors", app->values.colors},
+                                      {"Number of Documents", app->values.documents}, {"page.left", app->PrintStore()->Settings().marginLeft},
+                                      {"print.scaley", app->PrintStore()->Settings().scaleY}};
     QCOMPARE(members.value(key), read);
   }
 
@@ -183,7 +184,7 @@ class AppTest : public QObject {
       };
       app->OnOptions();
       app->SavePreviousExt("bmp");
-      app->SavePrintScale(5000, 7000);
+      app->PrintStore()->SavePrintScale(5000, 7000);
       QVERIFY(app->OpenDocumentFile(a_));
       app->ExitInstance();
     }
@@ -199,11 +200,11 @@ class AppTest : public QObject {
     QCOMPARE(s->value("options/print.scaley").toInt(), 7000);
     QCOMPARE(s->value("Recent File List/File1").toString(), QFileInfo(a_).absoluteFilePath());
     auto app = Start();
-    QCOMPARE(app->archive, QString("/data/archive"));
-    QCOMPARE(app->zoom, 2);
-    QCOMPARE(app->colors, 0);
-    QCOMPARE(app->documents, 0);
-    QCOMPARE(app->previousExt, QString("bmp"));
+    QCOMPARE(app->values.archive, QString("/data/archive"));
+    QCOMPARE(app->values.zoom, 2);
+    QCOMPARE(app->values.colors, 0);
+    QCOMPARE(app->values.documents, 0);
+    QCOMPARE(app->values.previousExt, QString("bmp"));
     QCOMPARE(app->RecentFileList(), QStringList{QFileInfo(a_).absoluteFilePath()});
   }
 
@@ -216,14 +217,14 @@ class AppTest : public QObject {
       return int(QDialog::Accepted);
     };
     app->OnOptions();
-    QCOMPARE(app->colors, -1);
+    QCOMPARE(app->values.colors, -1);
     QCOMPARE(Store()->value("options/Number of colors").toInt(), -1);
     app->options = [](COptionsDialog& d) {
       d.zoomList->setCurrentIndex(3);
       return int(QDialog::Rejected);
     };
     app->OnOptions();
-    QCOMPARE(app->zoom, 0);
+    QCOMPARE(app->values.zoom, 0);
     QVERIFY(!Store()->contains("options/zoom") || Store()->value("options/zoom").toInt() == 0);
   }
 
@@ -319,7 +320,7 @@ class AppTest : public QObject {
   void switchingToSingleKeepsWhatIsOpen() {
     auto app = Start();
     for (const QString& f : {a_, b_, c_}) QVERIFY(app->OpenDocumentFile(f));
-    app->documents = 0;
+    app->values.documents = 0;
     QVERIFY(!app->OpenDocumentFile(d_));
     QCOMPARE(OpenWindows(*app), 3);
     QCOMPARE(app->openReportCount, 3);
@@ -448,7 +449,7 @@ class AppTest : public QObject {
 
   void openCommand() {
     auto app = Start();
-    app->archive = files_.path();
+    app->values.archive = files_.path();
     app->openAnswer = {a_, files_.filePath("missing.kxr"), b_, a_};
     QVERIFY(app->MainFrame()->RouteCommand(cmd::FileOpen));
     QCOMPARE(app->openFolder, files_.path());
@@ -473,7 +474,7 @@ class AppTest : public QObject {
       QVERIFY2(frame->Action(id)->isEnabled(), qPrintable(QString::number(id)));
     QCOMPARE(frame->windowTitle(), QString("Pelmora"));
 
-    app->zoom = 1;
+    app->values.zoom = 1;
     QVERIFY(app->OpenDocumentFile(a_));
     QCOMPARE(frame->CurrentMenu(), 129);
     QCOMPARE(MenuTitles(frame), (QStringList{"&File", "&Edit", "&View", "&Window", "&Help"}));
@@ -620,9 +621,9 @@ class AppTest : public QObject {
   void zoomBoxFollowsTheActiveWindow() {
     auto app = Start();
     CMainFrame* frame = app->MainFrame();
-    app->zoom = 1;
+    app->values.zoom = 1;
     QVERIFY(app->OpenDocumentFile(a_));
-    app->zoom = 3;
+    app->values.zoom = 3;
     QVERIFY(app->OpenDocumentFile(b_));
     const QList<QMdiSubWindow*> windows = frame->MdiArea()->subWindowList(QMdiArea::CreationOrder);
     auto view = [&](int i) { return static_cast<CPelmoraView*>(windows[i]->widget()); };
@@ -649,7 +650,7 @@ class AppTest : public QObject {
     emit frame->ZoomBox()->activated(zoom::ModeOfPercent(50));
     QCOMPARE(view(1)->ScrollSize(), QSize(1200, 1575));
     QCOMPARE(view(0)->ZoomMode(), 2);
-    QCOMPARE(app->zoom, 3);
+    QCOMPARE(app->values.zoom, 3);
   }
 
   void aboutAndExit() {

@@ -139,8 +139,8 @@ int CPelmoraApp::PrintFromCommandLine(const QString& report, const QString& pdf)
   const QImage page = doc.PageImage();
   QString error, warning;
   const bool printed = pdf.isEmpty()
-                           ? printing::RunPrintCommand(nullptr, page, *this, true, doc.Title(), &error, &warning)
-                           : printing::PrintToPdf(page, pdf, *this, &error, doc.Title(), &warning) == 0;
+                           ? printing::RunPrintCommand(nullptr, page, *PrintStore(), true, doc.Title(), &error, &warning)
+                           : printing::PrintToPdf(page, pdf, *PrintStore(), &error, doc.Title(), &warning) == 0;
   if (!printed) ShowMessage(error, MessageIcon::None);
   if (printed && !warning.isEmpty()) ShowMessage(QStringLiteral("warning: %1: %2").arg(report, warning), MessageIcon::None);
   doc.DeleteContents();
@@ -156,56 +156,22 @@ void CPelmoraApp::ExitInstance() {
 }
 
 void CPelmoraApp::LoadSettings() {
-  const settings::Values v = settings::Read(DefaultArchiveFolder());
-  archive = v.archive;
-  images = v.images;
-  previousExt = v.previousExt;
-  zoom = v.zoom;
-  colors = v.colors;
-  documents = v.documents;
-  pageLeft = v.pageLeft;
-  pageTop = v.pageTop;
-  pageRight = v.pageRight;
-  pageBottom = v.pageBottom;
-  printScaleX = v.printScaleX;
-  printScaleY = v.printScaleY;
+  values = settings::Read(DefaultArchiveFolder());
+  settingsFile_ = settings::OpenUserFile();
+  printStore_ = std::make_unique<printing::SettingsPrintStore>(*settingsFile_);
+}
+
+printing::PrintSettingsStore* CPelmoraApp::PrintStore() {
+  if (!printStore_) LoadSettings();
+  return printStore_.get();
 }
 
 void CPelmoraApp::SavePreviousExt(const QString& ext) {
-  previousExt = ext;
-  settings::Write(QStringLiteral("Previous Ext"), ext);
+  values.previousExt = ext;
+  settings::Write(settings::kPreviousExt, ext);
 }
 
-void CPelmoraApp::SavePrintScale(int x, int y) {
-  printScaleX = x;
-  printScaleY = y;
-  settings::Write(QStringLiteral("print.scalex"), x);
-  settings::Write(QStringLiteral("print.scaley"), y);
-}
-
-printing::PrintSettings CPelmoraApp::Settings() const {
-  printing::PrintSettings s;
-  s.marginLeft = pageLeft;
-  s.marginTop = pageTop;
-  s.marginRight = pageRight;
-  s.marginBottom = pageBottom;
-  s.scaleX = printScaleX;
-  s.scaleY = printScaleY;
-  return s;
-}
-
-void CPelmoraApp::SavePageMargins(int left, int top, int right, int bottom) {
-  pageLeft = left;
-  pageTop = top;
-  pageRight = right;
-  pageBottom = bottom;
-  settings::Write(QStringLiteral("page.left"), left);
-  settings::Write(QStringLiteral("page.top"), top);
-  settings::Write(QStringLiteral("page.bottom"), bottom);
-  settings::Write(QStringLiteral("page.right"), right);
-}
-
-void CPelmoraApp::OnFilePageSetup() { printing::RunPageSetup(DialogParent(), *this); }
+void CPelmoraApp::OnFilePageSetup() { printing::RunPageSetup(DialogParent(), *PrintStore()); }
 
 CSearchResultDoc* CPelmoraApp::CreateSearchResultsDocument(CViewResult* view) {
   auto* doc = new CSearchResultDoc(&searchResults);
@@ -277,7 +243,7 @@ QStringList CPelmoraApp::GetOpenFileNames(const QStringList& filters, const QStr
 
 void CPelmoraApp::OnFileOpen() {
   const QStringList files = GetOpenFileNames(
-      {QStringLiteral("Patient Data files (*.kxr)"), QStringLiteral("All files (*)")}, archive);
+      {QStringLiteral("Patient Data files (*.kxr)"), QStringLiteral("All files (*)")}, values.archive);
   for (const QString& file : files) OpenDocumentFile(file);
 }
 
@@ -296,18 +262,18 @@ void CPelmoraApp::OnAppAbout() {
 
 void CPelmoraApp::OnOptions() {
   COptionsDialog dialog(DialogParent());
-  dialog.values = {archive, images, zoom, colors, documents};
+  dialog.values = {values.archive, values.images, values.zoom, values.colors, values.documents};
   if (RunOptionsDialog(dialog) != QDialog::Accepted) return;
-  archive = dialog.values.archive;
-  images = dialog.values.images;
-  zoom = dialog.values.zoom;
-  colors = dialog.values.colors;
-  documents = dialog.values.documents;
-  settings::Write(QStringLiteral("archive"), archive);
-  settings::Write(QStringLiteral("images"), images);
-  settings::Write(QStringLiteral("zoom"), zoom);
-  settings::Write(QStringLiteral("Number of colors"), colors);
-  settings::Write(QStringLiteral("Number of Documents"), documents);
+  values.archive = dialog.values.archive;
+  values.images = dialog.values.images;
+  values.zoom = dialog.values.zoom;
+  values.colors = dialog.values.colors;
+  values.documents = dialog.values.documents;
+  settings::Write(settings::kArchive, values.archive);
+  settings::Write(settings::kImages, values.images);
+  settings::Write(settings::kZoom, values.zoom);
+  settings::Write(settings::kColors, values.colors);
+  settings::Write(settings::kDocuments, values.documents);
 }
 
 void CPelmoraApp::ShowMessage(const QString& text, MessageIcon icon) {

@@ -372,6 +372,7 @@ class AppTest : public QObject {
       app->MainFrame()->setGeometry(40, 50, 640, 480);
       QVERIFY(app->OpenDocumentFile(a_));
       app->MainFrame()->ActiveChild()->showMaximized();
+      app->MainFrame()->close();  // as the user ends the program
       app->ExitInstance();
     }
     auto s = Store();
@@ -391,6 +392,7 @@ class AppTest : public QObject {
       QVERIFY(app->OpenDocumentFile(b_));
       QVERIFY(app->MainFrame()->ActiveChild()->isMaximized());
       app->MainFrame()->showMaximized();
+      app->MainFrame()->close();
       app->ExitInstance();
     }
     QCOMPARE(Store()->value("Main Window/maximized").toInt(), 1);

@@ -95,6 +95,7 @@ bool CPelmoraApp::InitInstance(const QStringList& files) {
     if (OpenDocumentFile(file)) ++opened;
   if (!files.isEmpty() && opened == 0) {
     frame_->hide();
+    placed_ = false;  // a start that ends at once keeps the place stored before
     return false;
   }
   frame_->UpdateCmdUI();
@@ -125,6 +126,7 @@ void CPelmoraApp::PlaceMainWindow() {
     frame_->showMaximized();
   else
     frame_->show();
+  placed_ = true;
 }
 
 void CPelmoraApp::SaveMainWindowPlacement() const {
@@ -155,7 +157,8 @@ int CPelmoraApp::PrintFromCommandLine(const QString& report, const QString& pdf)
 
 void CPelmoraApp::ExitInstance() {
   SaveRecentFileList();
-  if (frame_ && frame_->isVisible()) SaveMainWindowPlacement();
+  // The frame is closed (hidden) by now when the user ended the program.
+  if (frame_ && placed_) SaveMainWindowPlacement();
   frame_.reset();
   docs_.reset();
 }

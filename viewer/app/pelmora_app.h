@@ -130,6 +130,7 @@ class CPelmoraApp : public QObject,
 
   CPelmoraDoc::RenderFunction render_;
   bool messagesToStderr_ = false;  // printing from the command line
+  bool placed_ = false;            // the main window was shown where it belongs
   QStringList recent_;
   std::unique_ptr<CMainFrame> frame_;
   std::unique_ptr<CDocManager> docs_;

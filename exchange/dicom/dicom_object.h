@@ -26,7 +26,8 @@ struct DicomOptions {
   std::string accession;         // Accession Number, up to 16 characters
   std::string institution;       // Institution Name, up to 64 characters
   std::string studyDescription;  // Study Description, up to 64 characters
-  DataFolders folders;           // fonts and pictures for the render
+  DataFolders folders;           // fonts and pictures for the render; empty: the built-in
+                                 // copies only (pelmora-render passes DefaultDataFolders())
 };
 
 // Whether the texts of options fit their attributes (length, no backslash

@@ -372,6 +372,7 @@ class AppTest : public QObject {
       app->MainFrame()->setGeometry(40, 50, 640, 480);
       QVERIFY(app->OpenDocumentFile(a_));
       app->MainFrame()->ActiveChild()->showMaximized();
+      app->MainFrame()->close();  // as the user ends the program
       app->ExitInstance();
     }
     auto s = Store();
@@ -391,6 +392,7 @@ class AppTest : public QObject {
       QVERIFY(app->OpenDocumentFile(b_));
       QVERIFY(app->MainFrame()->ActiveChild()->isMaximized());
       app->MainFrame()->showMaximized();
+      app->MainFrame()->close();
       app->ExitInstance();
     }
     QCOMPARE(Store()->value("Main Window/maximized").toInt(), 1);
@@ -506,10 +508,10 @@ class AppTest : public QObject {
       return texts;
     };
     const QStringList file = entries(0);
-    QCOMPARE(file.mid(0, 8), (QStringList{"&Open...\tCtrl+O", "&Find...\tCtrl+F", "&Close", "&Save As...\tCtrl+S", "-",
-                                         "Page setup", "Print...\tCtrl+P", "-"}));
-    QVERIFY(file[8].startsWith("&1 "));
-    QCOMPARE(file.mid(9), (QStringList{"-", "E&xit\tCtrl+Q"}));
+    QCOMPARE(file.mid(0, 9), (QStringList{"&Open...\tCtrl+O", "&Find...\tCtrl+F", "&Close", "&Save As...\tCtrl+S", "-",
+                                         "Page setup", "Print...\tCtrl+P", "Send to &PACS...", "-"}));
+    QVERIFY(file[9].startsWith("&1 "));
+    QCOMPARE(file.mid(10), (QStringList{"-", "E&xit\tCtrl+Q"}));
     QCOMPARE(entries(1), QStringList{"&Copy\tCtrl+C"});
     QCOMPARE(entries(2), (QStringList{"&Toolbar", "&Status Bar", "-", "Options...", "-", "&Zoom (100%)\tCtrl+0",
                                       "&Fit to window", "Fit to &width", "Fit to &height", "-", "Zoom &In\tCtrl++",

@@ -18,6 +18,7 @@
 #include "dialogs/about_box.h"
 #include "document/page_export.h"
 #include "dialogs/options_dialog.h"
+#include "exchange/pacs/dicom_converter.h"
 #include "frames/child_frame.h"
 #include "printing/page_setup.h"
 #include "printing/print_job.h"
@@ -53,7 +54,14 @@ class SaveAsFileDialog : public QFileDialog {
 
 }  // namespace
 
-CPelmoraApp::CPelmoraApp(CPelmoraDoc::RenderFunction render) : render_(render) {}
+CPelmoraApp::CPelmoraApp(CPelmoraDoc::RenderFunction render) : render_(render) {
+  sendSetup.converter = [](const QString& kind) {
+    pelmora::exchange::DicomOptions options;
+    options.kind = kind == QLatin1String("pdf") ? pelmora::exchange::DicomKind::Pdf : pelmora::exchange::DicomKind::Image;
+    options.folders = pelmora::DefaultDataFolders();
+    return pelmora::exchange::MakeDicomConverter(options);
+  };
+}
 
 CPelmoraApp::~CPelmoraApp() {
   // Windows first: closing them releases their documents, which reach
@@ -87,6 +95,7 @@ bool CPelmoraApp::InitInstance(const QStringList& files) {
     if (OpenDocumentFile(file)) ++opened;
   if (!files.isEmpty() && opened == 0) {
     frame_->hide();
+    placed_ = false;  // a start that ends at once keeps the place stored before
     return false;
   }
   frame_->UpdateCmdUI();
@@ -117,6 +126,7 @@ void CPelmoraApp::PlaceMainWindow() {
     frame_->showMaximized();
   else
     frame_->show();
+  placed_ = true;
 }
 
 void CPelmoraApp::SaveMainWindowPlacement() const {
@@ -147,7 +157,8 @@ int CPelmoraApp::PrintFromCommandLine(const QString& report, const QString& pdf)
 
 void CPelmoraApp::ExitInstance() {
   SaveRecentFileList();
-  if (frame_ && frame_->isVisible()) SaveMainWindowPlacement();
+  // The frame is closed (hidden) by now when the user ended the program.
+  if (frame_ && placed_) SaveMainWindowPlacement();
   frame_.reset();
   docs_.reset();
 }
@@ -172,12 +183,18 @@ void CPelmoraApp::OnFilePageSetup() { printing::RunPageSetup(DialogParent(), *Pr
 
 CSearchResultDoc* CPelmoraApp::CreateSearchResultsDocument(CViewResult* view) {
   auto* doc = new CSearchResultDoc(&searchResults);
-  docs_->AttachDocument(doc, view ? view : new CViewResult);
+  CViewResult* list = view ? view : new CViewResult;
+  docs_->AttachDocument(doc, list);
+  connect(list, &CViewResult::sendReports, this, &CPelmoraApp::OnSendToPacs);
   if (frame_) frame_->UpdateCmdUI();
   return doc;
 }
 
 void CPelmoraApp::OnFind() { RunFindCommand(*this); }
+
+void CPelmoraApp::OnSendToPacs(const QStringList& paths) { pacsui::RunSendCommand(*this, paths); }
+
+std::unique_ptr<QSettings> CPelmoraApp::OpenSendSettings() { return settings::OpenUserFile(); }
 
 CViewResult* CPelmoraApp::RaiseResultsWindow() {
   if (!searchResults || !frame_) return nullptr;
@@ -321,6 +338,9 @@ bool CPelmoraApp::OnCmdMsg(int id) {
     case cmd::Options: OnOptions(); return true;
     case cmd::Find: OnFind(); return true;
     case cmd::FilePageSetup: OnFilePageSetup(); return true;
+    case cmd::FileSendToPacs:
+      if (frame_) OnSendToPacs(pacsui::SendTargets(frame_->ActiveView(), frame_->ActiveDocument()));
+      return true;
     case cmd::WindowNew: return frame_ && docs_->NewWindow(frame_->ActiveDocument());
     case cmd::AppExit:
       if (frame_) frame_->close();
@@ -339,6 +359,9 @@ bool CPelmoraApp::OnUpdateCmdUI(CCmdUI& ui) {
     case cmd::Find:
     case cmd::FilePageSetup:
     case cmd::AppExit: return true;
+    case cmd::FileSendToPacs:
+      ui.Enable(frame_ && !pacsui::SendTargets(frame_->ActiveView(), frame_->ActiveDocument()).isEmpty());
+      return true;
     case cmd::WindowNew: {
       // Further windows are for report documents only.
       const CDocument* doc = frame_ ? frame_->ActiveDocument() : nullptr;

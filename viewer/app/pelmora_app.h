@@ -14,6 +14,7 @@
 #include "frames/main_frame.h"
 #include "search/find_command.h"
 #include "printing/print_settings.h"
+#include "send/send_command.h"
 
 class CDocManager;
 class COptionsDialog;
@@ -24,7 +25,8 @@ class QDialog;
 class CPelmoraApp : public QObject,
                     public CViewerHost,
                     public CFrameHost,
-                    public FindHost {
+                    public FindHost,
+                    public pacsui::SendHost {
   Q_OBJECT
  public:
   // render defaults to the renderer's RenderPage.
@@ -59,6 +61,8 @@ class CPelmoraApp : public QObject,
   // Wired by the archive search and by printing.
   void OnFind();
   void OnFilePageSetup();
+  // Send to PACS for paths (the active report, or the selected results).
+  void OnSendToPacs(const QStringList& paths);
 
   CMainFrame* MainFrame() const { return frame_.get(); }
   CDocManager* DocManager() const { return docs_.get(); }
@@ -70,6 +74,8 @@ class CPelmoraApp : public QObject,
   QString lastSearchName, lastSearchId, lastSearchDate;
   CSearchResultDoc* searchResults = nullptr;
   int openReportCount = 0;
+  // How Send to PACS converts and sends; tests change it.
+  pacsui::JobSetup sendSetup;
 
   // CViewerHost
   int ColorMode() const override { return values.colors; }
@@ -101,6 +107,10 @@ class CPelmoraApp : public QObject,
   bool OnCmdMsg(int id) override;
   bool OnUpdateCmdUI(CCmdUI& ui) override;
 
+  // SendHost (DialogParent as above)
+  std::unique_ptr<QSettings> OpenSendSettings() override;
+  pacsui::JobSetup SendSetup() const override { return sendSetup; }
+
   // The default archive folder of this platform.
   static QString DefaultArchiveFolder();
 
@@ -120,6 +130,7 @@ class CPelmoraApp : public QObject,
 
   CPelmoraDoc::RenderFunction render_;
   bool messagesToStderr_ = false;  // printing from the command line
+  bool placed_ = false;            // the main window was shown where it belongs
   QStringList recent_;
   std::unique_ptr<CMainFrame> frame_;
   std::unique_ptr<CDocManager> docs_;

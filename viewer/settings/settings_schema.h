@@ -20,6 +20,7 @@ struct TextKey {
 inline constexpr char kOptionsGroup[] = "options";
 inline constexpr char kWindowGroup[] = "Main Window";
 inline constexpr char kRecentGroup[] = "Recent File List";
+inline constexpr char kPacsGroup[] = "pacs";
 
 // Group "options", in the order the program reads them.
 inline constexpr TextKey kArchive{kOptionsGroup, "archive", nullptr};  // default: the platform's archive folder
@@ -44,6 +45,14 @@ inline constexpr IntKey kWindowWidth{kWindowGroup, "width", 0};
 inline constexpr IntKey kWindowHeight{kWindowGroup, "height", 0};
 inline constexpr IntKey kWindowMaximized{kWindowGroup, "maximized", 0};
 inline constexpr IntKey kChildrenMaximized{kWindowGroup, "report windows maximized", 0};
+
+// Group "pacs": where Send to PACS sends, and the kind of object ("image"
+// or "pdf"); read with the port's range and the kind checked.
+inline constexpr TextKey kPacsHost{kPacsGroup, "host", ""};
+inline constexpr IntKey kPacsPort{kPacsGroup, "port", 104};
+inline constexpr TextKey kPacsCalledAet{kPacsGroup, "called AE title", ""};
+inline constexpr TextKey kPacsCallingAet{kPacsGroup, "calling AE title", "PELMORA"};
+inline constexpr TextKey kPacsKind{kPacsGroup, "kind", "image"};
 
 // Group "Recent File List": keys File1 to File4, most recent first.
 inline constexpr int kRecentEntries = 4;

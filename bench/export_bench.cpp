@@ -18,8 +18,7 @@ namespace {
 // Writes bytes made in memory the way the command-line tool does.
 bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
   page::AtomicFile file(path, 0644);
-  std::string reason;
-  return file.Open(reason) && file.Sink()(bytes.data(), bytes.size()) && file.Commit(reason);
+  return file.Open().ok() && file.Sink()(bytes.data(), bytes.size()) && file.Commit().ok();
 }
 
 void ExportPdf(benchmark::State& state, const std::string& report) {
@@ -29,21 +28,18 @@ void ExportPdf(benchmark::State& state, const std::string& report) {
   int64_t written = 0;
   for (auto _ : state) {
     std::vector<uint8_t> bytes;
-    std::string reason;
     exchange::ReportInfo info;
     exchange::PdfPageImage image;
-    if (!page::ReadReport(report, bytes, reason) || !exchange::ReadReportInfo(bytes, info).ok() ||
+    if (!page::ReadReport(report, bytes).ok() || !exchange::ReadReportInfo(bytes, info).ok() ||
         !exchange::RenderReport(bytes, true, folders, raster).ok() ||
         !exchange::MakePdfPageImage(raster.data(), true, exchange::DocumentTitle(info), image).ok()) {
       state.SkipWithError("the report was not rendered");
       break;
     }
     page::AtomicFile file(out, 0644);
-    const Status s = file.Open(reason)
-                         ? exchange::WritePdfDocument({image}, {exchange::Paper::Page, exchange::DocumentTitle(info)},
-                                                      file.Sink())
-                         : Status::Error(reason);
-    if (!s.ok() || !file.Commit(reason)) {
+    Status s = file.Open();
+    if (s.ok()) s = exchange::WritePdfDocument({image}, {exchange::Paper::Page, exchange::DocumentTitle(info)}, file.Sink());
+    if (!s.ok() || !file.Commit().ok()) {
       state.SkipWithError("the PDF document was not written");
       break;
     }
@@ -59,8 +55,7 @@ void ExportDicom(benchmark::State& state, const std::string& report) {
   int64_t written = 0;
   for (auto _ : state) {
     std::vector<uint8_t> bytes, dicom;
-    std::string reason;
-    if (!page::ReadReport(report, bytes, reason) || !exchange::MakeDicomFile(bytes, options, dicom, nullptr).ok() ||
+    if (!page::ReadReport(report, bytes).ok() || !exchange::MakeDicomFile(bytes, options, dicom, nullptr).ok() ||
         !WriteWhole(out, dicom)) {
       state.SkipWithError("the DICOM file was not written");
       break;

@@ -97,7 +97,7 @@ void PrintRatios(const std::map<std::string, Result>& results, std::FILE* to) {
   atMost("empty page / floor, grey", "BM_RenderPage/minimal/grey", "BM_Floor/grey", 4.0);
   atLeast("QPainter peer / dense page, colour", "BM_QPainterPeer/dense", "BM_RenderPage/dense/colour", 3.0);
   atLeast("Qt smooth, indexed / AverageDownscale", "BM_QtSmoothScale", "BM_AverageDownscale", 2.0);
-  atLeast("Qt smooth, RGB32 / AverageDownscale", "BM_QtSmoothScaleRGB32", "BM_AverageDownscale", 1.0);
+  atLeast("Qt smooth, RGB32 / AverageDownscale", "BM_QtSmoothScaleRGB32", "BM_AverageDownscale", 1 / 0.7);
   atMost("search core / read-heads floor", "BM_SearchCore", "BM_ReadHeadsFloor", 1.3);
   atMost("viewer search / search core, 5000 reports", "BM_ViewerSearch/5000", "BM_SearchCore/5000", 1.5);
   atMost("send 200 reports / storescu, 1 association", "BM_SendArchive/1", "BM_StorescuPeer/1", 1.5);
@@ -132,6 +132,13 @@ void PrintRatios(const std::map<std::string, Result>& results, std::FILE* to) {
     const double limit = 0.7 * std::min(processors, 8);
     ratios.push_back({"batch speed-up, " + std::to_string(processors) + " jobs / 1 job", speedup,
                       ">= " + std::to_string(limit).substr(0, 4), speedup >= limit});
+  }
+  // Batch to PNG against the same batch to BMP, both with one job a processor.
+  const std::string bmp = "BM_Batch/bmp/jobs/" + std::to_string(processors);
+  if (time(many) > 0 && time(bmp) > 0) {
+    const double share = time(bmp) / time(many);
+    ratios.push_back({"batch PNG / BMP throughput, " + std::to_string(processors) + " jobs", share, ">= 0.50",
+                      share >= 0.5});
   }
   for (const auto& [key, result] : results) {
     const auto it = result.counters.find("peak_rss_MB");

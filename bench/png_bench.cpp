@@ -58,15 +58,15 @@ void EncodePng(benchmark::State& state, const std::vector<uint8_t>& report, bool
   file.reserve(8 << 20);
   for (auto _ : state) {
     file.clear();
-    std::string why;
-    if (!page::WritePagePng(
-            raster.data(), eightBit,
-            [&file](const uint8_t* data, size_t size) {
-              file.insert(file.end(), data, data + size);
-              return true;
-            },
-            &why, threads)) {
-      state.SkipWithError(why.c_str());
+    const Status written = page::WritePagePng(
+        raster.data(), eightBit,
+        [&file](const uint8_t* data, size_t size) {
+          file.insert(file.end(), data, data + size);
+          return true;
+        },
+        threads);
+    if (!written.ok()) {
+      state.SkipWithError(written.reason().c_str());
       break;
     }
     benchmark::DoNotOptimize(file.data());

@@ -1,58 +1,132 @@
-// zlib streams of image data: libdeflate for a whole buffer on one thread,
-// zlib for strips compressed side by side and for run-only matching.
+// zlib streams of image data: libdeflate for the data, whole or in strips
+// compressed side by side, and zlib for run-only matching.
 #include "page/deflate.h"
 
 #include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
 
 #include "page/le_bytes.h"
-#include "page/worker_thread.h"
+#include "page/worker_pool.h"
 
 namespace pelmora::page {
 
 namespace {
 
 // libdeflate's level 4 matches libpng's default (zlib level 6) in size on
-// our pages at less than half its time; zlib keeps its default for strips.
+// our pages at less than half its time.
 constexpr int kWholeLevel = 4;
-constexpr int kStripLevel = 6;
 constexpr size_t kWindowBytes = 32768;
 constexpr size_t kMinStripBytes = 256 * 1024;  // smaller strips are not worth a thread
 constexpr int kMaxStrips = 32;
 
-// One strip of the input as raw deflate blocks: the window before it is
-// preset as the dictionary, and all but the last strip end with a sync
-// flush (an empty stored block), so the strips join on byte boundaries.
+struct FreeCompressor {
+  void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+using Compressor = std::unique_ptr<libdeflate_compressor, FreeCompressor>;
+
+// Clears the final mark of a complete raw deflate stream of n bytes and ends
+// it on a byte boundary with an empty stored block, so that another stream
+// can follow it; n grows by up to 5 bytes, for which the buffer has room.
+// The last block is found by decoding the stream block by block: zlib stops
+// at each block's end and tells where the next block's header begins.
+bool EndOnByteBoundary(uint8_t* stream, size_t& n, std::vector<uint8_t>& scratch) {
+  z_stream s{};
+  if (inflateInit2(&s, -15) != Z_OK) return false;
+  s.next_in = stream;
+  s.avail_in = static_cast<uInt>(n);
+  size_t headerByte = 0;  // where the header of the block being decoded begins
+  uint8_t headerBit = 1;
+  int unused = -1;  // unused bits of the last byte once the final block has ended
+  int r;
+  do {
+    s.next_out = scratch.data();
+    s.avail_out = static_cast<uInt>(scratch.size());
+    r = inflate(&s, Z_BLOCK);
+    if (r == Z_OK && (s.data_type & 128) && (s.data_type & 0x38) == 0) {
+      // At the end of a block (64: the final one): data_type & 7 bits of
+      // the last byte read are unused, and the next header starts there.
+      const int bits = s.data_type & 7;
+      if (s.data_type & 64) {
+        unused = bits;
+      } else {
+        const size_t read = static_cast<size_t>(s.next_in - stream);
+        headerByte = bits ? read - 1 : read;
+        headerBit = static_cast<uint8_t>(bits ? 1u << (8 - bits) : 1u);
+      }
+    }
+  } while (r == Z_OK);
+  const bool whole = r == Z_STREAM_END && unused >= 0 && s.avail_in == 0;
+  inflateEnd(&s);
+  if (!whole || headerByte >= n || !(stream[headerByte] & headerBit)) return false;
+  stream[headerByte] &= static_cast<uint8_t>(~headerBit);
+  // The stored block's three header bits (not final, stored) are zero: they
+  // lie in the unused bits of the last byte when three are left, else a
+  // zero byte holds the rest of them; then length 0 and its complement.
+  if (unused < 3) stream[n++] = 0;
+  static constexpr uint8_t kEmpty[4] = {0x00, 0x00, 0xFF, 0xFF};
+  std::memcpy(stream + n, kEmpty, 4);
+  n += 4;
+  return true;
+}
+
+// One strip of the input as raw deflate blocks that end on a byte boundary
+// (but for the last strip), so that the strips join into one stream.
+// Whole data: libdeflate, each strip on its own. Runs only: zlib, with the
+// window before the strip preset as its dictionary and a sync flush at the end.
 struct Strip {
   const uint8_t* data = nullptr;
   size_t size = 0;
   const uint8_t* dictionary = nullptr;
   size_t dictionarySize = 0;
   bool last = false;
-  int level = kStripLevel;
-  int strategy = Z_DEFAULT_STRATEGY;
+  bool runsOnly = false;
   std::vector<uint8_t> out;  // sized to what was written when ok
   uint32_t adler = 1;
   bool ok = false;
 
-  static void Run(void* self) { static_cast<Strip*>(self)->Compress(); }
-
   void Compress() {
     ok = false;
-    z_stream s{};
-    if (deflateInit2(&s, level, Z_DEFLATED, -15, 8, strategy) != Z_OK) return;
     try {
-      ok = Deflate(s);
+      ok = runsOnly ? DeflateRuns() : DeflateBlocks();
     } catch (const std::bad_alloc&) {
       ok = false;
     }
-    deflateEnd(&s);
     if (ok) adler = libdeflate_adler32(1, data, size);
+  }
+
+  bool DeflateBlocks() {
+    const Compressor compressor(libdeflate_alloc_compressor(kWholeLevel));
+    if (!compressor) return false;
+    const size_t bound = libdeflate_deflate_compress_bound(compressor.get(), size) + 5;
+    const std::unique_ptr<uint8_t[]> buffer(new uint8_t[bound]);  // only the part written is touched
+    size_t n = libdeflate_deflate_compress(compressor.get(), data, size, buffer.get(), bound - 5);
+    if (n == 0) return false;
+    if (!last) {
+      std::vector<uint8_t> scratch(32768);
+      if (!EndOnByteBoundary(buffer.get(), n, scratch)) return false;
+    }
+    out.assign(buffer.get(), buffer.get() + n);
+    return true;
+  }
+
+  bool DeflateRuns() {
+    z_stream s{};
+    if (deflateInit2(&s, 1, Z_DEFLATED, -15, 8, Z_RLE) != Z_OK) return false;
+    bool done = false;
+    try {
+      done = Deflate(s);
+    } catch (...) {
+      deflateEnd(&s);
+      throw;
+    }
+    deflateEnd(&s);
+    return done;
   }
 
   bool Deflate(z_stream& s) {
@@ -90,9 +164,11 @@ struct Strip {
 };
 
 Status CompressStrips(const uint8_t* data, size_t size, const DeflateSettings& settings, std::vector<uint8_t>& out) {
-  const size_t byCount = std::max<size_t>(1, size / kMinStripBytes);
-  const int count = static_cast<int>(std::clamp<size_t>(static_cast<size_t>(std::max(1, settings.threads)), 1,
-                                                        std::min<size_t>(byCount, kMaxStrips)));
+  // More strips than threads when the data allows: the threads take the
+  // next strip as they come free, so one that a busy machine holds up
+  // leaves the rest to the others.
+  const int threads = std::max(1, settings.threads);
+  const int count = threads == 1 ? 1 : static_cast<int>(std::clamp<size_t>(size / kMinStripBytes, 1, kMaxStrips));
   std::vector<Strip> strips(static_cast<size_t>(count));
   const size_t each = size / static_cast<size_t>(count);
   for (int k = 0; k < count; ++k) {
@@ -104,14 +180,18 @@ Status CompressStrips(const uint8_t* data, size_t size, const DeflateSettings& s
     strip.dictionarySize = std::min(begin, kWindowBytes);
     strip.dictionary = data + begin - strip.dictionarySize;
     strip.last = k + 1 == count;
-    strip.strategy = settings.runsOnly ? Z_RLE : Z_DEFAULT_STRATEGY;
+    strip.runsOnly = settings.runsOnly;
   }
-  std::vector<WorkerThread> workers(static_cast<size_t>(count));
-  for (int k = 1; k < count; ++k) {
-    if (!workers[k].Start(&Strip::Run, &strips[k])) strips[k].Compress();  // no thread to spare
-  }
-  strips[0].Compress();
-  for (auto& w : workers) w.Join();
+  // Each thread of the pool's run compresses the next strip not taken.
+  struct Team {
+    std::vector<Strip>* strips;
+    std::atomic<size_t> next{0};
+    static void Run(void* self) {
+      auto* team = static_cast<Team*>(self);
+      for (size_t k; (k = team->next.fetch_add(1)) < team->strips->size();) (*team->strips)[k].Compress();
+    }
+  } team{&strips};
+  WorkerPool::Shared().Run(&Team::Run, &team, std::min(threads, count) - 1);
 
   size_t total = 2 + 4;
   uint32_t adler = 1;
@@ -133,10 +213,7 @@ Status CompressStrips(const uint8_t* data, size_t size, const DeflateSettings& s
 }
 
 Status CompressWhole(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
-  struct FreeCompressor {
-    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
-  };
-  const std::unique_ptr<libdeflate_compressor, FreeCompressor> compressor(libdeflate_alloc_compressor(kWholeLevel));
+  const Compressor compressor(libdeflate_alloc_compressor(kWholeLevel));
   if (!compressor) return Status::Error("out of memory");
   // Left uninitialised: the bound is about the input's size, and only the
   // part written is ever touched.

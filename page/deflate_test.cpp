@@ -24,7 +24,7 @@ std::vector<uint8_t> Inflate(const std::vector<uint8_t>& stream, size_t expected
 
 TEST(ZlibCompress, DecodesToTheInputForAnyStripCount) {
   std::mt19937 random(11);
-  std::vector<uint8_t> noise(300 * 1024 + 17);
+  std::vector<uint8_t> noise(700 * 1024 + 17);  // stored blocks in more than one strip
   for (uint8_t& b : noise) b = static_cast<uint8_t>(random());
   PngRows page;
   const std::vector<uint8_t> raster = SparseRaster(true, 4);

@@ -152,41 +152,38 @@ Status WritePagePngFile(const uint8_t* raster, bool eightBit, const ByteSink& si
   return ok ? Status::Ok() : Status::Error("the PNG data could not be written");
 }
 
-bool Finish(bool ok, const PngOutput& out, std::string* error) {
-  if (!ok && error) *error = out.message[0] ? out.message : "the PNG could not be made";
-  return ok;
+Status Finish(bool ok, const PngOutput& out) {
+  if (ok) return Status::Ok();
+  return Status::Error(out.message[0] ? out.message : "the PNG could not be made");
 }
 
 }  // namespace
 
-bool WritePagePng(const uint8_t* raster, bool eightBit, const ByteSink& sink, std::string* error, int threads) {
-  Status written;
+Status WritePagePng(const uint8_t* raster, bool eightBit, const ByteSink& sink, int threads) {
   try {
-    written = WritePagePngFile(raster, eightBit, sink, threads);
+    return WritePagePngFile(raster, eightBit, sink, threads);
   } catch (...) {  // a sink that throws has not kept the data
-    written = Status::Error("the PNG data could not be written");
+    return Status::Error("the PNG data could not be written");
   }
-  if (!written && error) *error = written.reason();
-  return written.ok();
 }
 
-bool WriteRgbPng(const RgbImage& image, const ByteSink& sink, std::string* error) {
+Status WriteRgbPng(const RgbImage& image, const ByteSink& sink) {
   PngOutput out{&sink, ""};
   if (image.width <= 0 || image.height <= 0 ||
       image.pixels.size() != static_cast<size_t>(image.stride) * static_cast<size_t>(image.height)) {
     std::snprintf(out.message, sizeof out.message, "no image to write");
-    return Finish(false, out, error);
+    return Finish(false, out);
   }
   std::vector<uint8_t> scratch;
   try {
     scratch.resize(3 * static_cast<size_t>(image.width));
   } catch (const std::bad_alloc&) {
     std::snprintf(out.message, sizeof out.message, "out of memory");
-    return Finish(false, out, error);
+    return Finish(false, out);
   }
   const PngJob job{image.width, image.height, 8, PNG_COLOR_TYPE_RGB, nullptr, 0, ImageRow, &image,
                    scratch.data()};
-  return Finish(EncodePng(job, out), out, error);
+  return Finish(EncodePng(job, out), out);
 }
 
 }  // namespace pelmora::page

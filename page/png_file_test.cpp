@@ -101,8 +101,8 @@ TEST(PagePng, PaletteRoundTripAtThePageDepth) {
                      std::to_string(threads));
         const std::vector<uint8_t> raster = sparse ? SparseRaster(eightBit, 3) : RandomRaster(eightBit, 3);
         std::vector<uint8_t> bytes;
-        std::string why;
-        ASSERT_TRUE(WritePagePng(raster.data(), eightBit, Collect(bytes), &why, threads)) << why;
+        const Status written = WritePagePng(raster.data(), eightBit, Collect(bytes), threads);
+        ASSERT_TRUE(written.ok()) << written.reason();
         ExpectValidChunks(bytes);
         DecodedPng png;
         ASSERT_TRUE(DecodePng(bytes, png));
@@ -138,8 +138,8 @@ TEST(RgbPng, RowsTopDownInRedGreenBlueOrder) {
   image.pixels = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0,            // bottom row, blue green red
                   11, 12, 13, 14, 15, 16, 17, 18, 19, 0, 0, 0};  // top row
   std::vector<uint8_t> bytes;
-  std::string why;
-  ASSERT_TRUE(WriteRgbPng(image, Collect(bytes), &why)) << why;
+  const Status written = WriteRgbPng(image, Collect(bytes));
+  ASSERT_TRUE(written.ok()) << written.reason();
   DecodedPng png;
   ASSERT_TRUE(DecodePng(bytes, png));
   EXPECT_EQ(png.colourType, PNG_COLOR_TYPE_RGB);
@@ -154,19 +154,16 @@ TEST(PagePng, FailingSinkIsReported) {
   const std::vector<uint8_t> raster = RandomRaster(false, 5);
   for (const size_t okBytes : {size_t{0}, size_t{100}, size_t{5000}}) {
     size_t taken = 0;
-    std::string why;
-    EXPECT_FALSE(WritePagePng(raster.data(), false,
-                              [&](const uint8_t*, size_t size) {
-                                taken += size;
-                                return taken <= okBytes;
-                              },
-                              &why))
-        << okBytes;
-    EXPECT_FALSE(why.empty());
+    const Status written = WritePagePng(raster.data(), false, [&](const uint8_t*, size_t size) {
+      taken += size;
+      return taken <= okBytes;
+    });
+    EXPECT_FALSE(written.ok()) << okBytes;
+    EXPECT_FALSE(written.reason().empty());
   }
-  std::string why;
-  EXPECT_FALSE(WriteRgbPng(RgbImage{}, [](const uint8_t*, size_t) { return true; }, &why));
-  EXPECT_FALSE(why.empty());
+  const Status written = WriteRgbPng(RgbImage{}, [](const uint8_t*, size_t) { return true; });
+  EXPECT_FALSE(written.ok());
+  EXPECT_FALSE(written.reason().empty());
 }
 
 }  // namespace

@@ -196,7 +196,7 @@ class Job {
       return;
     }
     std::vector<uint8_t> bytes;
-    if (!page::ReadReport(path, bytes, reason)) return failUnrecorded(reason);
+    if (const Status read = page::ReadReport(path, bytes); !read.ok()) return failUnrecorded(read.reason());
     FileStamp after;
     if (!Stamp(path, after, reason)) return failUnrecorded(reason);
     if (!(after == before)) return failUnrecorded("the report changed while it was read; it is sent by the next run");

@@ -104,8 +104,8 @@ class SendCommandTest : public ::testing::Test {
 // The colour page as the renderer makes it, rows top-down.
 std::vector<uint8_t> PageTopDown(const std::string& report) {
   std::vector<uint8_t> bytes, raster(size_t(kPageWidth) * kPageHeight);
-  std::string reason;
-  EXPECT_TRUE(page::ReadReport(report, bytes, reason)) << reason;
+  const Status read = page::ReadReport(report, bytes);
+  EXPECT_TRUE(read.ok()) << read.reason();
   EXPECT_EQ(RenderPage(raster.data(), bytes.data(), uint32_t(bytes.size()), 1), kStatusOk);
   std::vector<uint8_t> page(raster.size());
   for (int y = 0; y < kPageHeight; ++y)

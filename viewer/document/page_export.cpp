@@ -116,7 +116,7 @@ void CPelmoraDoc::WritePdfFile(const QString& path) {
 
 void CPelmoraDoc::WritePngFile(const QString& path) {
   WritePageFile(path, [this](const pelmora::page::ByteSink& sink) {
-    return pelmora::page::WritePagePng(pixels_.get(), eightBit_, sink, nullptr);
+    return pelmora::page::WritePagePng(pixels_.get(), eightBit_, sink).ok();
   });
 }
 

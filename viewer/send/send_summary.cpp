@@ -22,7 +22,8 @@ SummaryMessage MakeSummaryMessage(const QStringList& reports, const pelmora::exc
     for (const std::string& warning : r.warnings)
       details << QStringLiteral("%1: warning: %2").arg(reports[i], QString::fromStdString(warning));
     if (r.outcome != SendOutcome::kFailed && r.outcome != SendOutcome::kNotAttempted) continue;
-    // Reports left by an interrupted job all say so; the counts tell them.
+    // Reports left by a cancelled job all say so; the count tells them.
+    if (r.outcome == SendOutcome::kNotAttempted && summary.interrupted) continue;
     const QString line = QStringLiteral("%1: %2").arg(reports[i], QString::fromStdString(r.reason));
     details << line;
     if (r.outcome == SendOutcome::kFailed) failures << line;

@@ -137,6 +137,7 @@ class SendTest : public QObject {
     QVERIFY(!m.complete);
     QVERIFY2(m.text.startsWith("Found 2, already verified 0, sent and verified 1, failed 0, not sent 1.\n\nCancelled"),
              qPrintable(m.text));
+    QVERIFY(m.details.isEmpty());
 
     s = {};
     s.results = {result(SendOutcome::kNotAttempted, "association rejected")};

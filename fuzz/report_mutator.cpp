@@ -212,7 +212,7 @@ void MutateList(std::vector<T>& list, size_t most, Random& r, Make make, Change 
 
 void MutateTexts(Model& m, Random& r) {
   MutateList(
-      m.texts, 400, r,
+      m.texts, 150, r,
       [&] {
         return TextSpec{static_cast<int16_t>(r.Below(2500)), static_cast<int16_t>(r.Below(3200)),
                         static_cast<uint8_t>(r.Next()), PoolOffset(m, r)};

@@ -78,7 +78,7 @@ for t in "${targets[@]}"; do
   rm -rf "$corpus"
   seed "$t" "$corpus"
   log=build-fuzz/fuzz-$t.log
-  if ! build-fuzz/bin/pelmora-fuzz-$t -max_total_time="$share" -timeout=10 -rss_limit_mb=2048 \
+  if ! build-fuzz/bin/pelmora-fuzz-$t -max_total_time="$share" -timeout=10 -rss_limit_mb=2048 -reload=0 \
       -print_final_stats=1 -artifact_prefix=build-fuzz/findings/$t- "$corpus" >"$log" 2>&1; then
     echo "pelmora-fuzz-$t: FINDING (log $log)"; tail -n 40 "$log"; failed=1; continue
   fi

@@ -28,6 +28,8 @@ void RegisterSearchBenchmarks();
 void RegisterViewerSearchBenchmarks();
 void RegisterOpenBenchmarks();
 void RegisterProcessBenchmarks();
+void RegisterPngBenchmarks();
+void RegisterExportBenchmarks();
 
 namespace {
 
@@ -95,13 +97,32 @@ void PrintRatios(const std::map<std::string, Result>& results, std::FILE* to) {
   atMost("empty page / floor, grey", "BM_RenderPage/minimal/grey", "BM_Floor/grey", 4.0);
   atLeast("QPainter peer / dense page, colour", "BM_QPainterPeer/dense", "BM_RenderPage/dense/colour", 3.0);
   atLeast("Qt smooth, indexed / AverageDownscale", "BM_QtSmoothScale", "BM_AverageDownscale", 2.0);
-  atLeast("Qt smooth, RGB32 / AverageDownscale", "BM_QtSmoothScaleRGB32", "BM_AverageDownscale", 1.0);
+  atLeast("Qt smooth, RGB32 / AverageDownscale", "BM_QtSmoothScaleRGB32", "BM_AverageDownscale", 1 / 0.7);
   atMost("search core / read-heads floor", "BM_SearchCore", "BM_ReadHeadsFloor", 1.3);
   atMost("viewer search / search core, 5000 reports", "BM_ViewerSearch/5000", "BM_SearchCore/5000", 1.5);
+  atMost("send 200 reports / storescu, 1 association", "BM_SendArchive/1", "BM_StorescuPeer/1", 1.5);
+  atMost("send 200 reports / storescu, 4 associations", "BM_SendArchive/4", "BM_StorescuPeer/4", 1.5);
   atLeast("grep -rlai / pelmora-find", "BM_GrepProcess", "BM_FindProcess", 1.0);
   for (const char* report : {"arterial", "dense"}) {
     atMost(std::string("open to paint / render + downscale, ") + report, std::string("BM_OpenToPaint/") + report,
            std::string("BM_RenderThenDownscale/") + report, 1.5);
+  }
+  // PNG pages: libpng's time over ours, our file size over libpng's, per page.
+  for (const auto& [key, result] : results) {
+    if (key.rfind("BM_EncodePng/", 0) != 0 || key.find("/threads") != std::string::npos) continue;
+    const std::string page = key.substr(std::string("BM_EncodePng/").size());
+    const std::string peer = "BM_LibpngDefaultPeer/" + page;
+    atLeast("libpng default / EncodePng, " + page, peer, key, 2.0);
+    const auto ours = result.counters.find("file_bytes");
+    const auto theirs = results.find(peer);
+    if (ours != result.counters.end() && theirs != results.end() && theirs->second.counters.count("file_bytes")) {
+      const double size = ours->second / theirs->second.counters.at("file_bytes");
+      ratios.push_back({"PNG size / libpng default, " + page, size, "<= 1.10", size <= 1.1});
+    }
+  }
+  for (const char* report : {"arterial", "dense"}) {
+    atMost(std::string("one page to PNG / to BMP, ") + report, std::string("BM_RenderMemory/") + report + "/png",
+           std::string("BM_RenderMemory/") + report + "/bmp", 2.0);
   }
   // Batch: throughput of N jobs over that of one job.
   const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
@@ -111,6 +132,13 @@ void PrintRatios(const std::map<std::string, Result>& results, std::FILE* to) {
     const double limit = 0.7 * std::min(processors, 8);
     ratios.push_back({"batch speed-up, " + std::to_string(processors) + " jobs / 1 job", speedup,
                       ">= " + std::to_string(limit).substr(0, 4), speedup >= limit});
+  }
+  // Batch to PNG against the same batch to BMP, both with one job a processor.
+  const std::string bmp = "BM_Batch/bmp/jobs/" + std::to_string(processors);
+  if (time(many) > 0 && time(bmp) > 0) {
+    const double share = time(bmp) / time(many);
+    ratios.push_back({"batch PNG / BMP throughput, " + std::to_string(processors) + " jobs", share, ">= 0.50",
+                      share >= 0.5});
   }
   for (const auto& [key, result] : results) {
     const auto it = result.counters.find("peak_rss_MB");
@@ -169,7 +197,9 @@ int main(int argc, char** argv) {
   RegisterSearchBenchmarks();
   RegisterViewerSearchBenchmarks();
   RegisterOpenBenchmarks();
+  RegisterPngBenchmarks();
   RegisterProcessBenchmarks();
+  RegisterExportBenchmarks();
 
   std::unique_ptr<benchmark::BenchmarkReporter> inner;
   if (format == "json")

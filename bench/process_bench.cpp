@@ -1,5 +1,6 @@
-// Whole processes: pelmora-render over a batch of 64 reports with one job
-// and with one job per processor, and the peak memory of rendering one page.
+// Whole processes: pelmora-render over a batch of 64 reports to PNG with one
+// job and with one job per processor, and to BMP with one job per processor;
+// the peak memory of rendering one page.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -34,11 +35,11 @@ const std::vector<std::string>& BatchReports() {
   return reports;
 }
 
-void Batch(benchmark::State& state) {
+void Batch(benchmark::State& state, const std::string& format) {
   const int jobs = static_cast<int>(state.range(0));
-  const std::string out = ScratchDir() + "/batch-out-" + std::to_string(jobs);
+  const std::string out = ScratchDir() + "/batch-out-" + format + std::to_string(jobs);
   std::filesystem::create_directories(out);
-  std::vector<std::string> argv = {BinDir() + "/pelmora-render", "-q", "-d", out, "-j", std::to_string(jobs)};
+  std::vector<std::string> argv = {BinDir() + "/pelmora-render", "-q", "-f", format, "-d", out, "-j", std::to_string(jobs)};
   for (const std::string& r : BatchReports()) argv.push_back(r);
   for (auto _ : state) {
     if (RunProcess(argv).exitStatus != 0) {
@@ -73,8 +74,12 @@ void RenderMemory(benchmark::State& state, const std::string& report, const std:
 
 void RegisterProcessBenchmarks() {
   const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  benchmark::RegisterBenchmark("BM_Batch/jobs", Batch)
+  benchmark::RegisterBenchmark("BM_Batch/jobs", Batch, "png")
       ->Arg(1)
+      ->Arg(processors)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("BM_Batch/bmp/jobs", Batch, "bmp")
       ->Arg(processors)
       ->UseRealTime()
       ->Unit(benchmark::kMillisecond);

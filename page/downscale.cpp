@@ -1,17 +1,13 @@
 // The integer area average that reduces the page for the fit zoom modes, and
 // the row conversion of its 24-bit result.
 #include <algorithm>
-#include <memory>
+#include <atomic>
+#include <cstring>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
-#if defined(__unix__)
-#include <pthread.h>
-#endif
-
 #include "page/page_files.h"
+#include "page/worker_pool.h"
 
 namespace pelmora::page {
 
@@ -140,11 +136,37 @@ void ReduceRows(const Reduction& job, int first, int end, Lines* lines) {
     const int y0 = i * kPageHeight / job.height;
     const int y1 = (i + 1) * kPageHeight / job.height;
     const uint32_t rows = static_cast<uint32_t>(y1 - y0);
+    // Source rows the same as those of the output row before (blank
+    // stretches of a page) give the same output row: one comparison of the
+    // two adjacent bands instead of a sum a pixel.
+    if (i > first) {
+      const int before = (i - 1) * kPageHeight / job.height;
+      if (y0 - before == y1 - y0 &&
+          std::memcmp(job.raster + static_cast<size_t>(before) * job.rowBytes,
+                      job.raster + static_cast<size_t>(y0) * job.rowBytes, rows * job.rowBytes) == 0) {
+        uint8_t* out = job.out->pixels.data() + static_cast<size_t>(i) * job.out->stride;
+        std::memcpy(out, out - job.out->stride, 3 * static_cast<size_t>(w));
+        continue;
+      }
+    }
     // Cells of up to 8224 pixels are summed in their packed words alone.
     const bool spread = rows > rowsPerWord;
     if (spread) std::fill(lines->totals.begin(), lines->totals.end(), 0u);
     uint32_t inWords = 0;
-    for (int y = y0; y < y1; ++y) {
+    const uint8_t* band = job.raster + static_cast<size_t>(y0) * job.rowBytes;
+    if (!spread && rows > 1 && std::memcmp(band, band + job.rowBytes, (rows - 1) * job.rowBytes) == 0) {
+      // Every row of the band alike (vertical strokes, blank space): one
+      // row's sums times the row count, the same words as adding them up.
+      const uint8_t* row = band;
+      if (!job.eightBit) {
+        UnpackGreyRow(row, lines->pixels.data());
+        row = lines->pixels.data();
+      }
+      AddRow<true>(table, row, start, w, uniform, words);
+      for (int j = 0; j < w; ++j) words[j] *= rows;
+      inWords = rows;
+    }
+    for (int y = y0 + static_cast<int>(inWords); y < y1; ++y) {
       const uint8_t* row = job.raster + static_cast<size_t>(y) * job.rowBytes;
       if (!job.eightBit) {
         UnpackGreyRow(row, lines->pixels.data());
@@ -182,63 +204,35 @@ void ReduceRows(const Reduction& job, int first, int end, Lines* lines) {
   }
 }
 
-// Runs ReduceRows on a thread of its own. On Unix the thread runs on a
-// small stack of our own: ReduceRows needs little, and a stack the thread
-// library made is handed back to the system page by page when the thread
-// ends, which stalls every processor of the process each time.
-class Worker {
- public:
-  Worker(const Reduction& job, int first, int end, Lines* lines) : job_(job), first_(first), end_(end), lines_(lines) {}
-  Worker(const Worker&) = delete;
-  Worker& operator=(const Worker&) = delete;
-  // False when no thread could be started; the caller then runs the rows itself.
-  bool Start() {
-#if defined(__unix__)
-    constexpr size_t kStackBytes = 96 * 1024;  // below the size that malloc maps on its own
-    stack_.reset(new (std::nothrow) unsigned char[kStackBytes]);
-    if (!stack_) return false;
-    pthread_attr_t attr;
-    if (pthread_attr_init(&attr) != 0) return false;
-    started_ = pthread_attr_setstack(&attr, stack_.get(), kStackBytes) == 0 &&
-               pthread_create(&thread_, &attr, &Worker::Run, this) == 0;
-    pthread_attr_destroy(&attr);
-#else
-    try {
-      thread_ = std::thread(&Worker::Run, this);
-      started_ = true;
-    } catch (const std::system_error&) {
-      started_ = false;
-    }
-#endif
-    return started_;
-  }
-  void Join() {
-    if (!started_) return;
-#if defined(__unix__)
-    pthread_join(thread_, nullptr);
-#else
-    thread_.join();
-#endif
-    started_ = false;
-  }
-  ~Worker() { Join(); }
+// Output rows handed out in chunks to whichever thread asks next: a thread
+// that starts late on a busy machine finds its share done by the others
+// instead of holding up the whole reduction.
+struct RowChunks {
+  const Reduction* job;
+  int height, chunk;
+  std::atomic<int> next{0};
+};
 
- private:
-  static void* Run(void* self) {
-    auto* w = static_cast<Worker*>(self);
-    ReduceRows(w->job_, w->first_, w->end_, w->lines_);
-    return nullptr;
+// One thread's part: its own working lines, the shared chunks.
+struct Taker {
+  RowChunks* chunks;
+  Lines* lines;
+  void Run() const {
+    RowChunks& c = *chunks;
+    for (int first; (first = c.next.fetch_add(c.chunk, std::memory_order_relaxed)) < c.height;)
+      ReduceRows(*c.job, first, std::min(first + c.chunk, c.height), lines);
   }
-  const Reduction& job_;
-  int first_, end_;
-  Lines* lines_;
-  bool started_ = false;
-#if defined(__unix__)
-  pthread_t thread_{};
-  std::unique_ptr<unsigned char[]> stack_;  // outlives the thread: joined before it is freed
-#else
-  std::thread thread_;
-#endif
+};
+
+// Each thread of the pool's run takes the next taker.
+struct Team {
+  const std::vector<Taker>* takers;
+  std::atomic<int>* next;
+  static void Run(void* self) {
+    const auto* team = static_cast<const Team*>(self);
+    const size_t k = static_cast<size_t>(team->next->fetch_add(1));
+    if (k < team->takers->size()) (*team->takers)[k].Run();
+  }
 };
 
 }  // namespace
@@ -276,20 +270,17 @@ bool AverageDownscale(const uint8_t* raster, bool eightBit, int width, int heigh
 
     const Reduction job{raster, eightBit, RowBytes(eightBit), width, height, &columnStart, &channels, &image};
     const int parts = std::clamp(threads, 1, std::min(height, 64));
-    const int band = (height + parts - 1) / parts;
     std::vector<Lines> lines;
     lines.reserve(static_cast<size_t>(parts));
     for (int p = 0; p < parts; ++p) lines.emplace_back(width);
-    std::vector<std::unique_ptr<Worker>> workers;
-    workers.reserve(static_cast<size_t>(parts));
-    int first = 0;
-    int p = 0;
-    for (; p + 1 < parts && first + band < height; ++p, first += band) {
-      workers.push_back(std::make_unique<Worker>(job, first, first + band, &lines[p]));
-      if (!workers.back()->Start()) ReduceRows(job, first, first + band, &lines[p]);  // no thread to spare
-    }
-    ReduceRows(job, first, height, &lines[p]);
-    for (auto& w : workers) w->Join();
+    // About four chunks a thread, of at least 8 rows.
+    RowChunks chunks{&job, height, std::max(8, height / (4 * parts))};
+    std::vector<Taker> takers;
+    takers.reserve(static_cast<size_t>(parts));
+    for (int p = 0; p < parts; ++p) takers.push_back(Taker{&chunks, &lines[p]});
+    std::atomic<int> nextTaker{0};
+    Team team{&takers, &nextTaker};
+    WorkerPool::Shared().Run(&Team::Run, &team, parts - 1);
     out = std::move(image);
     return true;
   } catch (const std::bad_alloc&) {

@@ -142,12 +142,6 @@ Status ReadReport(const std::string& path, std::vector<uint8_t>& bytes, ReadStep
   return Status::Ok();
 }
 
-bool ReadReport(const std::string& path, std::vector<uint8_t>& bytes, std::string& reason) {
-  const Status s = ReadReport(path, bytes);
-  if (!s) reason = s.reason();
-  return s.ok();
-}
-
 bool SameFile(const std::string& a, const std::string& b) {
   struct stat sa {}, sb {};
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
@@ -173,12 +167,6 @@ Status AtomicFile::Open() {
     return Status::Error(SystemReason(error));
   }
   return Status::Ok();
-}
-
-bool AtomicFile::Open(std::string& reason) {
-  const Status s = Open();
-  if (!s) reason = s.reason();
-  return s.ok();
 }
 
 ByteSink AtomicFile::Sink() {
@@ -217,12 +205,6 @@ Status AtomicFile::Commit() {
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) return Status::Error(SystemReason(errno));
   temporary_.clear();
   return Status::Ok();
-}
-
-bool AtomicFile::Commit(std::string& reason) {
-  const Status s = Commit();
-  if (!s) reason = s.reason();
-  return s.ok();
 }
 
 }  // namespace pelmora::page

@@ -28,7 +28,6 @@ Status ReadReport(const std::string& path, std::vector<uint8_t>& bytes);
 // opened (kOpen) or failed while being read (kRead).
 enum class ReadStep { kOpen, kRead };
 Status ReadReport(const std::string& path, std::vector<uint8_t>& bytes, ReadStep& failedAt);
-bool ReadReport(const std::string& path, std::vector<uint8_t>& bytes, std::string& reason);
 
 // True when both names lead to the same existing file.
 bool SameFile(const std::string& a, const std::string& b);
@@ -47,12 +46,10 @@ class AtomicFile {
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   Status Open();
-  bool Open(std::string& reason);
   ByteSink Sink();  // writes fully or fails, keeping errno for the reason
   // Why writing failed: the system's reason of a failed write, else fallback.
   std::string WriteFailure(const std::string& fallback) const;
   Status Commit();
-  bool Commit(std::string& reason);
 
  private:
   std::string destination_;  // as given

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/status.h"
 #include "pelmora/render.h"
 
 namespace pelmora::page {
@@ -60,8 +61,10 @@ uint32_t PackedBitmapBytes(bool eightBit);  // 40 + 160 + 7560000 or 40 + 64 + 3
 std::vector<uint8_t> MakePackedBitmap(const uint8_t* raster, bool eightBit);
 
 // A palette PNG at the page's depth (8-bit / 40 colours, 4-bit / 16 greys),
-// rows top-down, 300 dpi. On failure error holds the reason.
-bool WritePagePng(const uint8_t* raster, bool eightBit, const ByteSink& sink, std::string* error);
+// rows top-down, 300 dpi. threads > 1 compresses strips of the image side by
+// side (the file decodes to the same pixels whatever the count). On failure
+// error holds the reason.
+Status WritePagePng(const uint8_t* raster, bool eightBit, const ByteSink& sink, int threads = 1);
 
 // 24-bit pixels in the device-independent layout: rows bottom-up, each row
 // blue, green, red per pixel and padded to a multiple of 4 bytes.
@@ -91,7 +94,7 @@ bool AverageDownscale(const uint8_t* raster, bool eightBit, int width, int heigh
 // (24 bits, uncompressed, 300 dpi, no palette), the rows as stored.
 bool WriteRgbBitmapFile(const RgbImage& image, const ByteSink& sink);
 // An 8-bit RGB PNG of the image, rows top-down, 300 dpi.
-bool WriteRgbPng(const RgbImage& image, const ByteSink& sink, std::string* error);
+Status WriteRgbPng(const RgbImage& image, const ByteSink& sink);
 
 // a * b / d with a 64-bit intermediate, rounded to nearest with halves away
 // from zero. d == 0 gives 0 and a quotient outside 32 bits is clamped to the

@@ -1,12 +1,17 @@
-// PNG files of the page (palette, at the page's depth) and of reduced 24-bit
-// images, streamed row by row through libpng.
+// PNG files of the page (palette, at the page's depth: filtered and
+// compressed whole, see deflate.h) and of reduced 24-bit images (streamed
+// row by row through libpng).
+#include <libdeflate.h>
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "page/deflate.h"
+#include "page/le_bytes.h"
 #include "page/page_files.h"
 
 namespace pelmora::page {
@@ -88,58 +93,97 @@ bool EncodePng(const PngJob& job, PngOutput& out) {
   return true;
 }
 
-struct PageRows {
-  const uint8_t* raster;
-  uint32_t rowBytes;
-};
-
-const uint8_t* PageRow(const void* context, int row, uint8_t*) {
-  const auto* page = static_cast<const PageRows*>(context);
-  return page->raster + static_cast<size_t>(kPageHeight - 1 - row) * page->rowBytes;
-}
-
 const uint8_t* ImageRow(const void* context, int row, uint8_t* scratch) {
   RgbRowTopDown(*static_cast<const RgbImage*>(context), row, scratch);
   return scratch;
 }
 
-bool Finish(bool ok, const PngOutput& out, std::string* error) {
-  if (!ok && error) *error = out.message[0] ? out.message : "the PNG could not be made";
-  return ok;
+// One chunk: length, type, data, CRC-32 of type and data.
+bool WriteChunk(const ByteSink& sink, const char type[4], const uint8_t* data, uint32_t size) {
+  uint8_t head[8];
+  PutBig32(head, size);
+  std::memcpy(head + 4, type, 4);
+  uint8_t tail[4];
+  // libdeflate takes a null buffer for a fresh start, so an empty chunk adds nothing.
+  const uint32_t crc = libdeflate_crc32(0, head + 4, 4);
+  PutBig32(tail, size ? libdeflate_crc32(crc, data, size) : crc);
+  return sink(head, 8) && (size == 0 || sink(data, size)) && sink(tail, 4);
+}
+
+// The zlib stream goes out in IDAT chunks of this size.
+constexpr size_t kIdatBytes = 256 * 1024;
+
+Status WritePagePngFile(const uint8_t* raster, bool eightBit, const ByteSink& sink, int threads) {
+  const uint32_t rowBytes = RowBytes(eightBit);
+  // The raster is bottom-up: the top row is the last one.
+  PngRows rows;
+  Status status = FilterPngRows(raster + static_cast<size_t>(kPageHeight - 1) * rowBytes,
+                                -static_cast<ptrdiff_t>(rowBytes), kPageHeight, rowBytes, rows);
+  if (!status) return status;
+  std::vector<uint8_t> stream;
+  status = ZlibCompress(rows.bytes.data(), rows.bytes.size(), DeflateSettings{threads, rows.FewChanges()}, stream);
+  if (!status) return status;
+  rows = PngRows{};
+
+  static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  uint8_t header[13];
+  PutBig32(header, kPageWidth);
+  PutBig32(header + 4, kPageHeight);
+  header[8] = eightBit ? 8 : 4;  // 4-bit rows pack the left pixel into the high nibble, as the raster does
+  header[9] = 3;                 // palette
+  header[10] = header[11] = header[12] = 0;  // deflate, adaptive filtering, no interlace
+  uint8_t palette[3 * kColourColours];
+  const Rgb* colours = eightBit ? kColorPalette : kGreyPalette;
+  const uint32_t used = ColoursUsed(eightBit);
+  for (uint32_t i = 0; i < used; ++i) {
+    palette[3 * i] = colours[i].red;
+    palette[3 * i + 1] = colours[i].green;
+    palette[3 * i + 2] = colours[i].blue;
+  }
+  uint8_t density[9];
+  PutBig32(density, kPixelsPerMetre);
+  PutBig32(density + 4, kPixelsPerMetre);
+  density[8] = 1;  // per metre
+  bool ok = sink(kSignature, sizeof kSignature) && WriteChunk(sink, "IHDR", header, sizeof header) &&
+            WriteChunk(sink, "PLTE", palette, 3 * used) && WriteChunk(sink, "pHYs", density, sizeof density);
+  for (size_t at = 0; ok && at < stream.size(); at += kIdatBytes)
+    ok = WriteChunk(sink, "IDAT", stream.data() + at, static_cast<uint32_t>(std::min(kIdatBytes, stream.size() - at)));
+  ok = ok && WriteChunk(sink, "IEND", nullptr, 0);
+  return ok ? Status::Ok() : Status::Error("the PNG data could not be written");
+}
+
+Status Finish(bool ok, const PngOutput& out) {
+  if (ok) return Status::Ok();
+  return Status::Error(out.message[0] ? out.message : "the PNG could not be made");
 }
 
 }  // namespace
 
-bool WritePagePng(const uint8_t* raster, bool eightBit, const ByteSink& sink, std::string* error) {
-  png_color palette[kColourColours];
-  const Rgb* source = eightBit ? kColorPalette : kGreyPalette;
-  for (uint32_t i = 0; i < ColoursUsed(eightBit); ++i)
-    palette[i] = png_color{source[i].red, source[i].green, source[i].blue};
-  // 4-bit PNG rows pack the left pixel into the high nibble, as the raster does.
-  const PageRows rows{raster, RowBytes(eightBit)};
-  const PngJob job{kPageWidth, kPageHeight, eightBit ? 8 : 4, PNG_COLOR_TYPE_PALETTE, palette,
-                   static_cast<int>(ColoursUsed(eightBit)), PageRow, &rows, nullptr};
-  PngOutput out{&sink, ""};
-  return Finish(EncodePng(job, out), out, error);
+Status WritePagePng(const uint8_t* raster, bool eightBit, const ByteSink& sink, int threads) {
+  try {
+    return WritePagePngFile(raster, eightBit, sink, threads);
+  } catch (...) {  // a sink that throws has not kept the data
+    return Status::Error("the PNG data could not be written");
+  }
 }
 
-bool WriteRgbPng(const RgbImage& image, const ByteSink& sink, std::string* error) {
+Status WriteRgbPng(const RgbImage& image, const ByteSink& sink) {
   PngOutput out{&sink, ""};
   if (image.width <= 0 || image.height <= 0 ||
       image.pixels.size() != static_cast<size_t>(image.stride) * static_cast<size_t>(image.height)) {
     std::snprintf(out.message, sizeof out.message, "no image to write");
-    return Finish(false, out, error);
+    return Finish(false, out);
   }
   std::vector<uint8_t> scratch;
   try {
     scratch.resize(3 * static_cast<size_t>(image.width));
   } catch (const std::bad_alloc&) {
     std::snprintf(out.message, sizeof out.message, "out of memory");
-    return Finish(false, out, error);
+    return Finish(false, out);
   }
   const PngJob job{image.width, image.height, 8, PNG_COLOR_TYPE_RGB, nullptr, 0, ImageRow, &image,
                    scratch.data()};
-  return Finish(EncodePng(job, out), out, error);
+  return Finish(EncodePng(job, out), out);
 }
 
 }  // namespace pelmora::page

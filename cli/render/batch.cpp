@@ -37,7 +37,7 @@ struct Settings {
   bool fit;
   page::PageSize fitSize;
   DataFolders folders;
-  int downscaleThreads;
+  int pageThreads;  // for the reduction and the compression of one page
   mode_t fileMode;
   exchange::DicomOptions dicom;
   exchange::Paper paper;
@@ -50,89 +50,91 @@ struct MergedPage {
   std::string patientName;
 };
 
-// Writes bytes made in memory to destination; "" or the reason.
-std::string WriteWhole(const std::string& destination, mode_t mode, const std::vector<uint8_t>& bytes) {
-  AtomicFile file(destination, mode);
-  std::string reason;
-  if (!file.Open(reason)) return "cannot write " + destination + ": " + reason;
-  if (!file.Sink()(bytes.data(), bytes.size()))
-    return "cannot write " + destination + ": " + file.WriteFailure("write failed");
-  if (!file.Commit(reason)) return "cannot write " + destination + ": " + reason;
-  return "";
+Status CannotWrite(const std::string& destination, const std::string& reason) {
+  return Status::Error("cannot write " + destination + ": " + reason);
 }
 
-std::string WriteDicom(const std::vector<uint8_t>& bytes, const std::string& report, const std::string& destination,
+// Writes bytes made in memory to destination.
+Status WriteWhole(const std::string& destination, mode_t mode, const std::vector<uint8_t>& bytes) {
+  AtomicFile file(destination, mode);
+  if (const Status opened = file.Open(); !opened.ok()) return CannotWrite(destination, opened.reason());
+  if (!file.Sink()(bytes.data(), bytes.size())) return CannotWrite(destination, file.WriteFailure("write failed"));
+  if (const Status committed = file.Commit(); !committed.ok()) return CannotWrite(destination, committed.reason());
+  return Status::Ok();
+}
+
+Status WriteDicom(const std::vector<uint8_t>& bytes, const std::string& report, const std::string& destination,
                        const Settings& s, std::vector<std::string>& warnings) {
   std::vector<uint8_t> dicom;
   exchange::DicomIdentity identity;
-  if (const Status made = exchange::MakeDicomFile(bytes, s.dicom, dicom, &identity); !made.ok())
-    return made.reason();
+  if (const Status made = exchange::MakeDicomFile(bytes, s.dicom, dicom, &identity); !made.ok()) return made;
   warnings = identity.warnings;
-  if (SameFile(report, destination)) return "the page would replace the report itself (" + destination + ")";
+  if (SameFile(report, destination))
+    return Status::Error("the page would replace the report itself (" + destination + ")");
   return WriteWhole(destination, s.fileMode, dicom);
 }
 
 // Renders one report into raster (allocated on first use) and writes its
-// page file. Returns "" on success, else the reason.
-// With merged, a PDF page is made into it instead of a file.
-std::string RenderOne(const std::string& report, const std::string& destination, const Settings& s,
-                      std::vector<uint8_t>& raster, std::vector<std::string>& warnings, MergedPage* merged) {
+// page file. With merged, a PDF page is made into it instead of a file.
+Status RenderOne(const std::string& report, const std::string& destination, const Settings& s,
+                 std::vector<uint8_t>& raster, std::vector<std::string>& warnings, MergedPage* merged) {
   std::vector<uint8_t> bytes;
-  std::string reason;
-  if (!ReadReport(report, bytes, reason)) return reason;
+  if (const Status read = ReadReport(report, bytes); !read.ok()) return read;
   if (s.format == Format::kDcm) return WriteDicom(bytes, report, destination, s, warnings);
   exchange::ReportInfo info;
   if (s.format == Format::kPdf) {
-    if (const Status read = exchange::ReadReportInfo(bytes, info); !read.ok()) return read.reason();
+    if (const Status read = exchange::ReadReportInfo(bytes, info); !read.ok()) return read;
   }
   try {
     raster.resize(s.eightBit ? kColourRasterBytes : kGreyRasterBytes);
   } catch (const std::bad_alloc&) {
-    return SystemReason(ENOMEM);
+    return Status::Error(SystemReason(ENOMEM));
   }
   const int16_t status =
       RenderPage(raster.data(), bytes.data(), static_cast<uint32_t>(bytes.size()), s.eightBit ? 1 : 0, s.folders);
   bytes = {};  // the report is not needed any more
-  if (status != kStatusOk) return exchange::RenderStatusReason(status);
-  if (SameFile(report, destination)) return "the page would replace the report itself (" + destination + ")";
+  if (status != kStatusOk) return Status::Error(exchange::RenderStatusReason(status));
+  if (SameFile(report, destination))
+    return Status::Error("the page would replace the report itself (" + destination + ")");
 
   if (s.format == Format::kPdf) {
     std::string title = exchange::DocumentTitle(info);
     std::string bookmark = title.empty() ? std::filesystem::path(report).filename().string() : title;
     MergedPage page;
     if (const Status made = exchange::MakePdfPageImage(raster.data(), s.eightBit, bookmark, page.image); !made.ok())
-      return made.reason();
+      return made;
     if (merged) {
       page.patientName = info.patientName;
       *merged = std::move(page);
-      return "";
+      return Status::Ok();
     }
     AtomicFile file(destination, s.fileMode);
-    if (!file.Open(reason)) return "cannot write " + destination + ": " + reason;
+    if (const Status opened = file.Open(); !opened.ok()) return CannotWrite(destination, opened.reason());
     const Status written = exchange::WritePdfDocument({page.image}, {s.paper, title}, file.Sink());
-    if (!written.ok()) return "cannot write " + destination + ": " + file.WriteFailure(written.reason());
-    if (!file.Commit(reason)) return "cannot write " + destination + ": " + reason;
-    return "";
+    if (!written.ok()) return CannotWrite(destination, file.WriteFailure(written.reason()));
+    if (const Status committed = file.Commit(); !committed.ok()) return CannotWrite(destination, committed.reason());
+    return Status::Ok();
   }
 
   page::RgbImage reduced;
   if (s.fit && !page::AverageDownscale(raster.data(), s.eightBit, s.fitSize.width, s.fitSize.height, reduced,
-                                       s.downscaleThreads))
-    return SystemReason(ENOMEM);
+                                       s.pageThreads))
+    return Status::Error(SystemReason(ENOMEM));
 
   AtomicFile file(destination, s.fileMode);
-  if (!file.Open(reason)) return "cannot write " + destination + ": " + reason;
-  bool written;
-  std::string encodeReason;
-  if (s.format == Format::kBmp)
-    written = s.fit ? page::WriteRgbBitmapFile(reduced, file.Sink())
-                    : page::WriteBitmapFile(raster.data(), s.eightBit, file.Sink());
-  else
-    written = s.fit ? page::WriteRgbPng(reduced, file.Sink(), &encodeReason)
-                    : page::WritePagePng(raster.data(), s.eightBit, file.Sink(), &encodeReason);
-  if (!written) return "cannot write " + destination + ": " + file.WriteFailure(encodeReason);
-  if (!file.Commit(reason)) return "cannot write " + destination + ": " + reason;
-  return "";
+  if (const Status opened = file.Open(); !opened.ok()) return CannotWrite(destination, opened.reason());
+  Status written;
+  if (s.format == Format::kBmp) {
+    const bool ok = s.fit ? page::WriteRgbBitmapFile(reduced, file.Sink())
+                          : page::WriteBitmapFile(raster.data(), s.eightBit, file.Sink());
+    if (!ok) written = Status::Error("");  // the write failure below says why
+  } else {
+    written = s.fit ? page::WriteRgbPng(reduced, file.Sink())
+                    : page::WritePagePng(raster.data(), s.eightBit, file.Sink(), s.pageThreads);
+  }
+  if (!written.ok()) return CannotWrite(destination, file.WriteFailure(written.reason()));
+  if (const Status committed = file.Commit(); !committed.ok()) return CannotWrite(destination, committed.reason());
+  return Status::Ok();
 }
 
 // Messages on standard error, with a progress bar kept on the last line of a terminal.
@@ -203,14 +205,11 @@ int WriteMerged(const RenderOptions& options, const Settings& s, std::vector<Mer
   pages.reserve(merged.size());
   for (MergedPage& m : merged) pages.push_back(std::move(m.image));
   AtomicFile file(destination, s.fileMode);
-  std::string reason;
-  Status written = Status::Ok();
-  if (!file.Open(reason)) {
-    written = Status::Error(reason);
-  } else {
+  Status written = file.Open();
+  if (written.ok()) {
     written = exchange::WritePdfDocument(pages, {s.paper, title}, file.Sink());
     if (!written.ok()) written = Status::Error(file.WriteFailure(written.reason()));
-    else if (!file.Commit(reason)) written = Status::Error(reason);
+    else written = file.Commit();
   }
   if (!written.ok()) {
     std::fprintf(stderr, "pelmora-render: cannot write %s: %s\n", destination.c_str(), written.reason().c_str());
@@ -253,7 +252,7 @@ int RenderReports(const RenderOptions& options) {
   unsigned processors = std::thread::hardware_concurrency();
   const int jobs = options.jobs > 0 ? options.jobs : static_cast<int>(std::max(1u, processors));
   const size_t workers = std::min(static_cast<size_t>(jobs), count);
-  s.downscaleThreads = count == 1 ? jobs : 1;
+  s.pageThreads = count == 1 ? jobs : 1;
 
   // Two reports with one destination would overwrite each other's page:
   // the later ones fail instead.
@@ -274,13 +273,13 @@ int RenderReports(const RenderOptions& options) {
   const auto work = [&] {
     std::vector<uint8_t> raster;  // one raster a worker, reused for each report
     for (size_t i; (i = next.fetch_add(1)) < count;) {
-      std::string reason = clash[i];
+      Status done = clash[i].empty() ? Status::Ok() : Status::Error(clash[i]);
       std::vector<std::string> warnings;
-      if (reason.empty())
-        reason = RenderOne(options.reports[i], destinations[i], s, raster, warnings, s.merge ? &merged[i] : nullptr);
+      if (done.ok())
+        done = RenderOne(options.reports[i], destinations[i], s, raster, warnings, s.merge ? &merged[i] : nullptr);
       for (const std::string& w : warnings) console.Warned(options.reports[i], w);
-      if (!reason.empty()) {
-        console.Failed(options.reports[i], reason);
+      if (!done.ok()) {
+        console.Failed(options.reports[i], done.reason());
         failures.fetch_add(1);
       }
       console.Finished();

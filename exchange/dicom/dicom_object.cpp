@@ -4,6 +4,7 @@
 #include <dcmtk/dcmdata/dcdeftag.h>
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcostrmb.h>
+#include <dcmtk/dcmdata/dcpixel.h>
 #include <dcmtk/dcmdata/dcrleerg.h>
 #include <dcmtk/dcmdata/dcuid.h>
 
@@ -80,6 +81,7 @@ class Writer {
     if (ok()) Keep(d_->insertEmptyElement(tag), tag);
   }
   bool ok() const { return status_.ok(); }
+  DcmDataset* dataset() { return d_; }
   const Status& status() const { return status_; }
 
  private:
@@ -115,11 +117,11 @@ Status WriteFile(DcmFileFormat& format, E_TransferSyntax syntax, std::vector<uin
   return Status::Ok();
 }
 
-// The page top-down as stored pixel values: colour indices, or grey values.
-std::vector<uint8_t> PagePixels(const std::vector<uint8_t>& raster, bool eightBit) {
-  std::vector<uint8_t> pixels(static_cast<size_t>(kPageWidth) * kPageHeight);
+// The page top-down as stored pixel values into pixels (2400 x 3150 bytes):
+// colour indices, or grey values.
+void PagePixels(const std::vector<uint8_t>& raster, bool eightBit, uint8_t* pixels) {
   for (int row = 0; row < kPageHeight; ++row) {
-    uint8_t* out = pixels.data() + static_cast<size_t>(row) * kPageWidth;
+    uint8_t* out = pixels + static_cast<size_t>(row) * kPageWidth;
     const size_t sourceRow = static_cast<size_t>(kPageHeight - 1 - row);
     if (eightBit) {
       const uint8_t* in = raster.data() + sourceRow * kColourRowBytes;
@@ -132,7 +134,6 @@ std::vector<uint8_t> PagePixels(const std::vector<uint8_t>& raster, bool eightBi
       }
     }
   }
-  return pixels;
 }
 
 void PutPalette(Writer& w) {
@@ -166,8 +167,16 @@ Status PutPageImage(Writer& w, const std::vector<uint8_t>& raster, bool eightBit
   w.U16(DCM_PixelRepresentation, 0);
   w.Text(DCM_LossyImageCompression, "00");
   if (eightBit) PutPalette(w);
-  std::vector<uint8_t> pixels = PagePixels(raster, eightBit);
-  w.Bytes(DCM_PixelData, pixels.data(), static_cast<unsigned long>(pixels.size()));
+  if (!w.ok()) return w.status();
+  // Filled in place: the element's own buffer, no copy of the page.
+  auto element = std::make_unique<DcmPixelData>(DCM_PixelData);
+  Uint8* pixels = nullptr;
+  OFCondition c = element->createUint8Array(static_cast<Uint32>(kPageWidth) * kPageHeight, pixels);
+  if (c.good()) {
+    PagePixels(raster, eightBit, pixels);
+    c = w.dataset()->insert(element.release(), true);
+  }
+  if (c.bad()) return Failed("cannot set the pixel data", c);
   return Status::Ok();
 }
 
@@ -234,7 +243,7 @@ Status MakeDicomFile(const std::vector<uint8_t>& report, const DicomOptions& opt
   id.studyInstanceUid = DerivedUid("study", info, report, nullptr);
   id.seriesInstanceUid = DerivedUid("series", info, report, kindName);
   id.patientName = DicomPersonName(info.patientName);
-  id.patientId = info.patientId;
+  id.patientId = DicomSingleValue(info.patientId);
   if (info.examDate.empty())
     id.warnings.push_back("no exam date: Study Date and Study Time left empty");
   else if (!ParseExamDate(info.examDate, id.studyDate, id.studyTime))

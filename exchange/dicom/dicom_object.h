@@ -26,7 +26,8 @@ struct DicomOptions {
   std::string accession;         // Accession Number, up to 16 characters
   std::string institution;       // Institution Name, up to 64 characters
   std::string studyDescription;  // Study Description, up to 64 characters
-  DataFolders folders;           // fonts and pictures for the render
+  DataFolders folders;           // fonts and pictures for the render; empty: the built-in
+                                 // copies only (pelmora-render passes DefaultDataFolders())
 };
 
 // Whether the texts of options fit their attributes (length, no backslash
@@ -48,7 +49,8 @@ struct DicomIdentity {
 // values), 2400 x 3150, RLE Lossless, 300 dpi as nominal scanned pixel
 // spacing; or Encapsulated PDF with the page's PDF document at its true
 // size. Patient's Name, Patient ID, Study Date and Study Time come from the
-// head record, texts in UTF-8 (Specific Character Set ISO_IR 192).
+// head record, texts in UTF-8 (Specific Character Set ISO_IR 192); a
+// backslash in them, which would split a value in two, becomes a blank.
 // UIDs: SOP Instance "2.25.<128 bits of SHA-256>" over the report's bytes,
 // the kind and the options; Study from patient ID and exam date; Series from
 // those and the kind (both from the report's bytes when ID and date are

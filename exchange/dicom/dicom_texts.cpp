@@ -54,11 +54,15 @@ int DaysInMonth(int year, int month) {
 
 }  // namespace
 
-std::string DicomPersonName(const std::string& text) {
-  std::string name = text;
-  for (char& c : name)
+std::string DicomSingleValue(const std::string& text) {
+  std::string value = text;
+  for (char& c : value)
     if (c == '\\') c = ' ';
-  name = Trim(name);
+  return value;
+}
+
+std::string DicomPersonName(const std::string& text) {
+  const std::string name = Trim(DicomSingleValue(text));
   const size_t comma = name.find(',');
   if (comma == std::string::npos || name.find(',', comma + 1) != std::string::npos) return name;
   const std::string family = Trim(name.substr(0, comma));

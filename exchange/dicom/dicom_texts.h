@@ -10,6 +10,10 @@ namespace pelmora::exchange {
 // would split the value in two, become blanks.
 std::string DicomPersonName(const std::string& text);
 
+// A text as one value of a string attribute: backslashes, which separate
+// values, become blanks.
+std::string DicomSingleValue(const std::string& text);
+
 // The exam date text, "MM/DD/YYYY HH:MM AM" (one- or two-digit month, day
 // and hour, optional seconds, AM or PM in any case, or no time at all), as a
 // DICOM date "YYYYMMDD" and time "HHMMSS" (24-hour clock; empty without a

@@ -24,6 +24,11 @@ TEST(DicomTexts, PersonNames) {
   for (const auto& c : cases) EXPECT_EQ(DicomPersonName(c.text), c.name) << c.text;
 }
 
+TEST(DicomTexts, SingleValues) {
+  EXPECT_EQ(DicomSingleValue("0048213-7"), "0048213-7");
+  EXPECT_EQ(DicomSingleValue("12\\34"), "12 34");
+}
+
 TEST(DicomTexts, ExamDates) {
   const struct {
     const char* text;

@@ -1,7 +1,9 @@
 #include "exchange/pacs/pacs_connection.h"
 
 #include <signal.h>
+#include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -90,7 +92,10 @@ std::string StoreStatusText(uint16_t status) {
   return text;
 }
 
-void IgnoreBrokenPipes() { ::signal(SIGPIPE, SIG_IGN); }
+void PrepareProcessForNetwork() {
+  ::signal(SIGPIPE, SIG_IGN);
+  ::setenv("TCP_NODELAY", "1", 0);
+}
 
 struct PacsConnection::State {
   T_ASC_Network* network = nullptr;
@@ -274,20 +279,14 @@ NetResult PacsConnection::Store(const std::vector<uint8_t>& file, StoredObject* 
 
 namespace {
 
-struct FindContext {
-  const std::string* uid;
-  bool found = false;
-};
-
 void OnFindResponse(void* data, T_DIMSE_C_FindRQ*, int, T_DIMSE_C_FindRSP*, DcmDataset* identifiers) {
-  auto* context = static_cast<FindContext*>(data);
-  if (identifiers && GetString(identifiers, DCM_SOPInstanceUID) == *context->uid) context->found = true;
+  if (identifiers) static_cast<std::vector<std::string>*>(data)->push_back(GetString(identifiers, DCM_SOPInstanceUID));
 }
 
 }  // namespace
 
-NetResult PacsConnection::Find(const StoredObject& object, bool& found) {
-  found = false;
+NetResult PacsConnection::Query(const std::string& study, const std::string& series, const std::string& instances,
+                                std::vector<std::string>& uids) {
   NetResult opened = Open();
   if (!opened.ok()) return opened;
   T_ASC_Association* association = state_->association;
@@ -297,9 +296,9 @@ NetResult PacsConnection::Find(const StoredObject& object, bool& found) {
 
   DcmDataset query;
   query.putAndInsertString(DCM_QueryRetrieveLevel, "IMAGE");
-  query.putAndInsertString(DCM_StudyInstanceUID, object.studyInstanceUid.c_str());
-  query.putAndInsertString(DCM_SeriesInstanceUID, object.seriesInstanceUid.c_str());
-  query.putAndInsertString(DCM_SOPInstanceUID, object.sopInstanceUid.c_str());
+  query.putAndInsertString(DCM_StudyInstanceUID, study.c_str());
+  query.putAndInsertString(DCM_SeriesInstanceUID, series.c_str());
+  query.putAndInsertString(DCM_SOPInstanceUID, instances.c_str());
 
   T_DIMSE_C_FindRQ request;
   std::memset(&request, 0, sizeof request);
@@ -310,16 +309,54 @@ NetResult PacsConnection::Find(const StoredObject& object, bool& found) {
   request.Priority = DIMSE_PRIORITY_MEDIUM;
   T_DIMSE_C_FindRSP response;
   std::memset(&response, 0, sizeof response);
-  FindContext data{&object.sopInstanceUid};
   int responses = 0;
   DcmDataset* detail = nullptr;
-  OFCondition cond = DIMSE_findUser(association, context, &request, &query, responses, OnFindResponse, &data,
+  OFCondition cond = DIMSE_findUser(association, context, &request, &query, responses, OnFindResponse, &uids,
                                     DIMSE_NONBLOCKING, address_.timeoutSeconds, &response, &detail);
   delete detail;
   if (cond.bad()) return Failed(Make(NetResult::kTransient, "C-FIND failed: " + ConditionText(cond)));
   if (response.DimseStatus != STATUS_Success)
     return Make(NetResult::kTransient, "the PACS could not answer the query, status " + Hex4(response.DimseStatus));
-  found = data.found;
+  return {};
+}
+
+NetResult PacsConnection::Find(const StoredObject& object, bool& found) {
+  std::vector<std::string> uids;
+  NetResult r = Query(object.studyInstanceUid, object.seriesInstanceUid, object.sopInstanceUid, uids);
+  found = r.ok() && std::find(uids.begin(), uids.end(), object.sopInstanceUid) != uids.end();
+  return r;
+}
+
+NetResult PacsConnection::FindAll(const std::vector<StoredObject>& objects, std::vector<bool>& found) {
+  found.assign(objects.size(), false);
+  if (objects.empty()) return {};
+  if (objects.size() > 1) {
+    // Upper keys only where all share them, so that a hierarchical PACS
+    // can answer too; the UIDs as one list.
+    std::string study = objects[0].studyInstanceUid, series = objects[0].seriesInstanceUid, list;
+    for (const StoredObject& o : objects) {
+      if (o.studyInstanceUid != study) study.clear();
+      if (o.seriesInstanceUid != series) series.clear();
+      if (!list.empty()) list += '\\';
+      list += o.sopInstanceUid;
+    }
+    if (study.empty()) series.clear();
+    std::vector<std::string> uids;
+    NetResult r = Query(study, series, list, uids);
+    if (r.kind == NetResult::kFatal) return r;
+    if (r.ok()) {
+      std::sort(uids.begin(), uids.end());
+      for (size_t i = 0; i < objects.size(); ++i)
+        found[i] = std::binary_search(uids.begin(), uids.end(), objects[i].sopInstanceUid);
+    }
+  }
+  for (size_t i = 0; i < objects.size(); ++i) {
+    if (found[i]) continue;
+    bool one = false;
+    NetResult r = Find(objects[i], one);
+    if (!r.ok()) return r;
+    found[i] = one;
+  }
   return {};
 }
 

@@ -53,9 +53,11 @@ NetResult::Kind ClassifyStoreStatus(uint16_t status);
 // A text for a C-STORE status: "0xA900 (data set does not match SOP class)".
 std::string StoreStatusText(uint16_t status);
 
-// The process must not die of a write to a connection the peer has closed;
-// call once before the first association (sets SIGPIPE to be ignored).
-void IgnoreBrokenPipes();
+// Call once, before any thread opens an association: the process must not
+// die of a write to a connection the peer has closed (SIGPIPE is ignored),
+// and DCMTK is asked to send small messages at once (TCP_NODELAY, through
+// its environment variable, unless it is set already).
+void PrepareProcessForNetwork();
 
 class PacsConnection {
  public:
@@ -74,12 +76,19 @@ class PacsConnection {
   NetResult Store(const std::vector<uint8_t>& file, StoredObject* object = nullptr);
   // Asks whether the PACS holds the instance; found tells the answer.
   NetResult Find(const StoredObject& object, bool& found);
+  // The same for several instances with one query (a list of SOP Instance
+  // UIDs); those it does not report are asked for one by one, for a PACS
+  // that does not match lists. found gets one answer per object.
+  NetResult FindAll(const std::vector<StoredObject>& objects, std::vector<bool>& found);
   // C-ECHO.
   NetResult Echo();
 
  private:
   struct State;
-  NetResult Failed(NetResult result);  // drops the association after a network failure
+  NetResult Failed(NetResult result);
+  // One C-FIND at the image level; calls back with each SOP Instance UID found.
+  NetResult Query(const std::string& study, const std::string& series, const std::string& instances,
+                  std::vector<std::string>& uids);  // drops the association after a network failure
   PacsAddress address_;
   std::unique_ptr<State> state_;
 };

@@ -1,14 +1,15 @@
 #include "exchange/pacs/send_job.h"
 
-#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <thread>
 
+#include "exchange/derived_uid.h"
 #include "page/file_io.h"
 
 namespace pelmora::exchange {
@@ -30,33 +31,50 @@ bool Stamp(const std::string& path, FileStamp& stamp, std::string& reason) {
   return true;
 }
 
-// What the workers share.
+// One report on its way: what was found of it, and where it stands.
+struct Item {
+  size_t index = 0;
+  const std::string* path = nullptr;
+  bool done = false;      // result is final
+  bool askFirst = false;  // tried before: the PACS may hold it already
+  JournalEntry entry;
+  ConvertedReport converted;
+  ReportResult result;
+};
+
+// What the workers share. Each worker takes reports in batches; while it
+// sends one batch, the next is read and converted on a helper thread. The
+// journal records a batch in one transaction before it is sent (so that a
+// rerun asks the PACS before sending any of them again) and in one after it
+// is verified.
 class Job {
  public:
   Job(const std::vector<std::string>& reports, SendJournal& journal, const SendJobOptions& options,
       const std::function<void(size_t, const ReportResult&)>& onDone)
-      : reports_(reports), journal_(journal), options_(options), onDone_(onDone), destination_(DestinationKey(options.address)) {
+      : reports_(reports), journal_(journal), options_(options), onDone_(onDone),
+        destination_(DestinationKey(options.address)) {
     summary_.results.resize(reports.size());
+    const size_t workers = size_t(std::max(1, options.associations));
+    batch_ = std::clamp<size_t>(reports.size() / (workers * 4), 1, 16);
   }
 
   void Work() {
     PacsConnection connection(options_.address);
-    for (size_t i; (i = next_.fetch_add(1)) < reports_.size();) {
-      ReportResult result;
-      if (Stopping()) {
-        result.outcome = SendOutcome::kNotAttempted;
-        std::lock_guard<std::mutex> lock(mutex_);
-        result.reason = fatal_.empty() ? "interrupted" : fatal_;
-      } else {
-        result = SendOne(connection, reports_[i]);
-      }
-      Finish(i, std::move(result));
+    std::future<std::vector<Item>> next = std::async(std::launch::async, [this] { return Prepare(Take()); });
+    for (;;) {
+      std::vector<Item> items = next.get();
+      if (items.empty()) break;
+      next = std::async(std::launch::async, [this] { return Prepare(Take()); });
+      Send(connection, items);
+      for (Item& item : items) Finish(item.index, std::move(item.result));
     }
     connection.Close();
   }
 
   SendSummary TakeSummary() {
-    for (const ReportResult& r : summary_.results) {
+    for (ReportResult& r : summary_.results) {
+      if (r.outcome == SendOutcome::kNotAttempted && r.reason.empty())
+        r.reason = fatal_.empty() ? "interrupted" : "not sent: " + fatal_;
       switch (r.outcome) {
         case SendOutcome::kAlreadyVerified: ++summary_.alreadyVerified; break;
         case SendOutcome::kSentAndVerified: ++summary_.sentAndVerified; break;
@@ -72,6 +90,19 @@ class Job {
 
  private:
   bool Stopping() const { return fatalSeen_.load() || (options_.stop && options_.stop->load()); }
+
+  // The next batch of reports; none once the job is stopping.
+  std::vector<Item> Take() {
+    std::vector<Item> items;
+    if (Stopping()) return items;
+    const size_t first = next_.fetch_add(batch_);
+    for (size_t i = first; i < std::min(first + batch_, reports_.size()); ++i) {
+      items.emplace_back();
+      items.back().index = i;
+      items.back().path = &reports_[i];
+    }
+    return items;
+  }
 
   void Finish(size_t index, ReportResult result) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -99,9 +130,8 @@ class Job {
 
   // Runs step until it is not a transient failure or the tries are spent.
   template <typename Step>
-  NetResult WithRetries(Step step, int* tries = nullptr) {
+  NetResult WithRetries(Step step) {
     for (int attempt = 0;; ++attempt) {
-      if (tries) ++*tries;
       NetResult r = step();
       if (r.kind == NetResult::kFatal) SetFatal(r.reason);
       if (r.kind != NetResult::kTransient) return r;
@@ -113,41 +143,65 @@ class Job {
     }
   }
 
-  ReportResult Fail(JournalEntry* entry, std::string reason, int statusCode = -1) {
-    ReportResult result;
-    result.outcome = SendOutcome::kFailed;
-    result.reason = reason;
-    if (entry) {
-      entry->state = JournalState::kFailed;
-      entry->lastError = std::move(reason);
-      entry->statusCode = statusCode;
-      if (Status s = journal_.Put(*entry); !s.ok()) result.reason += "; " + s.reason();
-    }
-    return result;
+  static void Fail(Item& item, std::string reason, int statusCode = -1) {
+    item.done = true;
+    item.result.outcome = SendOutcome::kFailed;
+    item.result.reason = reason;
+    item.entry.state = JournalState::kFailed;
+    item.entry.lastError = std::move(reason);
+    item.entry.statusCode = statusCode;
   }
 
-  ReportResult SendOne(PacsConnection& connection, const std::string& path) {
+  // Reads and converts the reports of a batch; what needs no sending is
+  // finished here (already verified, unreadable, not a valid report).
+  // Conversion takes longer than sending on a local network, so each
+  // worker's share of the processors converts the batch at once.
+  std::vector<Item> Prepare(std::vector<Item> items) {
+    const size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    const size_t threads = std::clamp<size_t>(processors / size_t(std::max(1, options_.associations)), 1, items.size() ? items.size() : 1);
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+      for (size_t i; (i = next.fetch_add(1)) < items.size();) PrepareOne(items[i]);
+    };
+    std::vector<std::thread> helpers;
+    for (size_t t = 1; t < threads; ++t) {
+      try {
+        helpers.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;
+      }
+    }
+    work();
+    for (std::thread& t : helpers) t.join();
+    return items;
+  }
+
+  void PrepareOne(Item& item) {
+    const std::string& path = *item.path;
+    ReportResult& result = item.result;
+    const auto failUnrecorded = [&](std::string reason) {
+      item.done = true;
+      result.outcome = SendOutcome::kFailed;
+      result.reason = std::move(reason);
+    };
     std::string reason;
     FileStamp before;
-    if (!Stamp(path, before, reason)) return Fail(nullptr, reason);
+    if (!Stamp(path, before, reason)) return failUnrecorded(reason);
     const std::optional<JournalEntry> previous = journal_.Find(destination_, options_.kind, path);
-    ReportResult result;
     result.size = before.size;
-    const auto already = [&] {
-      result.outcome = SendOutcome::kAlreadyVerified;
-      return result;
-    };
     if (previous && previous->state == JournalState::kVerified && previous->size == before.size &&
-        previous->mtimeNs == before.mtimeNs)
-      return already();
-
+        previous->mtimeNs == before.mtimeNs) {
+      item.done = true;
+      result.outcome = SendOutcome::kAlreadyVerified;
+      return;
+    }
     std::vector<uint8_t> bytes;
-    if (!page::ReadReport(path, bytes, reason)) return Fail(nullptr, reason);
+    if (const Status read = page::ReadReport(path, bytes); !read.ok()) return failUnrecorded(read.reason());
     FileStamp after;
-    if (!Stamp(path, after, reason)) return Fail(nullptr, reason);
-    if (!(after == before)) return Fail(nullptr, "the report changed while it was read; it is sent by the next run");
+    if (!Stamp(path, after, reason)) return failUnrecorded(reason);
+    if (!(after == before)) return failUnrecorded("the report changed while it was read; it is sent by the next run");
 
-    JournalEntry entry;
+    JournalEntry& entry = item.entry;
     entry.destination = destination_;
     entry.kind = options_.kind;
     entry.path = path;
@@ -156,79 +210,136 @@ class Job {
     entry.sha256 = ContentHash(bytes);
     if (previous && previous->state == JournalState::kVerified && previous->sha256 == entry.sha256) {
       // Touched but not changed: the verified object stands.
-      JournalEntry touched = *previous;
-      touched.size = entry.size;
-      touched.mtimeNs = entry.mtimeNs;
-      if (Status s = journal_.Put(touched); !s.ok()) return Fail(nullptr, s.reason());
-      return already();
+      entry = *previous;
+      entry.size = before.size;
+      entry.mtimeNs = before.mtimeNs;
+      item.done = true;
+      result.outcome = SendOutcome::kAlreadyVerified;
+      if (Status s = journal_.Put(entry); !s.ok()) failUnrecorded(s.reason());
+      return;
     }
     result.changed = previous && previous->state == JournalState::kVerified;
 
-    ConvertedReport converted;
-    if (Status s = options_.convert(bytes, converted); !s.ok()) {
-      ReportResult failed = Fail(&entry, s.reason());
-      failed.size = before.size;
-      return failed;
+    if (Status s = options_.convert(bytes, item.converted); !s.ok()) {
+      Fail(item, s.reason());
+      if (Status w = journal_.Put(entry); !w.ok()) result.reason += "; " + w.reason();
+      return;
     }
-    bytes = {};
-    result.warnings = std::move(converted.warnings);
-    entry.sopClassUid = converted.sopClassUid;
-    entry.sopInstanceUid = converted.sopInstanceUid;
-    entry.studyInstanceUid = converted.studyInstanceUid;
-    entry.seriesInstanceUid = converted.seriesInstanceUid;
-    entry.patientName = converted.patientName;
-    entry.patientId = converted.patientId;
-    entry.studyDate = converted.studyDate;
+    ConvertedReport& c = item.converted;
+    result.warnings = std::move(c.warnings);
+    entry.sopClassUid = c.sopClassUid;
+    entry.sopInstanceUid = c.sopInstanceUid;
+    entry.studyInstanceUid = c.studyInstanceUid;
+    entry.seriesInstanceUid = c.seriesInstanceUid;
+    entry.patientName = c.patientName;
+    entry.patientId = c.patientId;
+    entry.studyDate = c.studyDate;
     // The same object tried before may have reached the PACS (a kill or a
     // lost answer after the C-STORE): ask before sending it again.
-    const bool askFirst = previous && previous->sopInstanceUid == entry.sopInstanceUid &&
-                          previous->state != JournalState::kVerified && previous->attempts > 0;
-    entry.attempts = askFirst ? previous->attempts : 0;
-    entry.state = askFirst && previous->state == JournalState::kSent ? JournalState::kSent : JournalState::kConverted;
+    item.askFirst = previous && previous->sopInstanceUid == entry.sopInstanceUid &&
+                    previous->state != JournalState::kVerified && previous->attempts > 0;
+    entry.attempts = item.askFirst ? previous->attempts : 0;
+    entry.state = item.askFirst && previous->state == JournalState::kSent ? JournalState::kSent
+                                                                          : JournalState::kConverted;
+  }
 
-    const StoredObject object{entry.sopClassUid, entry.sopInstanceUid, entry.studyInstanceUid,
-                              entry.seriesInstanceUid};
-    bool found = false;
-    if (askFirst) {
-      NetResult asked = WithRetries([&] { return connection.Find(object, found); });
-      if (!asked.ok()) return Fail(&entry, asked.reason);
-    }
-    if (!found) {
-      // Counted before each try, so that a kill during it leaves a count that
-      // makes the rerun ask first.
-      NetResult stored = WithRetries([&] {
-        ++entry.attempts;
-        if (Status s = journal_.Put(entry); !s.ok()) {
-          NetResult r;
-          r.kind = NetResult::kFatal;
-          r.reason = s.reason();
-          return r;
-        }
-        return connection.Store(converted.file);
-      });
-      converted.file = {};
-      if (!stored.ok()) return Fail(&entry, stored.reason, stored.statusCode);
-      // Stored: the row says so only when the verification does not follow
-      // (a kill before it leaves a count of tries, which also asks first).
-      entry.state = JournalState::kSent;
-      entry.statusCode = -1;
-      NetResult asked = WithRetries([&] { return connection.Find(object, found); });
-      if (!asked.ok()) {
-        entry.lastError = "stored, not verified: " + asked.reason;
-        ReportResult failed;
-        failed.outcome = SendOutcome::kFailed;
-        failed.reason = entry.lastError;
-        if (Status s = journal_.Put(entry); !s.ok()) failed.reason += "; " + s.reason();
-        return failed;
+  static StoredObject Object(const JournalEntry& e) {
+    return {e.sopClassUid, e.sopInstanceUid, e.studyInstanceUid, e.seriesInstanceUid};
+  }
+
+  // Asks the PACS about the items given; marks those it holds verified.
+  // False when it could not be asked (the items say why).
+  bool Verify(PacsConnection& connection, const std::vector<Item*>& items, const char* context) {
+    std::vector<StoredObject> objects;
+    for (const Item* item : items) objects.push_back(Object(item->entry));
+    std::vector<bool> found;
+    const NetResult asked = WithRetries([&] { return connection.FindAll(objects, found); });
+    if (!asked.ok()) {
+      for (Item* item : items) {
+        item->done = true;
+        item->result.outcome = SendOutcome::kFailed;
+        item->result.reason = context + asked.reason;
+        item->entry.lastError = item->result.reason;
       }
-      if (!found) return Fail(&entry, "the PACS took it but does not find it when asked");
+      return false;
     }
-    entry.state = JournalState::kVerified;
-    entry.lastError.clear();
-    entry.statusCode = -1;
-    if (Status s = journal_.Put(entry); !s.ok()) return Fail(nullptr, s.reason());
-    result.outcome = SendOutcome::kSentAndVerified;
-    return result;
+    for (size_t i = 0; i < items.size(); ++i) {
+      if (!found[i]) continue;
+      items[i]->done = true;
+      items[i]->result.outcome = SendOutcome::kSentAndVerified;
+      items[i]->entry.state = JournalState::kVerified;
+      items[i]->entry.lastError.clear();
+      items[i]->entry.statusCode = -1;
+    }
+    return true;
+  }
+
+  void Record(const std::vector<Item*>& items) {
+    std::vector<const JournalEntry*> entries;
+    for (const Item* item : items) entries.push_back(&item->entry);
+    if (Status s = journal_.PutAll(entries); !s.ok()) {
+      for (Item* item : items) {
+        item->result.outcome = SendOutcome::kFailed;
+        item->result.reason = s.reason();
+      }
+      SetFatal(s.reason());
+    }
+  }
+
+  void Send(PacsConnection& connection, std::vector<Item>& batch) {
+    std::vector<Item*> open, askFirst;
+    for (Item& item : batch)
+      if (!item.done) (item.askFirst ? askFirst : open).push_back(&item);
+    if (open.empty() && askFirst.empty()) return;
+    if (Stopping()) {
+      for (Item& item : batch)
+        if (!item.done) item.result.outcome = SendOutcome::kNotAttempted;
+      return;
+    }
+    if (!askFirst.empty() && Verify(connection, askFirst, "")) {
+      for (Item* item : askFirst)
+        if (!item->done) open.push_back(item);
+    }
+    // Counted as tried before the C-STOREs, so that a kill during them makes
+    // the rerun ask first.
+    for (Item* item : open) ++item->entry.attempts;
+    Record(open);
+    if (Stopping()) {
+      for (Item* item : open) item->result.outcome = SendOutcome::kNotAttempted;
+      return;
+    }
+    std::vector<Item*> stored, all = open;
+    for (Item* item : askFirst)
+      if (item->done) all.push_back(item);
+    for (Item* item : open) {
+      if (Stopping()) {
+        item->result.outcome = SendOutcome::kNotAttempted;
+        continue;
+      }
+      int tries = 0;
+      const NetResult r = WithRetries([&] {
+        if (++tries > 1) ++item->entry.attempts;
+        return connection.Store(item->converted.file);
+      });
+      item->converted.file = {};
+      if (r.ok()) {
+        item->entry.state = JournalState::kSent;
+        item->entry.lastError.clear();
+        item->entry.statusCode = -1;
+        stored.push_back(item);
+      } else if (r.kind == NetResult::kFatal || Stopping()) {
+        item->result.outcome = SendOutcome::kNotAttempted;
+        item->result.reason = r.reason;
+        item->entry.lastError = r.reason;
+      } else {
+        Fail(*item, r.reason, r.statusCode);
+      }
+    }
+    if (!stored.empty() && Verify(connection, stored, "stored, not verified: ")) {
+      for (Item* item : stored)
+        if (!item->done) Fail(*item, "the PACS took it but does not find it when asked");
+    }
+    Record(all);
   }
 
   const std::vector<std::string>& reports_;
@@ -236,6 +347,7 @@ class Job {
   const SendJobOptions& options_;
   const std::function<void(size_t, const ReportResult&)>& onDone_;
   const std::string destination_;
+  size_t batch_;
   std::atomic<size_t> next_{0};
   std::atomic<bool> fatalSeen_{false};
   std::mutex mutex_;
@@ -245,18 +357,7 @@ class Job {
 
 }  // namespace
 
-std::string ContentHash(const std::vector<uint8_t>& bytes) {
-  unsigned char digest[EVP_MAX_MD_SIZE];
-  unsigned int length = 0;
-  EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-  static const char kHex[] = "0123456789abcdef";
-  std::string text;
-  for (unsigned i = 0; i < length; ++i) {
-    text += kHex[digest[i] >> 4];
-    text += kHex[digest[i] & 15];
-  }
-  return text;
-}
+std::string ContentHash(const std::vector<uint8_t>& bytes) { return HexDigest(Sha256(bytes.data(), bytes.size())); }
 
 SendSummary RunSendJob(const std::vector<std::string>& reports, SendJournal& journal, const SendJobOptions& options,
                        const std::function<void(size_t index, const ReportResult&)>& onDone) {

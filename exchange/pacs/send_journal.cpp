@@ -182,6 +182,27 @@ std::optional<JournalEntry> SendJournal::Find(const std::string& destination, co
 
 Status SendJournal::Put(const JournalEntry& e) {
   std::lock_guard<std::mutex> lock(mutex_);
+  return PutLocked(e);
+}
+
+Status SendJournal::PutAll(const std::vector<const JournalEntry*>& entries) {
+  if (entries.empty()) return Status::Ok();
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (Status s = Exec("BEGIN IMMEDIATE"); !s.ok()) return Status::Error("journal: " + s.reason());
+  for (const JournalEntry* e : entries) {
+    if (Status s = PutLocked(*e); !s.ok()) {
+      (void)Exec("ROLLBACK");
+      return s;
+    }
+  }
+  if (Status s = Exec("COMMIT"); !s.ok()) {
+    (void)Exec("ROLLBACK");
+    return Status::Error("journal: " + s.reason());
+  }
+  return Status::Ok();
+}
+
+Status SendJournal::PutLocked(const JournalEntry& e) {
   Statement s(db_, std::string("INSERT OR REPLACE INTO reports (") + kColumns +
                        ", updated) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, "
                        "?17, strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))");

@@ -61,11 +61,14 @@ class SendJournal {
                                    const std::string& path);
   // Inserts or replaces the entry of (destination, kind, path).
   Status Put(const JournalEntry& entry);
+  // The same for several entries, in one transaction: all or none.
+  Status PutAll(const std::vector<const JournalEntry*>& entries);
   // Every entry, in path order (for tests and reports).
   std::vector<JournalEntry> All();
 
  private:
   Status Exec(const char* sql);
+  Status PutLocked(const JournalEntry& entry);
   std::mutex mutex_;
   sqlite3* db_ = nullptr;
   int lockFd_ = -1;

@@ -13,7 +13,7 @@
 #include <memory>
 #include <new>
 
-#include "exchange/pdf/flate.h"
+#include "page/deflate.h"
 #include "exchange/report_info.h"
 
 namespace pelmora::exchange {
@@ -177,19 +177,17 @@ SheetSize PaperSize(Paper paper) {
 
 Status MakePdfPageImage(const uint8_t* raster, bool eightBit, std::string bookmark, PdfPageImage& image) {
   const size_t rowBytes = eightBit ? kColourRowBytes : kGreyRowBytes;
-  std::vector<uint8_t> rows;
-  try {
-    rows.resize(rowBytes * kPageHeight);
-  } catch (const std::bad_alloc&) {
-    return Status::Error("out of memory");
-  }
-  for (int y = 0; y < kPageHeight; ++y) {
-    const uint8_t* in = raster + static_cast<size_t>(kPageHeight - 1 - y) * rowBytes;
-    std::copy(in, in + rowBytes, rows.data() + static_cast<size_t>(y) * rowBytes);
-  }
+  // The rows top-down (the raster's last row first), each behind its PNG
+  // filter byte, as the image's predictor undoes them; one strip always, so
+  // the bytes never depend on the machine.
+  page::PngRows rows;
+  Status status = page::FilterPngRows(raster + static_cast<size_t>(kPageHeight - 1) * rowBytes,
+                                      -static_cast<ptrdiff_t>(rowBytes), kPageHeight, rowBytes, rows);
+  if (!status.ok()) return status;
   image.eightBit = eightBit;
   image.bookmark = std::move(bookmark);
-  return FlateCompress(rows.data(), rows.size(), image.flate);
+  return page::ZlibCompress(rows.bytes.data(), rows.bytes.size(), page::DeflateSettings{1, rows.FewChanges()},
+                            image.flate);
 }
 
 Status WritePdfDocument(const std::vector<PdfPageImage>& pages, const PdfDocumentInfo& info,
@@ -205,7 +203,12 @@ Status WritePdfDocument(const std::vector<PdfPageImage>& pages, const PdfDocumen
     std::vector<QH> pageObjects;
     for (const PdfPageImage& p : pages) {
       QH image = pdf.newStream();
-      image.replaceStreamData(std::make_shared<ImageData>(p.flate), QH::newName("/FlateDecode"), QH::newNull());
+      QH predictor = QH::newDictionary();
+      predictor.replaceKey("/Predictor", QH::newInteger(15));  // PNG filters, chosen row by row
+      predictor.replaceKey("/Colors", QH::newInteger(1));
+      predictor.replaceKey("/BitsPerComponent", QH::newInteger(p.eightBit ? 8 : 4));
+      predictor.replaceKey("/Columns", QH::newInteger(kPageWidth));
+      image.replaceStreamData(std::make_shared<ImageData>(p.flate), QH::newName("/FlateDecode"), predictor);
       QH dict = image.getDict();
       dict.replaceKey("/Type", QH::newName("/XObject"));
       dict.replaceKey("/Subtype", QH::newName("/Image"));

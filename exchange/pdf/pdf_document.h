@@ -1,6 +1,7 @@
 // PDF documents of report pages. Each page is the page raster as one
 // lossless image at 300 pixels per inch: indexed with the page's 40 colours
-// (8 bits a pixel) or its 16 greys (4 bits a pixel), Flate-compressed.
+// (8 bits a pixel) or its 16 greys (4 bits a pixel), Flate-compressed with
+// PNG row prediction.
 // The document declares PDF/A-2b: XMP metadata that repeats the document
 // information, an sRGB output intent, no clock (no dates), and a document ID
 // derived from the content, so the same pages give the same bytes.
@@ -24,7 +25,7 @@ enum class Paper { Page, Letter, A4 };
 // several threads; it holds no pointer into the raster.
 struct PdfPageImage {
   bool eightBit = true;
-  std::vector<uint8_t> flate;  // zlib stream of the rows top-down
+  std::vector<uint8_t> flate;  // zlib stream of the rows top-down, each behind its PNG filter byte
   std::string bookmark;        // outline entry of the page; empty: none
 };
 

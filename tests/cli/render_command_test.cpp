@@ -407,7 +407,7 @@ TEST_F(RenderCommand, ParallelJobsWriteTheSameBytesAsOneAtATime) {
     Write(names.back(), reports[i % reports.size()]);
   }
   fs::create_directory(dir_ / "one");  // -d makes a missing folder: "many/pages" is not there yet
-  for (const char* format : {"bmp", "png"}) {
+  for (const std::string format : {"bmp", "png", "pdf", "dcm"}) {
     SCOPED_TRACE(format);
     std::vector<std::string> serial = {"-q", "-f", format, "-j", "1", "-d", "one"};
     std::vector<std::string> parallel = {"-q", "-f", format, "-j", "4", "-d", "many/pages"};
@@ -416,7 +416,8 @@ TEST_F(RenderCommand, ParallelJobsWriteTheSameBytesAsOneAtATime) {
     ASSERT_EQ(Render(serial).status, 0);
     const ToolRun run = Render(parallel);
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, "");  // quiet and not a terminal: no bar, no summary
+    // Quiet and not a terminal: no bar, no summary (the DICOM files warn of the reports without a date).
+    if (format != "dcm") EXPECT_EQ(run.err, "");
     for (size_t i = 0; i < names.size(); ++i) {
       const std::string file = "r" + std::to_string(i) + "." + format;
       const std::vector<uint8_t> a = ReadFileBytes((dir_ / "one" / file).string());

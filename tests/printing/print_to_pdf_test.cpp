@@ -74,6 +74,18 @@ double Correlation(const QImage& a, const QImage& b) {
 
 // Writes the printing settings where the viewer started with this home
 // reads them.
+// The viewer's environment: a home of its own, no display, and a locale
+// whose default paper is Letter.
+QProcessEnvironment ViewerEnvironment(const QString& home) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("HOME", home);
+  env.insert("XDG_CONFIG_HOME", home + "/.config");
+  env.insert("XDG_DATA_HOME", home + "/.local/share");
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  env.insert("LC_ALL", "en_US.UTF-8");
+  return env;
+}
+
 void StoreSettings(const QString& home, int left, int top, int scaleX, int scaleY) {
   QSettings s(home + "/.config/Holvard/Pelmora.conf", QSettings::IniFormat);
   s.beginGroup("options");
@@ -125,13 +137,7 @@ void PrintToPdfTest::pageSitsInItsPrintRect() {
   const QString pdf = home.filePath("out.pdf");
 
   QProcess viewer;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("HOME", home.path());
-  env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
-  env.insert("XDG_DATA_HOME", home.path() + "/.local/share");
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("LC_ALL", "en_US.UTF-8");  // Letter is the default paper here
-  viewer.setProcessEnvironment(env);
+  viewer.setProcessEnvironment(ViewerEnvironment(home.path()));
   viewer.start(PELMORA_VIEWER_PATH, {"--print-to", pdf, PELMORA_SAMPLES_DIR "/arterial.kxr"});
   QVERIFY(viewer.waitForFinished(120000));
   const QByteArray err = viewer.readAllStandardError();
@@ -184,12 +190,7 @@ void PrintToPdfTest::refusedReportWritesNoFile() {
   QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
   for (const QString& report : {bad.fileName(), fifo}) {
     QProcess viewer;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
-    env.insert("XDG_DATA_HOME", home.path() + "/.local/share");
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    viewer.setProcessEnvironment(env);
+    viewer.setProcessEnvironment(ViewerEnvironment(home.path()));
     viewer.start(PELMORA_VIEWER_PATH, {"--print-to", home.filePath("out.pdf"), report});
     QVERIFY2(viewer.waitForFinished(120000), qPrintable(report));
     QCOMPARE(viewer.exitCode(), 1);
@@ -204,13 +205,7 @@ void PrintToPdfTest::pageThatDoesNotFitIsNamedInAWarning() {
   QTemporaryDir home;
   StoreSettings(home.path(), 250, 1000, 10000, 10000);
   QProcess viewer;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("HOME", home.path());
-  env.insert("XDG_CONFIG_HOME", home.path() + "/.config");
-  env.insert("XDG_DATA_HOME", home.path() + "/.local/share");
-  env.insert("QT_QPA_PLATFORM", "offscreen");
-  env.insert("LC_ALL", "en_US.UTF-8");
-  viewer.setProcessEnvironment(env);
+  viewer.setProcessEnvironment(ViewerEnvironment(home.path()));
   const QString report = PELMORA_SAMPLES_DIR "/arterial.kxr";
   viewer.start(PELMORA_VIEWER_PATH, {"--print-to", home.filePath("out.pdf"), report});
   QVERIFY(viewer.waitForFinished(120000));

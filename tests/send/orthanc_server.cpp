@@ -218,6 +218,22 @@ bool OrthancServer::Get(const std::string& uri, std::string& body) const {
   return RunProgram({"/usr/bin/curl", "-sf", "--max-time", "20", url}, &body) == 0;
 }
 
+bool OrthancServer::DeleteAll() const {
+  std::string body;
+  if (!Get("/patients", body)) return false;
+  const std::string base = "http://127.0.0.1:" + std::to_string(httpPort_) + "/patients/";
+  // The answer is a JSON list of quoted identifiers.
+  for (size_t at = 0; (at = body.find('"', at)) != std::string::npos;) {
+    const size_t end = body.find('"', at + 1);
+    if (end == std::string::npos) return false;
+    const std::string id = body.substr(at + 1, end - at - 1);
+    if (RunProgram({"/usr/bin/curl", "-sf", "--max-time", "60", "-X", "DELETE", base + id}, nullptr) != 0)
+      return false;
+    at = end + 1;
+  }
+  return true;
+}
+
 std::vector<std::string> OrthancServer::Received() const {
   std::vector<std::string> uids;
   std::istringstream in(ReadText(folder_ + "/received.log"));

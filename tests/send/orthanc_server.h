@@ -38,6 +38,8 @@ class OrthancServer {
 
   // GET on the REST API; false when the request fails.
   bool Get(const std::string& uri, std::string& body) const;
+  // Deletes every patient the server holds (and with them everything).
+  bool DeleteAll() const;
   // The SOP Instance UID of every object a C-STORE brought, in order,
   // duplicates included (written by a script the server runs).
   std::vector<std::string> Received() const;

@@ -29,7 +29,7 @@ class SendJobTest : public ::testing::Test {
     fs::remove_all(folder_);
     fs::create_directories(folder_);
     server_ = std::make_unique<OrthancServer>((folder_ / "pacs").string());
-    IgnoreBrokenPipes();
+    PrepareProcessForNetwork();
   }
   void TearDown() override {
     server_.reset();

@@ -2,6 +2,9 @@
 // the open-report count, opening from every road, menus and enable rules,
 // the zoom box, and the desktop registration.
 #include <QComboBox>
+#include <QFileDialog>
+#include <QListView>
+#include <QTimer>
 #include <QLabel>
 #include <QScreen>
 #include <QLineEdit>
@@ -19,6 +22,7 @@
 #include "app/pelmora_app.h"
 #include "app/shell_registration.h"
 #include "dialogs/options_dialog.h"
+#include "document/page_export.h"
 #include "document/testing_host.h"
 #include "frames/child_frame.h"
 #include "resources/command_ids.h"
@@ -114,16 +118,17 @@ class AppTest : public QObject {
 
   void settingsDefaults() {
     auto app = Start();
-    QCOMPARE(app->archive, CPelmoraApp::DefaultArchiveFolder());
-    QVERIFY(app->archive.endsWith("/Pelmora/Archive"));
-    QCOMPARE(app->images, QString());
-    QCOMPARE(app->previousExt, QString("kxr"));
-    QCOMPARE(app->zoom, 0);
-    QCOMPARE(app->colors, 1);
-    QCOMPARE(app->documents, 1);
-    QCOMPARE(app->pageLeft + app->pageTop + app->pageRight + app->pageBottom, 1000);
-    QCOMPARE(app->printScaleX, 10000);
-    QCOMPARE(app->printScaleY, 10000);
+    QCOMPARE(app->values.archive, CPelmoraApp::DefaultArchiveFolder());
+    QVERIFY(app->values.archive.endsWith("/Pelmora/Archive"));
+    QCOMPARE(app->values.images, QString());
+    QCOMPARE(app->values.previousExt, QString("kxr"));
+    QCOMPARE(app->values.zoom, 0);
+    QCOMPARE(app->values.colors, 1);
+    QCOMPARE(app->values.documents, 1);
+    QCOMPARE(app->PrintStore()->Settings().marginLeft + app->PrintStore()->Settings().marginTop +
+                 app->PrintStore()->Settings().marginRight + app->PrintStore()->Settings().marginBottom, 1000);
+    QCOMPARE(app->PrintStore()->Settings().scaleX, 10000);
+    QCOMPARE(app->PrintStore()->Settings().scaleY, 10000);
     QCOMPARE(app->openReportCount, 0);
     QVERIFY(app->RecentFileList().isEmpty());
   }
@@ -147,9 +152,9 @@ class AppTest : public QObject {
     QFETCH(int, read);
     Store()->setValue("options/" + key, stored);
     auto app = Start();
-    const QHash<QString, int> members{{"zoom", app->zoom},           {"Number of colors", app->colors},
-                                      {"Number of Documents", app->documents}, {"page.left", app->pageLeft},
-                                      {"print.scaley", app->printScaleY}};
+    const QHash<QString, int> members{{"zoom", app->values.zoom},           {"Number of colors", app->values.colors},
+                                      {"Number of Documents", app->values.documents}, {"page.left", app->PrintStore()->Settings().marginLeft},
+                                      {"print.scaley", app->PrintStore()->Settings().scaleY}};
     QCOMPARE(members.value(key), read);
   }
 
@@ -179,7 +184,7 @@ class AppTest : public QObject {
       };
       app->OnOptions();
       app->SavePreviousExt("bmp");
-      app->SavePrintScale(5000, 7000);
+      app->PrintStore()->SavePrintScale(5000, 7000);
       QVERIFY(app->OpenDocumentFile(a_));
       app->ExitInstance();
     }
@@ -195,11 +200,11 @@ class AppTest : public QObject {
     QCOMPARE(s->value("options/print.scaley").toInt(), 7000);
     QCOMPARE(s->value("Recent File List/File1").toString(), QFileInfo(a_).absoluteFilePath());
     auto app = Start();
-    QCOMPARE(app->archive, QString("/data/archive"));
-    QCOMPARE(app->zoom, 2);
-    QCOMPARE(app->colors, 0);
-    QCOMPARE(app->documents, 0);
-    QCOMPARE(app->previousExt, QString("bmp"));
+    QCOMPARE(app->values.archive, QString("/data/archive"));
+    QCOMPARE(app->values.zoom, 2);
+    QCOMPARE(app->values.colors, 0);
+    QCOMPARE(app->values.documents, 0);
+    QCOMPARE(app->values.previousExt, QString("bmp"));
     QCOMPARE(app->RecentFileList(), QStringList{QFileInfo(a_).absoluteFilePath()});
   }
 
@@ -212,14 +217,14 @@ class AppTest : public QObject {
       return int(QDialog::Accepted);
     };
     app->OnOptions();
-    QCOMPARE(app->colors, -1);
+    QCOMPARE(app->values.colors, -1);
     QCOMPARE(Store()->value("options/Number of colors").toInt(), -1);
     app->options = [](COptionsDialog& d) {
       d.zoomList->setCurrentIndex(3);
       return int(QDialog::Rejected);
     };
     app->OnOptions();
-    QCOMPARE(app->zoom, 0);
+    QCOMPARE(app->values.zoom, 0);
     QVERIFY(!Store()->contains("options/zoom") || Store()->value("options/zoom").toInt() == 0);
   }
 
@@ -315,7 +320,7 @@ class AppTest : public QObject {
   void switchingToSingleKeepsWhatIsOpen() {
     auto app = Start();
     for (const QString& f : {a_, b_, c_}) QVERIFY(app->OpenDocumentFile(f));
-    app->documents = 0;
+    app->values.documents = 0;
     QVERIFY(!app->OpenDocumentFile(d_));
     QCOMPARE(OpenWindows(*app), 3);
     QCOMPARE(app->openReportCount, 3);
@@ -367,6 +372,7 @@ class AppTest : public QObject {
       app->MainFrame()->setGeometry(40, 50, 640, 480);
       QVERIFY(app->OpenDocumentFile(a_));
       app->MainFrame()->ActiveChild()->showMaximized();
+      app->MainFrame()->close();  // as the user ends the program
       app->ExitInstance();
     }
     auto s = Store();
@@ -386,6 +392,7 @@ class AppTest : public QObject {
       QVERIFY(app->OpenDocumentFile(b_));
       QVERIFY(app->MainFrame()->ActiveChild()->isMaximized());
       app->MainFrame()->showMaximized();
+      app->MainFrame()->close();
       app->ExitInstance();
     }
     QCOMPARE(Store()->value("Main Window/maximized").toInt(), 1);
@@ -442,7 +449,7 @@ class AppTest : public QObject {
 
   void openCommand() {
     auto app = Start();
-    app->archive = files_.path();
+    app->values.archive = files_.path();
     app->openAnswer = {a_, files_.filePath("missing.kxr"), b_, a_};
     QVERIFY(app->MainFrame()->RouteCommand(cmd::FileOpen));
     QCOMPARE(app->openFolder, files_.path());
@@ -467,7 +474,7 @@ class AppTest : public QObject {
       QVERIFY2(frame->Action(id)->isEnabled(), qPrintable(QString::number(id)));
     QCOMPARE(frame->windowTitle(), QString("Pelmora"));
 
-    app->zoom = 1;
+    app->values.zoom = 1;
     QVERIFY(app->OpenDocumentFile(a_));
     QCOMPARE(frame->CurrentMenu(), 129);
     QCOMPARE(MenuTitles(frame), (QStringList{"&File", "&Edit", "&View", "&Window", "&Help"}));
@@ -501,10 +508,10 @@ class AppTest : public QObject {
       return texts;
     };
     const QStringList file = entries(0);
-    QCOMPARE(file.mid(0, 8), (QStringList{"&Open...\tCtrl+O", "&Find...\tCtrl+F", "&Close", "&Save As...\tCtrl+S", "-",
-                                         "Page setup", "Print...\tCtrl+P", "-"}));
-    QVERIFY(file[8].startsWith("&1 "));
-    QCOMPARE(file.mid(9), (QStringList{"-", "E&xit\tCtrl+Q"}));
+    QCOMPARE(file.mid(0, 9), (QStringList{"&Open...\tCtrl+O", "&Find...\tCtrl+F", "&Close", "&Save As...\tCtrl+S", "-",
+                                         "Page setup", "Print...\tCtrl+P", "Send to &PACS...", "-"}));
+    QVERIFY(file[9].startsWith("&1 "));
+    QCOMPARE(file.mid(10), (QStringList{"-", "E&xit\tCtrl+Q"}));
     QCOMPARE(entries(1), QStringList{"&Copy\tCtrl+C"});
     QCOMPARE(entries(2), (QStringList{"&Toolbar", "&Status Bar", "-", "Options...", "-", "&Zoom (100%)\tCtrl+0",
                                       "&Fit to window", "Fit to &width", "Fit to &height", "-", "Zoom &In\tCtrl++",
@@ -530,6 +537,58 @@ class AppTest : public QObject {
     for (QAction* a : frame->ToolBar()->actions())
       bar.append(a->isSeparator() ? "-" : a->data().isValid() ? a->data().toString() : "zoom box");
     QCOMPARE(bar, (QStringList{"57601", "57604", "-", "57634", "-", "57607", "-", "32777", "-", "zoom box", "-", "57664"}));
+  }
+
+  void saveAsFileTypeDecidesTheExtension_data() {
+    QTest::addColumn<QString>("previous");
+    QTest::addColumn<QString>("chosen");  // empty: the type offered first
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("bitmap chosen after a report copy") << "kxr" << "Windows bitmap (*.bmp)" << "page" << "page.bmp";
+    QTest::newRow("report chosen after a bitmap") << "bmp" << "Holvard (*.kxr)" << "page" << "page.kxr";
+    QTest::newRow("PDF") << "kxr" << "PDF document (*.pdf)" << "page" << "page.pdf";
+    QTest::newRow("PNG") << "bmp" << "PNG image (*.png)" << "page" << "page.png";
+    QTest::newRow("all files add nothing") << "bmp" << "All Files (*)" << "page" << "page";
+    QTest::newRow("a typed extension stays") << "kxr" << "PNG image (*.png)" << "page.bmp" << "page.bmp";
+    QTest::newRow("the type offered first") << "png" << "" << "page" << "page.png";
+  }
+  void saveAsFileTypeDecidesTheExtension() {
+    QFETCH(QString, previous);
+    QFETCH(QString, chosen);
+    QFETCH(QString, typed);
+    QFETCH(QString, saved);
+    QTemporaryDir folder;
+    WriteTestFile(folder.filePath("nodot"), "a file without an extension");
+    auto app = Start();
+    SaveFileRequest request;
+    request.filters = SaveAsFilters(previous);
+    request.defaultSuffix = FilterSuffix(request.filters.first());
+    request.folder = folder.path();
+    bool listsDotless = false;
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      QVERIFY(dialog);
+      if (!chosen.isEmpty()) {
+        // As the user picks it from the file type box.
+        auto* types = dialog->findChild<QComboBox*>("fileTypeCombo");
+        QVERIFY(types);
+        types->setCurrentIndex(types->findText(chosen));
+        emit types->activated(types->currentIndex());
+      }
+      if (chosen.startsWith("All Files")) {
+        auto* list = dialog->findChild<QListView*>("listView");
+        QTRY_VERIFY(list->model()->rowCount(list->rootIndex()) > 0);
+        for (int r = 0; r < list->model()->rowCount(list->rootIndex()); ++r)
+          listsDotless |= list->model()->index(r, 0, list->rootIndex()).data().toString() == "nodot";
+      }
+      auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+      QVERIFY(name);
+      name->setText(typed);
+      QMetaObject::invokeMethod(dialog, "accept");
+    });
+    const QString path = app->CPelmoraApp::GetSaveFileName(request);
+    QCOMPARE(path, folder.filePath(saved));
+    if (chosen.startsWith("All Files")) QVERIFY(listsDotless);
   }
 
   void ctrlSOpensSaveAs() {
@@ -562,9 +621,9 @@ class AppTest : public QObject {
   void zoomBoxFollowsTheActiveWindow() {
     auto app = Start();
     CMainFrame* frame = app->MainFrame();
-    app->zoom = 1;
+    app->values.zoom = 1;
     QVERIFY(app->OpenDocumentFile(a_));
-    app->zoom = 3;
+    app->values.zoom = 3;
     QVERIFY(app->OpenDocumentFile(b_));
     const QList<QMdiSubWindow*> windows = frame->MdiArea()->subWindowList(QMdiArea::CreationOrder);
     auto view = [&](int i) { return static_cast<CPelmoraView*>(windows[i]->widget()); };
@@ -591,7 +650,7 @@ class AppTest : public QObject {
     emit frame->ZoomBox()->activated(zoom::ModeOfPercent(50));
     QCOMPARE(view(1)->ScrollSize(), QSize(1200, 1575));
     QCOMPARE(view(0)->ZoomMode(), 2);
-    QCOMPARE(app->zoom, 3);
+    QCOMPARE(app->values.zoom, 3);
   }
 
   void aboutAndExit() {

@@ -98,7 +98,7 @@ class FindTest : public QObject {
   std::unique_ptr<TestApp> Start() {
     auto app = std::make_unique<TestApp>();
     app->InitInstance({});
-    app->archive = archive_.path();
+    app->values.archive = archive_.path();
     app->MainFrame()->activateWindow();
     return app;
   }
@@ -194,7 +194,7 @@ class FindTest : public QObject {
     auto app = Start();
     CMainFrame* frame = app->MainFrame();
     // A report first, so that every report command was enabled once.
-    app->zoom = 1;
+    app->values.zoom = 1;
     QVERIFY(app->OpenDocumentFile(archive_.filePath(matching_.first())));
     AnswerCriteria(frame, "Cancel", QString());
     QVERIFY(frame->RouteCommand(cmd::Find));
@@ -270,7 +270,7 @@ class FindTest : public QObject {
     const QByteArray raw = QFile::encodeName(copy.path()) + "/caf\xe9 \x81.kxr";
     QCOMPARE(::rename(QFile::encodeName(copy.filePath("plain.kxr")).constData(), raw.constData()), 0);
     auto app = Start();
-    app->archive = copy.path();
+    app->values.archive = copy.path();
     FindSmith(*app);
     CViewResult& view = *app->searchResults->ResultView();
     QCOMPARE(view.rowCount(), 1);
@@ -286,7 +286,7 @@ class FindTest : public QObject {
     QTemporaryDir copy;
     for (const QString& f : matching_.mid(0, 3)) QVERIFY(QFile::copy(archive_.filePath(f), copy.filePath(f)));
     auto app = Start();
-    app->archive = copy.path();
+    app->values.archive = copy.path();
     CMainFrame* frame = app->MainFrame();
     FindSmith(*app);
     CViewResult& view = *app->searchResults->ResultView();
@@ -308,7 +308,7 @@ class FindTest : public QObject {
       if (w->windowTitle() != "Search results") w->close();
     ProcessDeletes();
     QCOMPARE(app->openReportCount, 0);
-    app->documents = 0;
+    app->values.documents = 0;
     app->messages.clear();
     frame->ActivateChild(app->DocManager()->FrameOf(&view));
     SelectRows(view, {0, 2});

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSettings>
@@ -14,7 +16,9 @@
 #include "app/settings.h"
 #include "app/shell_registration.h"
 #include "dialogs/about_box.h"
+#include "document/page_export.h"
 #include "dialogs/options_dialog.h"
+#include "exchange/pacs/dicom_converter.h"
 #include "frames/child_frame.h"
 #include "printing/page_setup.h"
 #include "printing/print_job.h"
@@ -23,7 +27,41 @@
 #include "search/result_view.h"
 #include "search/search_result_doc.h"
 
-CPelmoraApp::CPelmoraApp(CPelmoraDoc::RenderFunction render) : render_(render) {}
+namespace {
+
+// The Save As dialog where it is Qt's own: the file type chosen decides the
+// extension added to a name typed without one ("All Files" adds none). It is
+// added to the typed name before the dialog takes it, so that replacing an
+// existing file is confirmed under its whole name.
+class SaveAsFileDialog : public QFileDialog {
+ public:
+  SaveAsFileDialog(QWidget* parent, const QString& folder) : QFileDialog(parent, QString(), folder) {}
+
+  void accept() override {
+    auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    const QString suffix = FilterSuffix(selectedNameFilter());
+    setDefaultSuffix(suffix);  // whether or not the dialog told of the choice
+    if (name && !suffix.isEmpty()) {
+      const QString typed = name->text().trimmed();
+      const bool plainName = !typed.isEmpty() && !typed.contains(QLatin1Char('"'));
+      if (plainName && !QFileInfo(typed).fileName().contains(QLatin1Char('.')) &&
+          !QFileInfo(QDir(directory()).filePath(typed)).isDir())
+        name->setText(typed + QLatin1Char('.') + suffix);
+    }
+    QFileDialog::accept();
+  }
+};
+
+}  // namespace
+
+CPelmoraApp::CPelmoraApp(CPelmoraDoc::RenderFunction render) : render_(render) {
+  sendSetup.converter = [](const QString& kind) {
+    pelmora::exchange::DicomOptions options;
+    options.kind = kind == QLatin1String("pdf") ? pelmora::exchange::DicomKind::Pdf : pelmora::exchange::DicomKind::Image;
+    options.folders = pelmora::DefaultDataFolders();
+    return pelmora::exchange::MakeDicomConverter(options);
+  };
+}
 
 CPelmoraApp::~CPelmoraApp() {
   // Windows first: closing them releases their documents, which reach
@@ -57,6 +95,7 @@ bool CPelmoraApp::InitInstance(const QStringList& files) {
     if (OpenDocumentFile(file)) ++opened;
   if (!files.isEmpty() && opened == 0) {
     frame_->hide();
+    placed_ = false;  // a start that ends at once keeps the place stored before
     return false;
   }
   frame_->UpdateCmdUI();
@@ -87,6 +126,7 @@ void CPelmoraApp::PlaceMainWindow() {
     frame_->showMaximized();
   else
     frame_->show();
+  placed_ = true;
 }
 
 void CPelmoraApp::SaveMainWindowPlacement() const {
@@ -107,8 +147,8 @@ int CPelmoraApp::PrintFromCommandLine(const QString& report, const QString& pdf)
   const QImage page = doc.PageImage();
   QString error, warning;
   const bool printed = pdf.isEmpty()
-                           ? printing::RunPrintCommand(nullptr, page, *this, true, doc.Title(), &error, &warning)
-                           : printing::PrintToPdf(page, pdf, *this, &error, doc.Title(), &warning) == 0;
+                           ? printing::RunPrintCommand(nullptr, page, *PrintStore(), true, doc.Title(), &error, &warning)
+                           : printing::PrintToPdf(page, pdf, *PrintStore(), &error, doc.Title(), &warning) == 0;
   if (!printed) ShowMessage(error, MessageIcon::None);
   if (printed && !warning.isEmpty()) ShowMessage(QStringLiteral("warning: %1: %2").arg(report, warning), MessageIcon::None);
   doc.DeleteContents();
@@ -117,71 +157,44 @@ int CPelmoraApp::PrintFromCommandLine(const QString& report, const QString& pdf)
 
 void CPelmoraApp::ExitInstance() {
   SaveRecentFileList();
-  if (frame_ && frame_->isVisible()) SaveMainWindowPlacement();
+  // The frame is closed (hidden) by now when the user ended the program.
+  if (frame_ && placed_) SaveMainWindowPlacement();
   frame_.reset();
   docs_.reset();
 }
 
 void CPelmoraApp::LoadSettings() {
-  const settings::Values v = settings::Read(DefaultArchiveFolder());
-  archive = v.archive;
-  images = v.images;
-  previousExt = v.previousExt;
-  zoom = v.zoom;
-  colors = v.colors;
-  documents = v.documents;
-  pageLeft = v.pageLeft;
-  pageTop = v.pageTop;
-  pageRight = v.pageRight;
-  pageBottom = v.pageBottom;
-  printScaleX = v.printScaleX;
-  printScaleY = v.printScaleY;
+  values = settings::Read(DefaultArchiveFolder());
+  settingsFile_ = settings::OpenUserFile();
+  printStore_ = std::make_unique<printing::SettingsPrintStore>(*settingsFile_);
+}
+
+printing::PrintSettingsStore* CPelmoraApp::PrintStore() {
+  if (!printStore_) LoadSettings();
+  return printStore_.get();
 }
 
 void CPelmoraApp::SavePreviousExt(const QString& ext) {
-  previousExt = ext;
-  settings::Write(QStringLiteral("Previous Ext"), ext);
+  values.previousExt = ext;
+  settings::Write(settings::kPreviousExt, ext);
 }
 
-void CPelmoraApp::SavePrintScale(int x, int y) {
-  printScaleX = x;
-  printScaleY = y;
-  settings::Write(QStringLiteral("print.scalex"), x);
-  settings::Write(QStringLiteral("print.scaley"), y);
-}
-
-printing::PrintSettings CPelmoraApp::Settings() const {
-  printing::PrintSettings s;
-  s.marginLeft = pageLeft;
-  s.marginTop = pageTop;
-  s.marginRight = pageRight;
-  s.marginBottom = pageBottom;
-  s.scaleX = printScaleX;
-  s.scaleY = printScaleY;
-  return s;
-}
-
-void CPelmoraApp::SavePageMargins(int left, int top, int right, int bottom) {
-  pageLeft = left;
-  pageTop = top;
-  pageRight = right;
-  pageBottom = bottom;
-  settings::Write(QStringLiteral("page.left"), left);
-  settings::Write(QStringLiteral("page.top"), top);
-  settings::Write(QStringLiteral("page.bottom"), bottom);
-  settings::Write(QStringLiteral("page.right"), right);
-}
-
-void CPelmoraApp::OnFilePageSetup() { printing::RunPageSetup(DialogParent(), *this); }
+void CPelmoraApp::OnFilePageSetup() { printing::RunPageSetup(DialogParent(), *PrintStore()); }
 
 CSearchResultDoc* CPelmoraApp::CreateSearchResultsDocument(CViewResult* view) {
   auto* doc = new CSearchResultDoc(&searchResults);
-  docs_->AttachDocument(doc, view ? view : new CViewResult);
+  CViewResult* list = view ? view : new CViewResult;
+  docs_->AttachDocument(doc, list);
+  connect(list, &CViewResult::sendReports, this, &CPelmoraApp::OnSendToPacs);
   if (frame_) frame_->UpdateCmdUI();
   return doc;
 }
 
 void CPelmoraApp::OnFind() { RunFindCommand(*this); }
+
+void CPelmoraApp::OnSendToPacs(const QStringList& paths) { pacsui::RunSendCommand(*this, paths); }
+
+std::unique_ptr<QSettings> CPelmoraApp::OpenSendSettings() { return settings::OpenUserFile(); }
 
 CViewResult* CPelmoraApp::RaiseResultsWindow() {
   if (!searchResults || !frame_) return nullptr;
@@ -244,7 +257,7 @@ QStringList CPelmoraApp::GetOpenFileNames(const QStringList& filters, const QStr
 
 void CPelmoraApp::OnFileOpen() {
   const QStringList files = GetOpenFileNames(
-      {QStringLiteral("Patient Data files (*.kxr)"), QStringLiteral("All files (*)")}, archive);
+      {QStringLiteral("Patient Data files (*.kxr)"), QStringLiteral("All files (*)")}, values.archive);
   for (const QString& file : files) OpenDocumentFile(file);
 }
 
@@ -263,18 +276,18 @@ void CPelmoraApp::OnAppAbout() {
 
 void CPelmoraApp::OnOptions() {
   COptionsDialog dialog(DialogParent());
-  dialog.values = {archive, images, zoom, colors, documents};
+  dialog.values = {values.archive, values.images, values.zoom, values.colors, values.documents};
   if (RunOptionsDialog(dialog) != QDialog::Accepted) return;
-  archive = dialog.values.archive;
-  images = dialog.values.images;
-  zoom = dialog.values.zoom;
-  colors = dialog.values.colors;
-  documents = dialog.values.documents;
-  settings::Write(QStringLiteral("archive"), archive);
-  settings::Write(QStringLiteral("images"), images);
-  settings::Write(QStringLiteral("zoom"), zoom);
-  settings::Write(QStringLiteral("Number of colors"), colors);
-  settings::Write(QStringLiteral("Number of Documents"), documents);
+  values.archive = dialog.values.archive;
+  values.images = dialog.values.images;
+  values.zoom = dialog.values.zoom;
+  values.colors = dialog.values.colors;
+  values.documents = dialog.values.documents;
+  settings::Write(settings::kArchive, values.archive);
+  settings::Write(settings::kImages, values.images);
+  settings::Write(settings::kZoom, values.zoom);
+  settings::Write(settings::kColors, values.colors);
+  settings::Write(settings::kDocuments, values.documents);
 }
 
 void CPelmoraApp::ShowMessage(const QString& text, MessageIcon icon) {
@@ -288,11 +301,15 @@ void CPelmoraApp::ShowMessage(const QString& text, MessageIcon icon) {
 }
 
 QString CPelmoraApp::GetSaveFileName(const SaveFileRequest& request) {
-  QFileDialog dialog(DialogParent(), QString(), request.folder);
+  SaveAsFileDialog dialog(DialogParent(), request.folder);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
   dialog.setNameFilters(request.filters);
   dialog.setDefaultSuffix(request.defaultSuffix);
+  // A system's own dialog adds the default suffix itself: it follows the
+  // file type chosen.
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                   [&dialog](const QString& filter) { dialog.setDefaultSuffix(FilterSuffix(filter)); });
   dialog.setOption(QFileDialog::DontConfirmOverwrite, false);
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
   return dialog.selectedFiles().first();
@@ -321,6 +338,9 @@ bool CPelmoraApp::OnCmdMsg(int id) {
     case cmd::Options: OnOptions(); return true;
     case cmd::Find: OnFind(); return true;
     case cmd::FilePageSetup: OnFilePageSetup(); return true;
+    case cmd::FileSendToPacs:
+      if (frame_) OnSendToPacs(pacsui::SendTargets(frame_->ActiveView(), frame_->ActiveDocument()));
+      return true;
     case cmd::WindowNew: return frame_ && docs_->NewWindow(frame_->ActiveDocument());
     case cmd::AppExit:
       if (frame_) frame_->close();
@@ -339,6 +359,9 @@ bool CPelmoraApp::OnUpdateCmdUI(CCmdUI& ui) {
     case cmd::Find:
     case cmd::FilePageSetup:
     case cmd::AppExit: return true;
+    case cmd::FileSendToPacs:
+      ui.Enable(frame_ && !pacsui::SendTargets(frame_->ActiveView(), frame_->ActiveDocument()).isEmpty());
+      return true;
     case cmd::WindowNew: {
       // Further windows are for report documents only.
       const CDocument* doc = frame_ ? frame_->ActiveDocument() : nullptr;

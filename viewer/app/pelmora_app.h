@@ -4,14 +4,17 @@
 // report view active).
 #pragma once
 #include <QObject>
+#include <QSettings>
 #include <QStringList>
 #include <memory>
 
+#include "app/settings.h"
 #include "document/pelmora_doc.h"
 #include "document/viewer_host.h"
 #include "frames/main_frame.h"
 #include "search/find_command.h"
 #include "printing/print_settings.h"
+#include "send/send_command.h"
 
 class CDocManager;
 class COptionsDialog;
@@ -23,7 +26,7 @@ class CPelmoraApp : public QObject,
                     public CViewerHost,
                     public CFrameHost,
                     public FindHost,
-                    public printing::PrintSettingsStore {
+                    public pacsui::SendHost {
   Q_OBJECT
  public:
   // render defaults to the renderer's RenderPage.
@@ -44,7 +47,6 @@ class CPelmoraApp : public QObject,
 
   // Reads every setting, with its default, and clamps "zoom" to 0..3.
   void LoadSettings();
-  void SavePrintScale(int x, int y) override;
   // A new search results window: a CSearchResultDoc shown by view (a fresh
   // list when null) in a document window of its own. It is not an open
   // report; the caller titles it and keeps it in searchResults.
@@ -59,28 +61,31 @@ class CPelmoraApp : public QObject,
   // Wired by the archive search and by printing.
   void OnFind();
   void OnFilePageSetup();
+  // Send to PACS for paths (the active report, or the selected results).
+  void OnSendToPacs(const QStringList& paths);
 
   CMainFrame* MainFrame() const { return frame_.get(); }
   CDocManager* DocManager() const { return docs_.get(); }
 
-  // Settings members.
-  QString archive, images, previousExt;
-  int zoom = 0, colors = 1, documents = 1;
-  int pageLeft = 250, pageTop = 250, pageRight = 250, pageBottom = 250;
-  int printScaleX = 10000, printScaleY = 10000;
+  // The options as read at start and changed since; the print margins and
+  // scale are in the print store.
+  settings::Values values;
   // Run-time state.
   QString lastSearchName, lastSearchId, lastSearchDate;
   CSearchResultDoc* searchResults = nullptr;
   int openReportCount = 0;
+  // How Send to PACS converts and sends; tests change it.
+  pacsui::JobSetup sendSetup;
 
   // CViewerHost
-  int ColorMode() const override { return colors; }
-  int DocumentMode() const override { return documents; }
-  int ZoomSetting() const override { return zoom; }
-  QString SaveFolder() const override { return images; }
-  QString PreviousExt() const override { return previousExt; }
+  int ColorMode() const override { return values.colors; }
+  int DocumentMode() const override { return values.documents; }
+  int ZoomSetting() const override { return values.zoom; }
+  QString SaveFolder() const override { return values.images; }
+  QString PreviousExt() const override { return values.previousExt; }
   void SavePreviousExt(const QString& ext) override;
-  printing::PrintSettingsStore* PrintStore() override { return this; }
+  // The print margins and scale over the user's settings, read with the other settings.
+  printing::PrintSettingsStore* PrintStore() override;
   int& OpenReportCount() override { return openReportCount; }
   void ShowMessage(const QString& text, MessageIcon icon) override;
   QString GetSaveFileName(const SaveFileRequest& request) override;
@@ -93,7 +98,7 @@ class CPelmoraApp : public QObject,
   void AddResultsWindow(CViewResult* view, const QString& title) override;
   pelmora::SearchCriteria LastCriteria() const override;
   void SetLastCriteria(const pelmora::SearchCriteria& criteria) override;
-  QString ArchiveFolder() const override { return archive; }
+  QString ArchiveFolder() const override { return values.archive; }
   void OpenReport(const QString& path) override { OpenDocumentFile(path); }
 
   // CFrameHost
@@ -102,9 +107,9 @@ class CPelmoraApp : public QObject,
   bool OnCmdMsg(int id) override;
   bool OnUpdateCmdUI(CCmdUI& ui) override;
 
-  // PrintSettingsStore: the margin and print scale members.
-  printing::PrintSettings Settings() const override;
-  void SavePageMargins(int left, int top, int right, int bottom) override;
+  // SendHost (DialogParent as above)
+  std::unique_ptr<QSettings> OpenSendSettings() override;
+  pacsui::JobSetup SendSetup() const override { return sendSetup; }
 
   // The default archive folder of this platform.
   static QString DefaultArchiveFolder();
@@ -125,7 +130,10 @@ class CPelmoraApp : public QObject,
 
   CPelmoraDoc::RenderFunction render_;
   bool messagesToStderr_ = false;  // printing from the command line
+  bool placed_ = false;            // the main window was shown where it belongs
   QStringList recent_;
   std::unique_ptr<CMainFrame> frame_;
   std::unique_ptr<CDocManager> docs_;
+  std::unique_ptr<QSettings> settingsFile_;
+  std::unique_ptr<printing::SettingsPrintStore> printStore_;
 };

@@ -125,16 +125,20 @@ class DocumentTest : public QObject {
 
   void saveAsFilters_data() {
     QTest::addColumn<QString>("previous");
-    QTest::addColumn<QString>("first");
+    QTest::addColumn<QStringList>("filters");
     QTest::addColumn<QString>("suffix");
-    QTest::newRow("bmp") << "bmp" << "Windows bitmap (*.bmp)" << "bmp";
-    QTest::newRow("BMP is not bmp") << "BMP" << "Holvard (*.kxr)" << "kxr";
-    QTest::newRow("kxr (the default)") << "kxr" << "Holvard (*.kxr)" << "kxr";
-    QTest::newRow("empty") << "" << "Holvard (*.kxr)" << "kxr";
+    const QString kxr = "Holvard (*.kxr)", bmp = "Windows bitmap (*.bmp)", pdf = "PDF document (*.pdf)",
+                  png = "PNG image (*.png)", all = "All Files (*)";
+    QTest::newRow("bmp") << "bmp" << QStringList{bmp, kxr, pdf, png, all} << "bmp";
+    QTest::newRow("BMP is not bmp") << "BMP" << QStringList{kxr, bmp, pdf, png, all} << "kxr";
+    QTest::newRow("kxr (the default)") << "kxr" << QStringList{kxr, bmp, pdf, png, all} << "kxr";
+    QTest::newRow("pdf") << "pdf" << QStringList{pdf, kxr, bmp, png, all} << "pdf";
+    QTest::newRow("png") << "png" << QStringList{png, kxr, bmp, pdf, all} << "png";
+    QTest::newRow("empty") << "" << QStringList{kxr, bmp, pdf, png, all} << "kxr";
   }
   void saveAsFilters() {
     QFETCH(QString, previous);
-    QFETCH(QString, first);
+    QFETCH(QStringList, filters);
     QFETCH(QString, suffix);
     TestingHost host;
     host.previousExt = previous;
@@ -143,12 +147,48 @@ class DocumentTest : public QObject {
     QVERIFY(doc);
     doc->OnFileSaveAs();  // the dialog answers Cancel
     QCOMPARE(host.saveRequests.size(), 1);
-    QCOMPARE(host.saveRequests[0].filters.size(), 3);
-    QCOMPARE(host.saveRequests[0].filters[0], first);
-    QCOMPARE(host.saveRequests[0].filters[2], QString("All Files (*.*)"));
+    QCOMPARE(host.saveRequests[0].filters, filters);
     QCOMPARE(host.saveRequests[0].defaultSuffix, suffix);
     QCOMPARE(host.saveRequests[0].folder, QString("/some/images"));
     QCOMPARE(host.previousExt, previous);  // Cancel stores nothing
+    for (const QString& f : filters) QCOMPARE(FilterSuffix(f), f == filters.last() ? QString() : f.mid(f.size() - 4, 3));
+  }
+
+  void savePdfAndPngFiles_data() {
+    QTest::addColumn<int>("colorMode");
+    QTest::newRow("grey") << 0;
+    QTest::newRow("colour") << 1;
+  }
+  void savePdfAndPngFiles() {
+    QFETCH(int, colorMode);
+    TestingHost host;
+    host.colorMode = colorMode;
+    auto doc = Open(host);
+    QVERIFY(doc);
+    // PNG: the page's own pixels and palette.
+    const QString png = Path(QString("page%1.png").arg(colorMode));
+    doc->SaveAsTo(png);
+    QVERIFY(host.messages.isEmpty());
+    QCOMPARE(host.previousExt, QString("png"));
+    const QImage read(png);
+    QCOMPARE(read.size(), QSize(2400, 3150));
+    QCOMPARE(read.convertToFormat(QImage::Format_RGB32), doc->PageImage().convertToFormat(QImage::Format_RGB32));
+    // PDF: one page of 8 x 10.5 inches holding the page as one 2400 x 3150 image.
+    const QString pdf = Path(QString("page%1.pdf").arg(colorMode));
+    doc->SaveAsTo(pdf);
+    QVERIFY(host.messages.isEmpty());
+    QCOMPARE(host.previousExt, QString("pdf"));
+    QVERIFY(ReadAll(pdf).startsWith("%PDF-"));
+    if (QStandardPaths::findExecutable("pdfimages").isEmpty()) return;
+    QProcess images;
+    images.start("pdfimages", {"-list", pdf});
+    QVERIFY(images.waitForFinished(60000));
+    const QString list = QString::fromLatin1(images.readAllStandardOutput());
+    QVERIFY2(list.contains(QRegularExpression("\\b2400\\s+3150\\b")), qPrintable(list));
+    // A name ending otherwise (here ".PDF") still copies the report.
+    const QString copy = Path("copy.PDF");
+    doc->SaveAsTo(copy);
+    QCOMPARE(ReadAll(copy), ReadAll(reportPath_));
   }
 
   void saveBitmapFile_data() {

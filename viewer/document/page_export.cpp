@@ -1,5 +1,5 @@
-// Copy and Save As: the page to the clipboard, to a bitmap file, or the
-// report file copied byte for byte.
+// Copy and Save As: the page to the clipboard, to a bitmap, PDF or PNG
+// file, or the report file copied byte for byte.
 #include <QClipboard>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -8,6 +8,7 @@
 #include "document/page_export.h"
 #include "archive/local_name.h"
 #include "document/pelmora_doc.h"
+#include "exchange/pdf/pdf_document.h"
 #include "page/file_io.h"
 
 void CPelmoraDoc::OnEditCopy() {
@@ -21,12 +22,39 @@ void CPelmoraDoc::OnEditCopy() {
   QGuiApplication::clipboard()->setMimeData(data);  // the clipboard owns it now
 }
 
+namespace {
+
+// The file types of Save As, each with the extension its filter lists.
+struct SaveAsType {
+  const char* filter;
+  const char* ext;
+};
+constexpr SaveAsType kSaveAsTypes[] = {
+    {"Holvard (*.kxr)", "kxr"},
+    {"Windows bitmap (*.bmp)", "bmp"},
+    {"PDF document (*.pdf)", "pdf"},
+    {"PNG image (*.png)", "png"},
+};
+
+}  // namespace
+
 QStringList SaveAsFilters(const QString& previousExt) {
-  const QString bmp = QStringLiteral("Windows bitmap (*.bmp)");
-  const QString kxr = QStringLiteral("Holvard (*.kxr)");
-  const QString all = QStringLiteral("All Files (*.*)");
-  if (previousExt == QLatin1String("bmp")) return {bmp, kxr, all};
-  return {kxr, bmp, all};
+  QStringList filters;
+  for (const SaveAsType& t : kSaveAsTypes) {
+    const QString filter = QString::fromLatin1(t.filter);
+    if (previousExt == QLatin1String(t.ext))
+      filters.prepend(filter);
+    else
+      filters.append(filter);
+  }
+  filters.append(QStringLiteral("All Files (*)"));
+  return filters;
+}
+
+QString FilterSuffix(const QString& filter) {
+  for (const SaveAsType& t : kSaveAsTypes)
+    if (filter == QLatin1String(t.filter)) return QString::fromLatin1(t.ext);
+  return QString();
 }
 
 QString ExtensionOf(const QString& path) {
@@ -39,7 +67,7 @@ void CPelmoraDoc::OnFileSaveAs() {
   if (!loaded_) return;
   SaveFileRequest request;
   request.filters = SaveAsFilters(host_.PreviousExt());
-  request.defaultSuffix = host_.PreviousExt() == QLatin1String("bmp") ? QStringLiteral("bmp") : QStringLiteral("kxr");
+  request.defaultSuffix = FilterSuffix(request.filters.first());
   request.folder = host_.SaveFolder();
   const QString path = host_.GetSaveFileName(request);
   if (path.isEmpty()) return;
@@ -51,21 +79,45 @@ void CPelmoraDoc::SaveAsTo(const QString& path) {
   host_.SavePreviousExt(ext);  // kept whatever happens next
   if (ext == QLatin1String("bmp"))
     WriteBitmapFile(path);
+  else if (ext == QLatin1String("pdf"))
+    WritePdfFile(path);
+  else if (ext == QLatin1String("png"))
+    WritePngFile(path);
   else
     CopyReportFile(path);
 }
 
-// Both writers go through a temporary file beside the destination that
+// Every writer goes through a temporary file beside the destination that
 // replaces it only once complete (page::AtomicFile): a failed write leaves the
 // old file as it was and removes the partial one, and a destination that is
 // not a regular file (a FIFO, a device) is refused.
-void CPelmoraDoc::WriteBitmapFile(const QString& path) {
+void CPelmoraDoc::WritePageFile(const QString& path, const std::function<bool(const pelmora::page::ByteSink&)>& write) {
   pelmora::page::AtomicFile file(pelmora::EncodeLocalName(path).toStdString());
-  const bool ok = pixels_ != nullptr && file.Open().ok() &&
-                  pelmora::page::WriteBitmapFile(pixels_.get(), eightBit_, file.Sink()) && file.Commit().ok();
+  const bool ok = pixels_ != nullptr && file.Open().ok() && write(file.Sink()) && file.Commit().ok();
   if (!ok) {
     host_.ShowMessage(QStringLiteral("There was an error writing the file\n%1").arg(path), MessageIcon::Stop);
   }
+}
+
+void CPelmoraDoc::WriteBitmapFile(const QString& path) {
+  WritePageFile(path, [this](const pelmora::page::ByteSink& sink) {
+    return pelmora::page::WriteBitmapFile(pixels_.get(), eightBit_, sink);
+  });
+}
+
+void CPelmoraDoc::WritePdfFile(const QString& path) {
+  // The page on its own sheet, as pelmora-render -f pdf writes it.
+  const std::string title = pdfTitle_.empty() ? QFileInfo(PathName()).fileName().toStdString() : pdfTitle_;
+  WritePageFile(path, [this, &title](const pelmora::page::ByteSink& sink) {
+    return pelmora::exchange::WritePdf({{pixels_.get(), eightBit_, title, title}}, pelmora::exchange::Paper::Page, sink)
+        .ok();
+  });
+}
+
+void CPelmoraDoc::WritePngFile(const QString& path) {
+  WritePageFile(path, [this](const pelmora::page::ByteSink& sink) {
+    return pelmora::page::WritePagePng(pixels_.get(), eightBit_, sink).ok();
+  });
 }
 
 void CPelmoraDoc::CopyReportFile(const QString& path) {

@@ -6,9 +6,12 @@
 // The clipboard format of the packed page bitmap block.
 inline constexpr const char* kPackedBitmapMime = "application/x-pelmora-dib";
 
-// Save As filters: the bitmap filter first only when the last Save As chose
-// exactly "bmp".
+// Save As filters: the report copy, the bitmap, PDF and PNG types (the one
+// whose extension the last Save As chose, exactly, first), then all files.
 QStringList SaveAsFilters(const QString& previousExt);
+// The extension a filter's file type adds to a name typed without one;
+// empty for "All Files".
+QString FilterSuffix(const QString& filter);
 
 // The text after the last dot of the file name; empty without a dot.
 QString ExtensionOf(const QString& path);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "archive/head_texts.h"
+#include "exchange/report_info.h"
 #include "archive/local_name.h"
 #include "page/file_io.h"
 #include "pelmora/render.h"
@@ -83,6 +84,8 @@ bool CPelmoraDoc::OnOpenDocument(const QString& path) {
   // name is not UTF-8.
   if (!page::ReadReport(pelmora::EncodeLocalName(path).toStdString(), bytes)) return fail();
   patient_ = ReadPatient(bytes.data(), static_cast<qint64>(bytes.size()));
+  pelmora::exchange::ReportInfo info;
+  pdfTitle_ = pelmora::exchange::ReadReportInfo(bytes, info).ok() ? pelmora::exchange::DocumentTitle(info) : std::string();
 
   const bool eight = host_.ColorMode() != 0;
   info_ = page::MakePageBitmapInfo(eight);

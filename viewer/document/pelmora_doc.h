@@ -7,7 +7,9 @@
 #include <QList>
 #include <QRect>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "archive/head_texts.h"
 #include "document/document.h"
@@ -62,7 +64,12 @@ class CPelmoraDoc : public CDocument {
   bool OnUpdateCmdUI(CCmdUI& ui) override;
 
  private:
+  // Writes the page through write into a temporary file that replaces path
+  // once complete; a failure shows its message and leaves path as it was.
+  void WritePageFile(const QString& path, const std::function<bool(const pelmora::page::ByteSink&)>& write);
   void WriteBitmapFile(const QString& path);
+  void WritePdfFile(const QString& path);
+  void WritePngFile(const QString& path);
   void CopyReportFile(const QString& path);
   QVector<QRgb> ColorTable() const;
 
@@ -78,6 +85,7 @@ class CPelmoraDoc : public CDocument {
   pelmora::page::PageBitmapInfo info_{};
   bool eightBit_ = false;
   pelmora::HeadTexts patient_;
+  std::string pdfTitle_;  // "<patient name> - <exam date>", UTF-8
   bool counted_ = false;  // raised OpenReportCount, lowers it when released
   int displayBuilds_ = 0;
 };

@@ -310,8 +310,13 @@ void CMainFrame::UpdatePatientPane() {
     patient_->clear();
     return;
   }
+  // Name, ID and exam date, each that the report holds.
   const pelmora::HeadTexts& p = report->Patient();
-  patient_->setText(QStringLiteral("%1    ID: %2    Exam date: %3").arg(p.name, p.id, p.date));
+  QStringList parts;
+  if (!p.name.trimmed().isEmpty()) parts << p.name.trimmed();
+  if (!p.id.trimmed().isEmpty()) parts << QStringLiteral("ID: %1").arg(p.id.trimmed());
+  if (!p.date.trimmed().isEmpty()) parts << QStringLiteral("Exam date: %1").arg(p.date.trimmed());
+  patient_->setText(parts.join(QStringLiteral("    ")));
 }
 
 void CMainFrame::UpdateTitle() {

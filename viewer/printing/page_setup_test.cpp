@@ -24,8 +24,8 @@ class RecordingStore : public SettingsPrintStore {
   QStringList written;
 
  protected:
-  void Write(const QString& key, int value) override {
-    written << QStringLiteral("%1=%2").arg(key).arg(value);
+  void Write(const settings::IntKey& key, int value) override {
+    written << QStringLiteral("%1=%2").arg(QLatin1String(key.name)).arg(value);
     SettingsPrintStore::Write(key, value);
   }
 };

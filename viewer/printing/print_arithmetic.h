@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "page/page_files.h"
+#include "settings/settings_schema.h"
 
 namespace printing {
 
@@ -42,7 +43,8 @@ struct PaperGeometry {
 
 // Page margins in thousandths of an inch.
 struct Margins {
-  int left = 250, top = 250, right = 250, bottom = 250;
+  int left = settings::kPageLeft.fallback, top = settings::kPageTop.fallback;
+  int right = settings::kPageRight.fallback, bottom = settings::kPageBottom.fallback;
 };
 
 // How far the printed page reaches past the right and the bottom of where it

@@ -4,29 +4,13 @@
 
 namespace printing {
 
-std::unique_ptr<QSettings> OpenUserSettings() {
-  return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Holvard"),
-                                     QStringLiteral("Pelmora"));
-}
-
-namespace {
-
-int ReadInt(const QSettings& s, const char* key, int fallback) {
-  bool ok = false;
-  const int v = s.value(QStringLiteral("options/") + QLatin1String(key)).toInt(&ok);
-  return ok ? v : fallback;
-}
-
-}  // namespace
-
-SettingsPrintStore::SettingsPrintStore(QSettings& settings) : settings_(settings) {
-  const PrintSettings d;
-  values_.marginLeft = ReadInt(settings, "page.left", d.marginLeft);
-  values_.marginTop = ReadInt(settings, "page.top", d.marginTop);
-  values_.marginRight = ReadInt(settings, "page.right", d.marginRight);
-  values_.marginBottom = ReadInt(settings, "page.bottom", d.marginBottom);
-  values_.scaleX = ReadInt(settings, "print.scalex", d.scaleX);
-  values_.scaleY = ReadInt(settings, "print.scaley", d.scaleY);
+SettingsPrintStore::SettingsPrintStore(QSettings& settings) : store_(settings) {
+  values_.marginLeft = store_.Read(settings::kPageLeft);
+  values_.marginTop = store_.Read(settings::kPageTop);
+  values_.marginRight = store_.Read(settings::kPageRight);
+  values_.marginBottom = store_.Read(settings::kPageBottom);
+  values_.scaleX = store_.Read(settings::kPrintScaleX);
+  values_.scaleY = store_.Read(settings::kPrintScaleY);
 }
 
 void SettingsPrintStore::SavePageMargins(int left, int top, int right, int bottom) {
@@ -34,21 +18,19 @@ void SettingsPrintStore::SavePageMargins(int left, int top, int right, int botto
   values_.marginTop = top;
   values_.marginRight = right;
   values_.marginBottom = bottom;
-  Write(QStringLiteral("page.left"), left);
-  Write(QStringLiteral("page.top"), top);
-  Write(QStringLiteral("page.bottom"), bottom);
-  Write(QStringLiteral("page.right"), right);
+  Write(settings::kPageLeft, left);
+  Write(settings::kPageTop, top);
+  Write(settings::kPageBottom, bottom);
+  Write(settings::kPageRight, right);
 }
 
 void SettingsPrintStore::SavePrintScale(int x, int y) {
   values_.scaleX = x;
   values_.scaleY = y;
-  Write(QStringLiteral("print.scalex"), x);
-  Write(QStringLiteral("print.scaley"), y);
+  Write(settings::kPrintScaleX, x);
+  Write(settings::kPrintScaleY, y);
 }
 
-void SettingsPrintStore::Write(const QString& key, int value) {
-  settings_.setValue(QStringLiteral("options/") + key, value);
-}
+void SettingsPrintStore::Write(const settings::IntKey& key, int value) { store_.Write(key, value); }
 
 }  // namespace printing

@@ -6,13 +6,17 @@
 #include <QString>
 #include <memory>
 
+#include "settings/settings_schema.h"
+#include "settings/settings_store.h"
+
 class QSettings;
 
 namespace printing {
 
 struct PrintSettings {
-  int marginLeft = 250, marginTop = 250, marginRight = 250, marginBottom = 250;
-  int scaleX = 10000, scaleY = 10000;
+  int marginLeft = settings::kPageLeft.fallback, marginTop = settings::kPageTop.fallback;
+  int marginRight = settings::kPageRight.fallback, marginBottom = settings::kPageBottom.fallback;
+  int scaleX = settings::kPrintScaleX.fallback, scaleY = settings::kPrintScaleY.fallback;
 };
 
 class PrintSettingsStore {
@@ -26,13 +30,9 @@ class PrintSettingsStore {
   virtual void SavePrintScale(int x, int y) = 0;
 };
 
-// The user's settings store of this program (company "Holvard",
-// application "Pelmora").
-std::unique_ptr<QSettings> OpenUserSettings();
-
-// A store over the group "options" of a settings object: read once when
-// made, then each change kept and written at once. A value that cannot be
-// read as a number gives its default; a failed write is ignored.
+// The print settings over a settings file (the user's in the program, a file
+// of its own in tests): read once when made, then each change kept and
+// written at once through settings::Store.
 class SettingsPrintStore : public PrintSettingsStore {
  public:
   explicit SettingsPrintStore(QSettings& settings);
@@ -41,10 +41,10 @@ class SettingsPrintStore : public PrintSettingsStore {
   void SavePrintScale(int x, int y) override;
 
  protected:
-  virtual void Write(const QString& key, int value);
+  virtual void Write(const settings::IntKey& key, int value);
 
  private:
-  QSettings& settings_;
+  settings::Store store_;
   PrintSettings values_;
 };
 

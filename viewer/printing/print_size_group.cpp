@@ -80,7 +80,10 @@ PrintSizeGroup::PrintSizeGroup(QWidget* parent) : QGroupBox(tr("Print size"), pa
   fitLine_ = new QLabel(this);
   fitLine_->setObjectName(QStringLiteral("fitLine"));
   fitLine_->setWordWrap(true);
-  fitLine_->hide();
+  // Room for the sentence on two lines, so that the tab keeps its height
+  // whether the line shows or not.
+  fitLine_->setMinimumHeight(2 * fitLine_->fontMetrics().lineSpacing() + 2);
+  fitLine_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   grid->addWidget(fitLine_, 3, 0, 1, 6);
   fitButton_ = new QPushButton(tr("&Fit to paper"), this);
   fitButton_->setObjectName(QStringLiteral("fitToPaper"));
@@ -102,13 +105,7 @@ void PrintSizeGroup::UpdateFit() {
   const PaperFit fit = paper_.width > 0 ? CheckPaperFit(pageWidth_, pageHeight_, ScaleX(), ScaleY(), margins_, paper_)
                                         : PaperFit{};
   fitButton_->setEnabled(paper_.width > 0 && FitToPaperScale(pageWidth_, pageHeight_, margins_, paper_, 20000) > 0);
-  if (fit.Fits()) {
-    fitLine_->clear();
-    fitLine_->hide();
-    return;
-  }
-  fitLine_->setText(PaperFitText(fit, paperName_));
-  fitLine_->show();
+  fitLine_->setText(PaperFitText(fit, paperName_));  // empty when it fits
 }
 
 void PrintSizeGroup::FitToPaper() {

@@ -13,6 +13,7 @@ constexpr int Find = 32777;           // "&Find..."
 constexpr int ZoomIn = 32780;         // "Zoom &In": one zoom step up
 constexpr int ZoomOut = 32781;        // "Zoom &Out": one zoom step down
 constexpr int WindowClose = 32782;    // "C&lose Window": the active document window
+constexpr int FileSendToPacs = 32790; // "Send to &PACS...": the active report or the selected results
 constexpr int FileOpen = 57601;
 constexpr int FileClose = 57602;
 constexpr int FileSaveAs = 57604;

@@ -1,7 +1,9 @@
 #include "search/result_view.h"
 
 #include <QHeaderView>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 
 using pelmora::kResultColumns;
@@ -174,13 +176,31 @@ void CViewResult::OnHeaderClick(int column, int button) {
     header->setSortIndicator(sortState_.column, sortState_.ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
 }
 
-void CViewResult::OpenSelectedResults() {
+QStringList CViewResult::SelectedPaths() const {
   QStringList paths;
   const QItemSelectionModel* selection = selectionModel();
   for (int r = 0; r < rowCount(); ++r) {
     if (selection->isSelected(model()->index(r, 0))) paths << RowPath(r);
   }
+  return paths;
+}
+
+void CViewResult::OpenSelectedResults() {
+  const QStringList paths = SelectedPaths();
   if (!paths.isEmpty()) emit openReports(paths);
+}
+
+void CViewResult::contextMenuEvent(QContextMenuEvent* event) {
+  // A click on an unselected row selects it first, as in a file manager.
+  const QModelIndex at = indexAt(viewport()->mapFromGlobal(event->globalPos()));
+  if (at.isValid() && !selectionModel()->isSelected(at)) selectRow(at.row());
+  const QStringList paths = SelectedPaths();
+  if (paths.isEmpty()) return;
+  QMenu menu(this);
+  connect(menu.addAction(QStringLiteral("&Open")), &QAction::triggered, this, [this] { OpenSelectedResults(); });
+  connect(menu.addAction(QStringLiteral("Send to &PACS...")), &QAction::triggered, this,
+          [this, paths] { emit sendReports(paths); });
+  menu.exec(event->globalPos());
 }
 
 void CViewResult::keyPressEvent(QKeyEvent* event) {

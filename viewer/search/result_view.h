@@ -1,6 +1,7 @@
 // The results list of the archive search: one row per matching report, with
 // the columns File, Name, Id, Date and the hidden date sort key. Header clicks
-// sort it; Enter and double-click open the selected reports.
+// sort it; Enter and double-click open the selected reports; the context
+// menu opens them or sends them to a PACS.
 #pragma once
 #include <QStringList>
 #include <QFont>
@@ -41,16 +42,22 @@ class CViewResult : public QTableWidget {
   bool SortByColumn(int column, bool ascending, int low, int high);
   const pelmora::SortState& SortState() const { return sortState_; }
 
+  // The paths of the selected rows, top to bottom.
+  QStringList SelectedPaths() const;
   // Emits openReports with the paths of the selected rows, top to bottom;
   // nothing when no row is selected.
   void OpenSelectedResults();
 
  signals:
   void openReports(const QStringList& paths);
+  // The context menu's Send to PACS, with the selected rows' paths.
+  void sendReports(const QStringList& paths);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
   void mouseDoubleClickEvent(QMouseEvent* event) override;
+  // Open and Send to PACS for the selected rows.
+  void contextMenuEvent(QContextMenuEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

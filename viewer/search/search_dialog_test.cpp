@@ -65,7 +65,9 @@ void SearchDialogTest::exchangesTheCriteria() {
   bool nameHadFocus = false;
   QString shownId;
   WhenModal<CSearchDlg>(&dialog, [&](CSearchDlg* d) {
-    nameHadFocus = QApplication::focusWidget() == d->findChild<QLineEdit*>("edit1018");
+    // The focus arrives with the window's activation, which a busy machine delays.
+    auto* name = d->findChild<QLineEdit*>("edit1018");
+    nameHadFocus = QTest::qWaitFor([name] { return QApplication::focusWidget() == name; });
     shownId = d->findChild<QLineEdit*>("edit1019")->text();
     Type(d, "edit1018", typedName);
     ClickButton(d, button);

@@ -1,0 +1,149 @@
+// pelmora-send: takes stock of reports, converts each to a DICOM object,
+// sends it to a PACS and verifies that the PACS holds it, with a journal
+// that lets a rerun finish an interrupted job.
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/send/send_options.h"
+#include "cli/send/send_progress.h"
+#include "cli/send/stock.h"
+#include "exchange/pacs/dicom_converter.h"
+#include "exchange/pacs/send_job.h"
+#include "exchange/pacs/send_journal.h"
+
+namespace {
+
+using namespace pelmora;
+
+constexpr int kExitOk = 0, kExitFailed = 1, kExitUsage = 2;
+
+std::atomic<bool> gStop{false};
+
+// Ctrl+C or a termination request: the workers finish their step, the
+// journal stays whole, the summary is printed. A second Ctrl+C ends the
+// program at once (the journal is safe then too).
+void OnStopSignal(int) { gStop.store(true); }
+
+void CatchStopSignals() {
+  struct sigaction action{};
+  action.sa_handler = OnStopSignal;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+std::string Bytes(int64_t n) {
+  char text[32];
+  if (n >= 10 << 20) std::snprintf(text, sizeof text, "%.1f MB", double(n) / 1e6);
+  else if (n >= 10 << 10) std::snprintf(text, sizeof text, "%.1f kB", double(n) / 1e3);
+  else std::snprintf(text, sizeof text, "%lld bytes", static_cast<long long>(n));
+  return text;
+}
+
+int Usage(const std::string& message) {
+  std::fprintf(stderr, "pelmora-send: %s\n%s", message.c_str(), cli::kSendUsageLine);
+  return kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const cli::ParsedSendOptions parsed = cli::ParseSendOptions(std::vector<std::string>(argv + 1, argv + argc));
+  const cli::SendOptions& o = parsed.options;
+  if (!parsed.error.empty()) return Usage(parsed.error);
+  if (o.help) {
+    std::fputs(cli::kSendUsageLine, stdout);
+    std::fputs("\n", stdout);
+    std::fputs(cli::kSendHelpText, stdout);
+    return kExitOk;
+  }
+  if (o.version) {
+    std::printf("pelmora-send %s\n", PELMORA_VERSION);
+    return kExitOk;
+  }
+
+  exchange::DicomOptions dicom;
+  dicom.kind = o.pdf ? exchange::DicomKind::Pdf : exchange::DicomKind::Image;
+  dicom.accession = o.accession;
+  dicom.institution = o.institution;
+  dicom.studyDescription = o.studyDescription;
+  dicom.folders = DefaultDataFolders();
+  if (Status s = exchange::CheckDicomOptions(dicom); !s.ok()) return Usage(s.reason());
+
+  cli::Stock stock;
+  if (Status s = cli::TakeStock(o.inputs, o.recursive, stock); !s.ok()) {
+    std::fprintf(stderr, "pelmora-send: %s\n", s.reason().c_str());
+    return kExitFailed;
+  }
+  int64_t total = 0;
+  for (const cli::StockEntry& e : stock.reports) {
+    total += e.size;
+    if (!o.quiet)
+      std::printf("%s\t%lld\t%s\t%s\t%s\n", e.path.c_str(), static_cast<long long>(e.size), e.name.c_str(),
+                  e.id.c_str(), e.date.c_str());
+  }
+  std::fflush(stdout);
+  std::fprintf(stderr, "pelmora-send: %zu reports found (%s)", stock.reports.size(), Bytes(total).c_str());
+  if (stock.otherFiles) std::fprintf(stderr, "; %d other files left out", stock.otherFiles);
+  std::fputs("\n", stderr);
+  for (const std::string& folder : stock.skippedFolders)
+    std::fprintf(stderr, "pelmora-send: %s: cannot be listed, left out\n", folder.c_str());
+
+  // The journal first: when it cannot be written, nothing is sent.
+  const std::string journalPath = o.journal.empty() ? exchange::DefaultJournalPath() : o.journal;
+  exchange::SendJournal journal;
+  if (Status s = journal.Open(journalPath); !s.ok()) {
+    std::fprintf(stderr, "pelmora-send: %s; nothing was sent\n", s.reason().c_str());
+    return kExitFailed;
+  }
+
+  exchange::SendJobOptions job;
+  job.address.host = o.host;
+  job.address.port = o.port;
+  job.address.calledAet = o.calledAet;
+  job.address.callingAet = o.callingAet;
+  job.address.timeoutSeconds = o.timeout;
+  job.address.tls = {o.tls, o.ca, o.cert, o.key};
+  job.kind = exchange::DicomKindName(dicom.kind);
+  job.convert = exchange::MakeDicomConverter(dicom);
+  job.associations = o.associations;
+  job.retries = o.retries;
+  job.retryWaitSeconds = o.retryWait;
+  job.stop = &gStop;
+
+  std::vector<std::string> paths;
+  for (const cli::StockEntry& e : stock.reports) paths.push_back(e.path);
+  exchange::PrepareProcessForNetwork();
+  CatchStopSignals();
+  cli::SendProgress progress(paths.size(), !o.quiet && paths.size() > 0 && ::isatty(STDERR_FILENO));
+  const exchange::SendSummary summary =
+      exchange::RunSendJob(paths, journal, job, [&](size_t, const exchange::ReportResult& r) {
+        progress.Done(r.outcome == exchange::SendOutcome::kSentAndVerified, r.outcome == exchange::SendOutcome::kFailed);
+      });
+  progress.End();
+
+  for (size_t i = 0; i < paths.size(); ++i)
+    for (const std::string& warning : summary.results[i].warnings)
+      std::fprintf(stderr, "pelmora-send: %s: %s\n", paths[i].c_str(), warning.c_str());
+  std::fprintf(stderr, "pelmora-send: found %zu, already verified %zu, sent and verified %zu", paths.size(),
+               summary.alreadyVerified, summary.sentAndVerified);
+  if (summary.changed) std::fprintf(stderr, " (%zu changed since they were sent)", summary.changed);
+  std::fprintf(stderr, ", failed %zu", summary.failed);
+  if (summary.notAttempted) std::fprintf(stderr, ", not sent %zu", summary.notAttempted);
+  std::fputs("\n", stderr);
+  for (size_t i = 0; i < paths.size(); ++i) {
+    const exchange::ReportResult& r = summary.results[i];
+    if (r.outcome == exchange::SendOutcome::kFailed || r.outcome == exchange::SendOutcome::kNotAttempted)
+      std::fprintf(stderr, "pelmora-send: %s: %s\n", paths[i].c_str(), r.reason.c_str());
+  }
+  if (!summary.fatal.empty()) std::fprintf(stderr, "pelmora-send: stopped: %s\n", summary.fatal.c_str());
+  else if (summary.interrupted) std::fprintf(stderr, "pelmora-send: interrupted; run it again to finish\n");
+  std::fprintf(stderr, "pelmora-send: journal %s\n", journalPath.c_str());
+  return summary.failed == 0 && summary.notAttempted == 0 ? kExitOk : kExitFailed;
+}

@@ -1,0 +1,38 @@
+// The command line of pelmora-send.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace pelmora::cli {
+
+struct SendOptions {
+  std::string host;
+  int port = 0;
+  std::string calledAet;
+  std::string callingAet = "PELMORA";
+  bool pdf = false;  // --dicom pdf: Encapsulated PDF instead of the page image
+  bool recursive = false;
+  int associations = 1;
+  std::string journal;  // empty: the default place
+  bool tls = false;
+  std::string ca, cert, key;
+  int retries = 5;
+  double retryWait = 2.0;  // seconds before the first retry, doubled for each further one
+  int timeout = 30;        // seconds
+  std::string accession, institution, studyDescription;
+  bool quiet = false;
+  bool help = false, version = false;
+  std::vector<std::string> inputs;  // folders and reports
+};
+
+struct ParsedSendOptions {
+  SendOptions options;
+  std::string error;  // not empty: a usage error
+};
+
+ParsedSendOptions ParseSendOptions(const std::vector<std::string>& args);  // without the program name
+
+extern const char kSendUsageLine[];
+extern const char kSendHelpText[];
+
+}  // namespace pelmora::cli

@@ -1,0 +1,242 @@
+// pelmora-send as a clinic's IT runs it, against a real Orthanc: the samples
+// arrive once each with the right patient and the exact page; a generated
+// archive survives the sender being killed half-way; bad set-ups are named
+// before anything is sent.
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "dcmtk/config/osconfig.h"
+#include "dcmtk/dcmdata/dcdeftag.h"
+#include "dcmtk/dcmdata/dcfilefo.h"
+#include "dcmtk/dcmdata/dcistrmb.h"
+#include "dcmtk/dcmdata/dcrledrg.h"
+#include "page/file_io.h"
+#include "pelmora/render.h"
+#include "support/archive_maker.h"
+#include "tests/send/orthanc_server.h"
+
+namespace pelmora::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Held {
+  std::string id, name, patientId, studyDate, photometric;
+  std::vector<uint8_t> pixels;  // decoded, top-down rows
+};
+
+class SendCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("pelmora-send-cli-" + std::to_string(::getpid()) + "-" +
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(folder_);
+    fs::create_directories(folder_);
+    server_ = std::make_unique<OrthancServer>((folder_ / "pacs").string());
+    std::string error;
+    ASSERT_TRUE(server_->Start(error)) << error;
+    DcmRLEDecoderRegistration::registerCodecs();
+  }
+  void TearDown() override {
+    server_.reset();
+    fs::remove_all(folder_);
+  }
+
+  std::vector<std::string> Command(std::vector<std::string> more) {
+    std::vector<std::string> args{PELMORA_SEND_PATH,
+                                  "--host", "127.0.0.1", "--port", std::to_string(server_->DicomPort()),
+                                  "--called-aet", OrthancServer::kAet, "--journal", (folder_ / "journal.sqlite").string(),
+                                  "--retries", "1", "--retry-wait", "0.1"};
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  }
+
+  // Every instance the server holds, by SOP Instance UID; with pixels when asked.
+  std::map<std::string, Held> Holdings(bool pixels) {
+    std::map<std::string, Held> held;
+    std::string body;
+    EXPECT_TRUE(server_->Get("/instances", body));
+    const QJsonDocument list = QJsonDocument::fromJson(QByteArray::fromStdString(body));
+    for (const auto& value : list.array()) {
+      Held h;
+      h.id = value.toString().toStdString();
+      EXPECT_TRUE(server_->Get("/instances/" + h.id + "/simplified-tags", body));
+      const QJsonObject tags = QJsonDocument::fromJson(QByteArray::fromStdString(body)).object();
+      h.name = tags["PatientName"].toString().toStdString();
+      h.patientId = tags["PatientID"].toString().toStdString();
+      h.studyDate = tags["StudyDate"].toString().toStdString();
+      h.photometric = tags["PhotometricInterpretation"].toString().toStdString();
+      if (pixels) {
+        EXPECT_TRUE(server_->Get("/instances/" + h.id + "/file", body));
+        DcmInputBufferStream in;
+        in.setBuffer(body.data(), offile_off_t(body.size()));
+        in.setEos();
+        DcmFileFormat format;
+        format.transferInit();
+        EXPECT_TRUE(format.read(in).good());
+        format.transferEnd();
+        DcmDataset* d = format.getDataset();
+        EXPECT_TRUE(d->chooseRepresentation(EXS_LittleEndianExplicit, nullptr).good());
+        const Uint8* data = nullptr;
+        unsigned long count = 0;
+        if (d->findAndGetUint8Array(DCM_PixelData, data, &count).good()) h.pixels.assign(data, data + count);
+      }
+      held[tags["SOPInstanceUID"].toString().toStdString()] = std::move(h);
+    }
+    return held;
+  }
+
+  fs::path folder_;
+  std::unique_ptr<OrthancServer> server_;
+};
+
+// The colour page as the renderer makes it, rows top-down.
+std::vector<uint8_t> PageTopDown(const std::string& report) {
+  std::vector<uint8_t> bytes, raster(size_t(kPageWidth) * kPageHeight);
+  const Status read = page::ReadReport(report, bytes);
+  EXPECT_TRUE(read.ok()) << read.reason();
+  EXPECT_EQ(RenderPage(raster.data(), bytes.data(), uint32_t(bytes.size()), 1), kStatusOk);
+  std::vector<uint8_t> page(raster.size());
+  for (int y = 0; y < kPageHeight; ++y)
+    std::copy_n(raster.begin() + ptrdiff_t(size_t(kPageHeight - 1 - y) * kPageWidth), kPageWidth,
+                page.begin() + ptrdiff_t(size_t(y) * kPageWidth));
+  return page;
+}
+
+TEST_F(SendCommandTest, SamplesArriveOnceWithTheirPatientAndTheExactPage) {
+  std::string out, err;
+  ASSERT_EQ(RunProgram(Command({PELMORA_SAMPLES_DIR}), &out, &err), 0) << err;
+  std::vector<std::string> samples;
+  for (const auto& e : fs::directory_iterator(PELMORA_SAMPLES_DIR))
+    if (e.path().extension() == ".kxr") samples.push_back(e.path().string());
+  EXPECT_NE(err.find("sent and verified " + std::to_string(samples.size())), std::string::npos) << err;
+  for (const std::string& s : samples) EXPECT_NE(out.find(fs::canonical(s).string() + "\t"), std::string::npos) << s;
+
+  const std::map<std::string, Held> held = Holdings(true);
+  ASSERT_EQ(held.size(), samples.size());
+  EXPECT_EQ(server_->Received().size(), samples.size());
+  std::vector<std::vector<uint8_t>> pages;
+  for (const std::string& s : samples) pages.push_back(PageTopDown(s));
+  for (const auto& [uid, h] : held) {
+    SCOPED_TRACE(uid);
+    EXPECT_EQ(h.photometric, "PALETTE COLOR");
+    EXPECT_EQ(std::count(pages.begin(), pages.end(), h.pixels), 1);  // exactly one sample's page
+  }
+  const auto arterial = std::find_if(held.begin(), held.end(), [&](const auto& p) {
+    return p.second.pixels == PageTopDown(std::string(PELMORA_SAMPLES_DIR) + "/arterial.kxr");
+  });
+  ASSERT_NE(arterial, held.end());
+  EXPECT_FALSE(arterial->second.name.empty());
+
+  // A rerun finds them verified and sends nothing.
+  ASSERT_EQ(RunProgram(Command({"-q", PELMORA_SAMPLES_DIR}), &out, &err), 0) << err;
+  EXPECT_NE(err.find("already verified " + std::to_string(samples.size())), std::string::npos) << err;
+  EXPECT_EQ(server_->Received().size(), samples.size());
+}
+
+// "Last, First" becomes "Last^First"; other names stand as written.
+std::string DicomName(const std::string& name) {
+  const auto comma = name.find(", ");
+  return comma == std::string::npos ? name : name.substr(0, comma) + "^" + name.substr(comma + 2);
+}
+
+TEST_F(SendCommandTest, ArchiveSurvivesTheSenderKilledHalfWay) {
+  ArchiveOptions a;
+  a.count = 200;
+  a.fullReports = true;
+  const std::string archive = (folder_ / "archive").string();
+  const std::vector<ArchiveEntry> entries = MakeArchive(archive + "/sub", a);
+
+  // Interrupted with Ctrl+C once, killed outright the second time.
+  const std::string log = (folder_ / "sender.log").string();
+  for (const auto& [signal, after] : {std::pair{SIGINT, size_t(30)}, std::pair{SIGKILL, size_t(100)}}) {
+    const pid_t sender = ::fork();
+    if (sender == 0) {
+      const std::vector<std::string> args = Command({"-q", "-j", "4", "--recursive", archive});
+      std::vector<char*> argv;
+      for (const std::string& s : args) argv.push_back(const_cast<char*>(s.c_str()));
+      argv.push_back(nullptr);
+      if (!::freopen(log.c_str(), "w", stderr) || !::freopen("/dev/null", "w", stdout)) ::_exit(126);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    while (server_->Received().size() < after) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ::kill(sender, signal);
+    int status = 0;
+    ::waitpid(sender, &status, 0);
+    if (signal == SIGINT) {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+      std::string text;
+      RunProgram({"/bin/cat", log}, &text);
+      EXPECT_NE(text.find("interrupted; run it again to finish"), std::string::npos) << text;
+    }
+  }
+  ASSERT_LT(server_->Received().size(), entries.size());
+
+  std::string err;
+  ASSERT_EQ(RunProgram(Command({"-q", "-j", "4", "--recursive", archive}), nullptr, &err), 0) << err;
+  std::map<std::string, int> received;
+  for (const std::string& uid : server_->Received()) ++received[uid];
+  EXPECT_EQ(received.size(), entries.size());
+  for (const auto& [uid, count] : received) EXPECT_EQ(count, 1) << uid;
+
+  std::map<std::string, const ArchiveEntry*> byId;
+  for (const ArchiveEntry& e : entries) byId[e.id] = &e;
+  const std::map<std::string, Held> held = Holdings(false);
+  ASSERT_EQ(held.size(), entries.size());
+  for (const auto& [uid, h] : held) {
+    ASSERT_TRUE(byId.count(h.patientId)) << h.patientId;
+    const ArchiveEntry& e = *byId[h.patientId];
+    EXPECT_EQ(h.name, DicomName(e.name));
+    EXPECT_EQ(h.studyDate, e.date.substr(6, 4) + e.date.substr(0, 2) + e.date.substr(3, 2));
+  }
+}
+
+TEST_F(SendCommandTest, BadSetUpsAreNamedBeforeAnythingIsSent) {
+  const std::string report = std::string(PELMORA_SAMPLES_DIR) + "/arterial.kxr";
+  const std::string fileAsFolder = (folder_ / "plain").string();
+  WriteFile(fileAsFolder, {1, 2, 3});
+  const std::string link = (folder_ / "link.sqlite").string();
+  fs::create_symlink(fileAsFolder, link);
+  struct Case {
+    std::vector<std::string> args;
+    int exit;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{"--journal", fileAsFolder + "/journal.sqlite", report}, 1, "Not a directory; nothing was sent"},
+      {{"--journal", link, report}, 1, "is a symbolic link"},
+      {{(folder_ / "missing").string()}, 1, "missing: No such file or directory"},
+      {{"--dicom", "tiff", report}, 2, "usage: pelmora-send"},
+      {{"--called-aet", "NOBODY", report}, 1, "association rejected"},
+      {{"--port", std::to_string(FreePort()), report}, 1, "cannot connect"},
+  };
+  for (const Case& c : cases) {
+    std::string err;
+    EXPECT_EQ(RunProgram(Command(c.args), nullptr, &err), c.exit) << err;
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+  }
+  EXPECT_EQ(server_->Received().size(), 0u);
+
+  // A file that is not a report is named and never sent; the others go.
+  const std::string bad = (folder_ / "bad.kxr").string();
+  WriteFile(bad, std::vector<uint8_t>(300, 7));
+  std::string err;
+  EXPECT_EQ(RunProgram(Command({"-q", bad, report}), nullptr, &err), 1) << err;
+  EXPECT_NE(err.find(fs::canonical(bad).string() + ": "), std::string::npos) << err;
+  EXPECT_NE(err.find("sent and verified 1, failed 1"), std::string::npos) << err;
+  EXPECT_EQ(server_->Received().size(), 1u);
+}
+
+}  // namespace
+}  // namespace pelmora::testing

@@ -1,0 +1,115 @@
+#include "send/send_command.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QSettings>
+
+#include "document/document.h"
+#include "exchange/pacs/send_journal.h"
+#include "search/result_view.h"
+#include "send/pacs_settings.h"
+#include "send/send_dialog.h"
+#include "send/send_progress.h"
+
+namespace pacsui {
+
+int SendHost::RunSendDialog(CSendDialog& dialog) { return dialog.exec(); }
+
+int SendHost::RunSendProgress(CSendProgressDlg& dialog) { return dialog.exec(); }
+
+void SendHost::ShowSendSummary(const SummaryMessage& message) {
+  QMessageBox box(message.complete ? QMessageBox::Information : QMessageBox::Warning,
+                  QStringLiteral("Send to PACS"), message.text, QMessageBox::Ok, DialogParent());
+  box.setTextFormat(Qt::PlainText);
+  if (!message.details.isEmpty()) box.setDetailedText(message.details);
+  box.exec();
+}
+
+void SendHost::ShowSendError(const QString& text) {
+  QMessageBox box(QMessageBox::Critical, QStringLiteral("Send to PACS"), text, QMessageBox::Ok, DialogParent());
+  box.setTextFormat(Qt::PlainText);
+  box.exec();
+}
+
+QStringList SendTargets(const QWidget* activeView, const CDocument* activeDocument) {
+  if (const auto* list = qobject_cast<const CViewResult*>(activeView)) return list->SelectedPaths();
+  if (activeDocument && activeDocument->IsReport() && !activeDocument->PathName().isEmpty())
+    return {activeDocument->PathName()};
+  return {};
+}
+
+std::unique_ptr<pelmora::exchange::SendSummary> RunSendCommand(SendHost& host, const QStringList& paths) {
+  if (paths.isEmpty()) return nullptr;
+  // The journal keys a report by its absolute path with links resolved, as
+  // pelmora-send does, so that both find each other's rows.
+  QStringList shown;
+  std::vector<std::string> reports;
+  for (const QString& path : paths) {
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    const QString absolute = canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+    shown << QDir::toNativeSeparators(absolute);
+    reports.push_back(QFile::encodeName(absolute).toStdString());
+  }
+
+  const JobSetup setup = host.SendSetup();
+  const QString journalPath =
+      setup.journal.isEmpty() ? QFile::decodeName(pelmora::exchange::DefaultJournalPath().c_str()) : setup.journal;
+  const QString what = paths.size() == 1 ? QFileInfo(paths.first()).fileName()
+                                         : QStringLiteral("%1 reports").arg(paths.size());
+  CSendDialog dialog(what, QDir::toNativeSeparators(journalPath), host.DialogParent());
+  {
+    std::unique_ptr<QSettings> file = host.OpenSendSettings();
+    dialog.SetValues(ReadPacsSettings(settings::Store(*file)));
+  }
+  if (host.RunSendDialog(dialog) != QDialog::Accepted) return nullptr;
+  const PacsSettings values = dialog.Values();
+  QString problem;
+  if (CheckPacsSettings(values, &problem) != PacsField::None) {
+    host.ShowSendError(problem);
+    return nullptr;
+  }
+  {
+    std::unique_ptr<QSettings> file = host.OpenSendSettings();
+    settings::Store store(*file);
+    WritePacsSettings(store, values);
+  }
+
+  // The journal first: when it cannot be written, nothing is sent.
+  pelmora::exchange::SendJournal journal;
+  if (pelmora::Status s = journal.Open(QFile::encodeName(journalPath).toStdString()); !s.ok()) {
+    host.ShowSendError(QStringLiteral("%1\n\nNothing was sent.").arg(QString::fromStdString(s.reason())));
+    return nullptr;
+  }
+
+  pelmora::exchange::SendJobOptions options;
+  options.address.host = values.host.toStdString();
+  options.address.port = values.port;
+  options.address.calledAet = values.calledAet.toStdString();
+  options.address.callingAet = values.callingAet.toStdString();
+  options.kind = values.kind.toStdString();
+  options.convert = setup.converter ? setup.converter(values.kind) : nullptr;
+  if (!options.convert) {
+    host.ShowSendError(QStringLiteral("Reports cannot be made into DICOM objects of kind %1.").arg(values.kind));
+    return nullptr;
+  }
+  options.associations = setup.associations;
+  options.retries = setup.retries;
+  options.retryWaitSeconds = setup.retryWaitSeconds;
+  // Once, on this thread, before any worker opens an association.
+  static const bool prepared = [] {
+    pelmora::exchange::PrepareProcessForNetwork();
+    return true;
+  }();
+  (void)prepared;
+
+  CSendProgressDlg progress(std::move(reports), journal, std::move(options), host.DialogParent());
+  host.RunSendProgress(progress);
+  auto summary = std::make_unique<pelmora::exchange::SendSummary>(progress.Summary());
+  host.ShowSendSummary(MakeSummaryMessage(shown, *summary, QDir::toNativeSeparators(journalPath)));
+  return summary;
+}
+
+}  // namespace pacsui

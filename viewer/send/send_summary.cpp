@@ -1,0 +1,46 @@
+#include "send/send_summary.h"
+
+namespace pacsui {
+
+using pelmora::exchange::SendOutcome;
+
+SummaryMessage MakeSummaryMessage(const QStringList& reports, const pelmora::exchange::SendSummary& summary,
+                                  const QString& journal) {
+  SummaryMessage m;
+  QString counts = QStringLiteral("Found %1, already verified %2, sent and verified %3")
+                       .arg(reports.size())
+                       .arg(summary.alreadyVerified)
+                       .arg(summary.sentAndVerified);
+  if (summary.changed) counts += QStringLiteral(" (%1 changed since they were sent)").arg(summary.changed);
+  counts += QStringLiteral(", failed %1").arg(summary.failed);
+  if (summary.notAttempted) counts += QStringLiteral(", not sent %1").arg(summary.notAttempted);
+  counts += QLatin1Char('.');
+
+  QStringList failures, details;
+  for (qsizetype i = 0; i < reports.size() && size_t(i) < summary.results.size(); ++i) {
+    const pelmora::exchange::ReportResult& r = summary.results[size_t(i)];
+    for (const std::string& warning : r.warnings)
+      details << QStringLiteral("%1: warning: %2").arg(reports[i], QString::fromStdString(warning));
+    if (r.outcome != SendOutcome::kFailed && r.outcome != SendOutcome::kNotAttempted) continue;
+    // Reports left by a cancelled job all say so; the count tells them.
+    if (r.outcome == SendOutcome::kNotAttempted && summary.interrupted) continue;
+    const QString line = QStringLiteral("%1: %2").arg(reports[i], QString::fromStdString(r.reason));
+    details << line;
+    if (r.outcome == SendOutcome::kFailed) failures << line;
+  }
+  m.text = counts;
+  if (!failures.isEmpty()) {
+    m.text += QStringLiteral("\n\n") + QStringList(failures.mid(0, kFailuresShown)).join(QLatin1Char('\n'));
+    if (failures.size() > kFailuresShown) m.text += QStringLiteral("\nand %1 more").arg(failures.size() - kFailuresShown);
+  }
+  if (!summary.fatal.empty())
+    m.text += QStringLiteral("\n\nStopped: %1").arg(QString::fromStdString(summary.fatal));
+  else if (summary.interrupted)
+    m.text += QStringLiteral("\n\nCancelled: Send to PACS again finishes the job; what is verified is not sent twice.");
+  m.text += QStringLiteral("\n\nJournal: %1").arg(journal);
+  if (details.size() > failures.size() || failures.size() > kFailuresShown) m.details = details.join(QLatin1Char('\n'));
+  m.complete = summary.failed == 0 && summary.notAttempted == 0;
+  return m;
+}
+
+}  // namespace pacsui

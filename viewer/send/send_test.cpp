@@ -1,0 +1,227 @@
+// Send to PACS in the viewer, offscreen: the settings group, the checks of
+// the dialog's fields, the summary message, and the progress window's
+// Cancel while a job runs on its worker thread.
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+#include <atomic>
+#include <fstream>
+
+#include "send/pacs_settings.h"
+#include "send/send_progress.h"
+#include "send/send_summary.h"
+
+using pelmora::exchange::ReportResult;
+using pelmora::exchange::SendOutcome;
+using pelmora::exchange::SendSummary;
+using pacsui::PacsField;
+using pacsui::PacsSettings;
+
+class SendTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void settingsKeepTheirOwnGroup() {
+    QTemporaryDir dir;
+    QSettings file(dir.filePath("s.ini"), QSettings::IniFormat);
+    settings::Store store(file);
+    const PacsSettings defaults = pacsui::ReadPacsSettings(store);
+    QCOMPARE(defaults.callingAet, QString("PELMORA"));
+    QCOMPARE(defaults.port, 104);
+    QCOMPARE(defaults.kind, QString("image"));
+    QVERIFY(defaults.host.isEmpty() && defaults.calledAet.isEmpty());
+
+    PacsSettings v;
+    v.host = "pacs.clinic.lan";
+    v.port = 11112;
+    v.calledAet = "ARCHIVE";
+    v.callingAet = "WARD3";
+    v.kind = "pdf";
+    pacsui::WritePacsSettings(store, v);
+    QCOMPARE(file.childGroups(), QStringList{"pacs"});
+    const PacsSettings back = pacsui::ReadPacsSettings(store);
+    QCOMPARE(back.host, v.host);
+    QCOMPARE(back.port, v.port);
+    QCOMPARE(back.calledAet, v.calledAet);
+    QCOMPARE(back.callingAet, v.callingAet);
+    QCOMPARE(back.kind, v.kind);
+
+    // Values edited by hand into nonsense give the defaults.
+    file.setValue("pacs/port", "99999");
+    file.setValue("pacs/kind", "video");
+    const PacsSettings odd = pacsui::ReadPacsSettings(store);
+    QCOMPARE(odd.port, 104);
+    QCOMPARE(odd.kind, QString("image"));
+  }
+
+  void fieldChecks_data() {
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("called");
+    QTest::addColumn<QString>("calling");
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("field");
+    const int none = int(PacsField::None);
+    QTest::newRow("all good") << "127.0.0.1" << 104 << "ORTHANC" << "PELMORA" << "image" << none;
+    QTest::newRow("16 characters and spaces") << "h" << 65535 << "ABCDEFGHIJKLMNOP" << "MY AE" << "pdf" << none;
+    QTest::newRow("no host") << "  " << 104 << "A" << "B" << "image" << int(PacsField::Host);
+    QTest::newRow("port 0") << "h" << 0 << "A" << "B" << "image" << int(PacsField::Port);
+    QTest::newRow("port too high") << "h" << 65536 << "A" << "B" << "image" << int(PacsField::Port);
+    QTest::newRow("called empty") << "h" << 104 << "" << "B" << "image" << int(PacsField::CalledAet);
+    QTest::newRow("called only spaces") << "h" << 104 << "   " << "B" << "image" << int(PacsField::CalledAet);
+    QTest::newRow("called 17 characters") << "h" << 104 << "ABCDEFGHIJKLMNOPQ" << "B" << "image"
+                                          << int(PacsField::CalledAet);
+    QTest::newRow("called backslash") << "h" << 104 << "A\\B" << "B" << "image" << int(PacsField::CalledAet);
+    QTest::newRow("calling not ASCII") << "h" << 104 << "A" << QString::fromUtf8("KL\u00c4R") << "image"
+                                       << int(PacsField::CallingAet);
+    QTest::newRow("calling control") << "h" << 104 << "A" << "B\tC" << "image" << int(PacsField::CallingAet);
+    QTest::newRow("unknown kind") << "h" << 104 << "A" << "B" << "tiff" << int(PacsField::Kind);
+  }
+  void fieldChecks() {
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(QString, called);
+    QFETCH(QString, calling);
+    QFETCH(QString, kind);
+    QFETCH(int, field);
+    PacsSettings v{host, port, called, calling, kind};
+    QString problem;
+    QCOMPARE(int(pacsui::CheckPacsSettings(v, &problem)), field);
+    QCOMPARE(problem.isEmpty(), field == int(PacsField::None));
+  }
+
+  void summaryNamesEveryFailure() {
+    const auto result = [](SendOutcome outcome, const char* reason = "") {
+      ReportResult r;
+      r.outcome = outcome;
+      r.reason = reason;
+      return r;
+    };
+    QStringList reports;
+    SendSummary s;
+    reports << "/a/ok.kxr" << "/a/old.kxr" << "/a/bad.kxr" << "/a/refused.kxr";
+    s.results = {result(SendOutcome::kSentAndVerified), result(SendOutcome::kAlreadyVerified),
+                 result(SendOutcome::kFailed, "not a valid report (status 104)"),
+                 result(SendOutcome::kFailed, "0xA700 (out of resources)")};
+    s.results[0].warnings = {"the exam date cannot be read"};
+    s.sentAndVerified = 1, s.alreadyVerified = 1, s.failed = 2;
+    pacsui::SummaryMessage m = pacsui::MakeSummaryMessage(reports, s, "/j/send-journal.sqlite");
+    QVERIFY(!m.complete);
+    QVERIFY2(m.text.startsWith("Found 4, already verified 1, sent and verified 1, failed 2."), qPrintable(m.text));
+    QVERIFY(m.text.contains("/a/bad.kxr: not a valid report (status 104)\n/a/refused.kxr: 0xA700 (out of resources)"));
+    QVERIFY(m.text.endsWith("Journal: /j/send-journal.sqlite"));
+    QVERIFY(m.details.contains("/a/ok.kxr: warning: the exam date cannot be read"));
+
+    // Many failures: the first ones in the text, all of them in the details.
+    reports.clear();
+    s = {};
+    for (int i = 0; i < pacsui::kFailuresShown + 3; ++i) {
+      reports << QString("/a/%1.kxr").arg(i);
+      s.results.push_back(result(SendOutcome::kFailed, "connection refused"));
+    }
+    s.failed = s.results.size();
+    m = pacsui::MakeSummaryMessage(reports, s, "j");
+    QVERIFY(m.text.contains(QString("/a/%1.kxr: connection refused\nand 3 more").arg(pacsui::kFailuresShown - 1)));
+    QCOMPARE(m.details.count('\n'), pacsui::kFailuresShown + 2);
+
+    // Cancelled: the reports left are counted, not listed one by one.
+    reports = QStringList{"/a/1.kxr", "/a/2.kxr"};
+    s = {};
+    s.results = {result(SendOutcome::kSentAndVerified), result(SendOutcome::kNotAttempted, "interrupted")};
+    s.sentAndVerified = 1, s.notAttempted = 1, s.interrupted = true;
+    m = pacsui::MakeSummaryMessage(reports, s, "j");
+    QVERIFY(!m.complete);
+    QVERIFY2(m.text.startsWith("Found 2, already verified 0, sent and verified 1, failed 0, not sent 1.\n\nCancelled"),
+             qPrintable(m.text));
+    QVERIFY(m.details.isEmpty());
+
+    s = {};
+    s.results = {result(SendOutcome::kNotAttempted, "association rejected")};
+    s.notAttempted = 1, s.fatal = "association rejected: called AE title not recognised";
+    m = pacsui::MakeSummaryMessage({"/a/1.kxr"}, s, "j");
+    QVERIFY(m.text.contains("Stopped: association rejected: called AE title not recognised"));
+
+    s = {};
+    s.results = {result(SendOutcome::kAlreadyVerified)};
+    s.alreadyVerified = 1;
+    m = pacsui::MakeSummaryMessage({"/a/1.kxr"}, s, "j");
+    QVERIFY(m.complete);
+    QVERIFY(m.details.isEmpty());
+  }
+
+  // Cancel while the first report is being converted: the window stays open
+  // and the program keeps running its events until the worker has finished
+  // that step; the other reports are left untouched for the next send.
+  void cancelWaitsForTheStepInProgress() {
+    QTemporaryDir dir;
+    std::vector<std::string> reports;
+    for (int i = 0; i < 3; ++i) {
+      const std::string path = dir.filePath(QString("r%1.kxr").arg(i)).toStdString();
+      std::ofstream(path) << "report " << i;
+      reports.push_back(path);
+    }
+    pelmora::exchange::SendJournal journal;
+    QVERIFY(journal.Open(dir.filePath("journal.sqlite").toStdString()).ok());
+
+    std::atomic<bool> converting{false}, release{false};
+    pelmora::exchange::SendJobOptions options;
+    options.address.host = "127.0.0.1";
+    options.address.port = 9;  // never reached: the conversion fails
+    options.address.calledAet = "NONE";
+    options.convert = [&](const std::vector<uint8_t>&, pelmora::exchange::ConvertedReport&) {
+      converting.store(true);
+      while (!release.load()) QThread::msleep(5);
+      return pelmora::Status::Error("not a valid report (status 104)");
+    };
+    CSendProgressDlg progress(reports, journal, options);
+    bool stayedOpen = false, cancelDisabled = false;
+    QTimer poll;
+    poll.setInterval(5);
+    connect(&poll, &QTimer::timeout, this, [&] {
+      if (!converting.load()) return;
+      poll.stop();
+      QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(&progress, &escape);
+      progress.close();
+      stayedOpen = progress.isVisible() && progress.Running();
+      cancelDisabled = !progress.cancelButton->isEnabled();
+      release.store(true);
+    });
+    poll.start();
+    QCOMPARE(progress.exec(), int(QDialog::Accepted));
+    QVERIFY(stayedOpen);
+    QVERIFY(cancelDisabled);
+    QVERIFY(!progress.Running());
+    const SendSummary& s = progress.Summary();
+    QVERIFY(s.interrupted);
+    QCOMPARE(s.failed, size_t(1));
+    QCOMPARE(s.notAttempted, size_t(2));
+    QCOMPARE(s.results[0].reason, std::string("not a valid report (status 104)"));
+    QCOMPARE(progress.bar->value(), 1);  // the reports left are not done
+    const auto rows = journal.All();
+    QCOMPARE(rows.size(), size_t(1));
+    QCOMPARE(rows[0].path, reports[0]);
+    QCOMPARE(rows[0].state, pelmora::exchange::JournalState::kFailed);
+  }
+
+  void durations_data() {
+    QTest::addColumn<double>("seconds");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("zero") << 0.0 << "0:00";
+    QTest::newRow("rounded") << 41.6 << "0:42";
+    QTest::newRow("minutes") << 65.0 << "1:05";
+    QTest::newRow("hours") << 3909.0 << "1:05:09";
+  }
+  void durations() {
+    QFETCH(double, seconds);
+    QFETCH(QString, text);
+    QCOMPARE(CSendProgressDlg::FormatDuration(seconds), text);
+  }
+};
+
+QTEST_MAIN(SendTest)
+#include "send_test.moc"

@@ -49,7 +49,9 @@ uint32_t U32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_c
 bool Parse(const uint8_t* d, size_t n, Model& m) {
   if (n < kHead) return false;
   m.head.assign(d, d + kHead);
-  const uint32_t textAt = U32(d + 4851), pictureAt = U32(d + 4857), chainAt = U32(d + 4863);
+  // Offsets in size_t, so that an offset near 2^32 plus a record size
+  // cannot wrap around and pass the bounds checks.
+  const size_t textAt = U32(d + 4851), pictureAt = U32(d + 4857), chainAt = U32(d + 4863);
   const int textCount = std::max<int>(I16(d + 4855), 0), pictureCount = std::max<int>(I16(d + 4861), 0);
   const size_t textBase = textAt ? textAt : kHead;
   for (int i = 0; i < textCount && textBase + 7 * (i + 1) <= n; ++i) {
@@ -74,7 +76,7 @@ bool Parse(const uint8_t* d, size_t n, Model& m) {
     s.visibleRows = item.visibleRows;
     m.pictures.push_back(s);
   }
-  for (uint32_t at = chainAt, chunks = 0; at && chunks < 16 && at + 8 <= n; ++chunks) {
+  for (size_t at = chainAt, chunks = 0; at && chunks < 16 && at + 8 <= n; ++chunks) {
     const uint8_t type = d[at];
     if (type == 1) {
       const int count = std::max<int>(I16(d + at + 2), 0);
@@ -88,7 +90,7 @@ bool Parse(const uint8_t* d, size_t n, Model& m) {
     } else {
       break;
     }
-    const uint32_t next = U32(d + at + 4);
+    const size_t next = U32(d + at + 4);
     if (next <= at) break;
     at = next;
   }
@@ -210,7 +212,7 @@ void MutateList(std::vector<T>& list, size_t most, Random& r, Make make, Change 
 
 void MutateTexts(Model& m, Random& r) {
   MutateList(
-      m.texts, 400, r,
+      m.texts, 150, r,
       [&] {
         return TextSpec{static_cast<int16_t>(r.Below(2500)), static_cast<int16_t>(r.Below(3200)),
                         static_cast<uint8_t>(r.Next()), PoolOffset(m, r)};

@@ -61,4 +61,26 @@ TEST(ReportMutatorTest, MostMutationsStillDecode) {
   EXPECT_GE(changed * 100, runs * 90) << changed << " of " << runs << " changed";
 }
 
+// Offsets and counts that point anywhere, near the end of the 32-bit range
+// too: the mutator reads only what lies inside the input.
+TEST(ReportMutatorTest, OffsetsAnywhereStayInsideTheInput) {
+  const uint32_t offsets[] = {0, 1, 4868, 4869, 4870, 0x7FFFFFFFu, 0xFFFFFFF0u, 0xFFFFFFFFu};
+  for (uint32_t offset : offsets) {
+    for (size_t field : {size_t{4851}, size_t{4857}, size_t{4863}}) {
+      std::vector<uint8_t> bytes(4869 + 64, 0x01);
+      bytes[0] = 0xFE;
+      bytes[1] = 1;
+      for (int i = 0; i < 4; ++i) bytes[field + i] = static_cast<uint8_t>(offset >> (8 * i));
+      bytes[4855] = bytes[4861] = 3;  // three text items, three pictures
+      bytes[4856] = bytes[4862] = 0;
+      const size_t size = bytes.size();
+      bytes.resize(300000);
+      for (unsigned seed = 1; seed <= 20; ++seed) {
+        const size_t got = LLVMFuzzerCustomMutator(bytes.data(), size, bytes.size(), seed);
+        ASSERT_LE(got, bytes.size()) << offset << " at " << field;
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
-all=(decode compose structured text datafolder picture)
+all=(decode compose structured rows text datafolder picture)
 targets=("${@:-${all[@]}}")
 [ $# -gt 0 ] || targets=("${all[@]}")
 
@@ -44,6 +44,22 @@ seed() {
         entry $(( 0x40 | 13 )) /dev/null; entry 8 renderer/data/ICAVL.GPH; } > "$dir/cases"
       { entry 1 renderer/data/COURBLD.FNT; entry 9 renderer/data/WAVEGRID.GPH; entry $(( 0x20 | 10 )) /dev/null;
         entry 14 renderer/data/FOOT.GPH; } > "$dir/folders" ;;
+    rows)
+      # Primitive (see fuzz_rows.cpp), then records cut from the seed reports.
+      cut() { head -c $(( $2 + $3 )) "$1" | tail -c "$3"; }
+      u32at() { od -An -tu4 -j"$2" -N4 "$1" | tr -d ' '; }
+      local lines=fuzz/seeds/lines.kxr spectral=fuzz/seeds/spectral.kxr block
+      for k in 0 1 2 3 4 5; do
+        { printf '\x00'; cut $lines $(( $(u32at $lines 4863) + 8 + 18 * k )) 18; } > "$dir/line$k"
+        { printf '\x02'; cut fuzz/seeds/header.kxr $(( 4591 + 10 * k )) 10; } > "$dir/label$k"
+      done
+      for k in 0 1 2 3; do
+        { printf '\x01'; cut fuzz/seeds/traces.kxr $(( 245 + 18 * k )) 18; cut fuzz/seeds/traces.kxr 1261 3608; } > "$dir/wave$k"
+        block=$(( $(u32at $spectral 4863) + 8 ))
+        { printf '\x01'; cut $spectral $(( 245 + 18 * k )) 18; cut $spectral 1261 3608; cut $spectral $block 236800; } > "$dir/spectral$k"
+      done
+      { printf '\x03'; u16le 100; u16le 300; printf '\x1d'; u16le 0; printf 'Text \x02red\x07 \xb3\xc4 g_W'; } > "$dir/text"
+      { printf '\x03'; u16le 2300; u16le 300; printf '\x62'; u16le 0; head -c 300 /dev/zero | tr '\0' 'M'; } > "$dir/tail" ;;
     picture)
       # x 100, y 200, everything else 0 but visible width 2400 and visible rows 3150.
       for f in renderer/data/*.GPH; do
@@ -62,7 +78,7 @@ for t in "${targets[@]}"; do
   rm -rf "$corpus"
   seed "$t" "$corpus"
   log=build-fuzz/fuzz-$t.log
-  if ! build-fuzz/bin/pelmora-fuzz-$t -max_total_time="$share" -timeout=10 -rss_limit_mb=2048 \
+  if ! build-fuzz/bin/pelmora-fuzz-$t -max_total_time="$share" -timeout=10 -rss_limit_mb=2048 -reload=0 \
       -print_final_stats=1 -artifact_prefix=build-fuzz/findings/$t- "$corpus" >"$log" 2>&1; then
     echo "pelmora-fuzz-$t: FINDING (log $log)"; tail -n 40 "$log"; failed=1; continue
   fi

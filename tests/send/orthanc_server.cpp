@@ -123,8 +123,9 @@ bool OrthancServer::Start(std::string& error, const OrthancTls& tls) {
                            "  local f = io.open(" << JsonString(folder_ + "/received.log") << ", 'a')\n"
                            "  f:write(dicom.SOPInstanceUID .. '\\n')\n"
                            "  f:close()\n"
-                           "  return true\n"
-                           "end\n";
+                           << (droppedPatient_.empty() ? std::string("  return true\n")
+                                                       : "  return dicom.PatientID ~= " + JsonString(droppedPatient_) + "\n")
+                           << "end\n";
   std::ostringstream config;
   config << "{\n"
          << "  \"Name\": \"PelmoraTest\",\n"

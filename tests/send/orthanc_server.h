@@ -32,6 +32,11 @@ class OrthancServer {
   void Kill();  // SIGKILL, as a crash or a power cut would end it
   void Stop();  // SIGTERM, and waits
 
+  // From the next start, objects of this patient ID are dropped by the
+  // server while it answers the C-STORE with success, as a PACS whose
+  // filter discards them would.
+  void DropPatient(std::string patientId) { droppedPatient_ = std::move(patientId); }
+
   bool Running() const { return pid_ > 0; }
   int DicomPort() const { return dicomPort_; }
   int HttpPort() const { return httpPort_; }
@@ -46,6 +51,7 @@ class OrthancServer {
 
  private:
   std::string folder_;
+  std::string droppedPatient_;
   pid_t pid_ = -1;
   int dicomPort_ = 0, httpPort_ = 0;
 };

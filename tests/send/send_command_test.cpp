@@ -52,9 +52,10 @@ class SendCommandTest : public ::testing::Test {
     fs::remove_all(folder_);
   }
 
-  std::vector<std::string> Command(std::vector<std::string> more) {
+  std::vector<std::string> Command(std::vector<std::string> more) { return Command(*server_, std::move(more)); }
+  std::vector<std::string> Command(const OrthancServer& server, std::vector<std::string> more) {
     std::vector<std::string> args{PELMORA_SEND_PATH,
-                                  "--host", "127.0.0.1", "--port", std::to_string(server_->DicomPort()),
+                                  "--host", "127.0.0.1", "--port", std::to_string(server.DicomPort()),
                                   "--called-aet", OrthancServer::kAet, "--journal", (folder_ / "journal.sqlite").string(),
                                   "--retries", "1", "--retry-wait", "0.1"};
     args.insert(args.end(), more.begin(), more.end());
@@ -236,6 +237,46 @@ TEST_F(SendCommandTest, BadSetUpsAreNamedBeforeAnythingIsSent) {
   EXPECT_NE(err.find(fs::canonical(bad).string() + ": "), std::string::npos) << err;
   EXPECT_NE(err.find("sent and verified 1, failed 1"), std::string::npos) << err;
   EXPECT_EQ(server_->Received().size(), 1u);
+}
+
+// A PACS that answers success but drops the object (a filter of its own):
+// only the verification notices, and names the report.
+TEST_F(SendCommandTest, ObjectDroppedByThePacsIsNotCountedAsSent) {
+  OrthancServer dropping((folder_ / "dropping").string());
+  dropping.DropPatient("0048213-7");  // the patient of arterial.kxr
+  std::string error;
+  ASSERT_TRUE(dropping.Start(error)) << error;
+  std::string err;
+  EXPECT_EQ(RunProgram(Command(dropping, {"-q", PELMORA_SAMPLES_DIR}), nullptr, &err), 1) << err;
+  EXPECT_NE(err.find("arterial.kxr: the PACS took it but does not find it when asked"), std::string::npos) << err;
+  EXPECT_NE(err.find("failed 1"), std::string::npos) << err;
+}
+
+TEST_F(SendCommandTest, OverTls) {
+  const std::string certs = (folder_ / "certs").string();
+  fs::create_directories(certs);
+  std::string error;
+  ASSERT_TRUE(MakeCertificates(certs, error)) << error;
+  OrthancServer secure((folder_ / "secure").string());
+  ASSERT_TRUE(secure.Start(error, {certs + "/server.pem", certs + "/server.key", certs + "/ca.pem"})) << error;
+  const std::string report = std::string(PELMORA_SAMPLES_DIR) + "/venous.kxr";
+  std::string err;
+  // Without TLS the server does not talk to us; with our CA and certificate it does.
+  EXPECT_EQ(RunProgram(Command(secure, {"-q", "--retries", "0", report}), nullptr, &err), 1) << err;
+  EXPECT_EQ(RunProgram(Command(secure, {"-q", "--tls", "--ca", certs + "/ca.pem", "--cert", certs + "/client.pem",
+                                        "--key", certs + "/client.key", report}),
+                       nullptr, &err),
+            0)
+      << err;
+  EXPECT_NE(err.find("sent and verified 1"), std::string::npos) << err;
+  EXPECT_EQ(secure.Received().size(), 1u);
+  // A key that is not the certificate's is named before anything is sent.
+  EXPECT_EQ(RunProgram(Command(secure, {"-q", "--journal", (folder_ / "other.sqlite").string(), "--tls", "--ca",
+                                        certs + "/ca.pem", "--cert", certs + "/client.pem", "--key",
+                                        certs + "/server.key", report}),
+                       nullptr, &err),
+            1);
+  EXPECT_NE(err.find("does not match the certificate"), std::string::npos) << err;
 }
 
 }  // namespace

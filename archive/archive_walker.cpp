@@ -14,12 +14,6 @@
 #include "archive/date_sort_key.h"
 #include "archive/local_name.h"
 
-#if defined(Q_OS_UNIX)
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace pelmora {
 
@@ -38,84 +32,12 @@ ArchiveWalker::ArchiveWalker(const QString& folder, const SearchCriteria& criter
 
 ArchiveWalker::~ArchiveWalker() = default;
 
-#if defined(Q_OS_UNIX)
-ArchiveWalker::WalkFolder::~WalkFolder() {
-  if (fd >= 0) ::close(fd);
-}
-
-void ArchiveWalker::CloseFolder(WalkFolder& folder) {
-  if (folder.fd < 0) return;
-  ::close(folder.fd);
-  folder.fd = -1;
-  --openFolders_;
-}
-
-int ArchiveWalker::OpenFolder(WalkFolder& folder) const {
-  constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
-  // The chain of closed folders from folder up to the nearest open one (or
-  // the archive folder, opened by its name), opened again downwards. A
-  // subfolder is entered only as the folder it was listed as: a link put in
-  // its place since is not followed.
-  std::vector<const WalkFolder*> chain{&folder};
-  const WalkFolder* open = folder.parent.get();
-  while (open && open->fd < 0) {
-    chain.push_back(open);
-    open = open->parent.get();
-  }
-  int at = open ? open->fd : -1;
-  bool owned = false;
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    const WalkFolder& f = **it;
-    const int fd = f.parent ? ::openat(at, f.localName.c_str(), kFlags | O_NOFOLLOW)
-                            : ::open(EncodeLocalName(base_).constData(), kFlags);
-    const int error = errno;
-    if (owned) ::close(at);
-    if (fd < 0) {
-      errno = error;
-      return -1;
-    }
-    at = fd;
-    owned = true;
-  }
-  return at;
-}
-#else
-ArchiveWalker::WalkFolder::~WalkFolder() = default;
-void ArchiveWalker::CloseFolder(WalkFolder&) {}
-int ArchiveWalker::OpenFolder(WalkFolder&) const { return -1; }
-#endif
 
 void ArchiveWalker::ReleaseFolder(WalkFolder& folder) {
   if (&folder == current_.get()) return;
   if (folder.waiting == 0 || openFolders_ > kMaxOpenFolders) CloseFolder(folder);
 }
 
-#if defined(Q_OS_UNIX)
-namespace {
-
-// What a folder entry is, links followed, from its listing type when that
-// says enough and from the file system otherwise.
-uint8_t EntryKind(int folder, const char* name, unsigned char type) {
-  using Entry = uint8_t;
-  constexpr Entry kFile = 0, kFolder = 1, kFolderLink = 2, kOther = 3;
-  if (type == DT_REG) return kFile;
-  if (type == DT_DIR) return kFolder;
-  struct stat st {};
-  if (type == DT_UNKNOWN) {
-    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return kOther;
-    if (S_ISREG(st.st_mode)) return kFile;
-    if (S_ISDIR(st.st_mode)) return kFolder;
-    if (!S_ISLNK(st.st_mode)) return kOther;
-    type = DT_LNK;
-  }
-  if (type != DT_LNK) return kOther;  // pipes, devices, sockets
-  if (::fstatat(folder, name, &st, 0) != 0) return kOther;  // a broken link
-  if (S_ISREG(st.st_mode)) return kFile;
-  return S_ISDIR(st.st_mode) ? kFolderLink : kOther;
-}
-
-}  // namespace
-#endif
 
 const QString& ArchiveWalker::Entry::Name() {
   if (name.isNull()) name = DecodeLocalName(localName);
@@ -131,50 +53,7 @@ int ArchiveWalker::List(const std::shared_ptr<WalkFolder>& folder) {
   const std::shared_ptr<WalkFolder> previous = std::exchange(current_, folder);
   prefix_ = folder->prefix;
   if (previous) ReleaseFolder(*previous);
-#if defined(Q_OS_UNIX)
-  // The folder stays open while its entries are examined, so files are
-  // opened relative to it: one name to look up instead of the whole path.
-  folder->fd = OpenFolder(*folder);
-  const int openError = errno;
-  if (folder->fd >= 0) ++openFolders_;
-  if (folder->parent) {
-    --folder->parent->waiting;
-    ReleaseFolder(*folder->parent);
-  }
-  if (folder->fd < 0) return openError;
-  const int listing = ::dup(folder->fd);
-  DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
-  if (!dir) {
-    const int error = errno;
-    if (listing >= 0) ::close(listing);
-    return error;
-  }
-  while (const dirent* d = ::readdir(dir)) {
-    if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
-    Entry e;
-    e.localName = d->d_name;
-    e.kind = static_cast<Entry::Kind>(EntryKind(folder->fd, d->d_name, d->d_type));
-    entries_.push_back(std::move(e));
-  }
-  ::closedir(dir);
-#else
-  if (folder->parent) --folder->parent->waiting;
-  const QString path = root_ + prefix_;
-  const QFileInfo folderInfo(path);
-  if (!folderInfo.exists()) return ENOENT;
-  if (!folderInfo.isDir()) return ENOTDIR;
-  if (!folderInfo.isReadable()) return EACCES;
-  const QFileInfoList infos =
-      QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-  for (const QFileInfo& info : infos) {
-    Entry e;
-    e.name = info.fileName();
-    e.localName = QFile::encodeName(e.name).toStdString();
-    e.kind = info.isDir() ? (info.isSymLink() ? Entry::kFolderLink : Entry::kFolder)
-                          : (info.isFile() ? Entry::kFile : Entry::kOther);
-    entries_.push_back(std::move(e));
-  }
-#endif
+  if (const int error = ListEntries(folder); error != 0) return error;
   const bool ascii = std::all_of(entries_.begin(), entries_.end(), [](const Entry& e) {
     return std::all_of(e.localName.begin(), e.localName.end(), [](char c) { return (c & 0x80) == 0; });
   });
@@ -260,10 +139,8 @@ bool ArchiveWalker::Ended() const {
 bool ArchiveWalker::SearchBatch(int maxEntries, const std::function<void(const ResultRow&)>& onMatch) {
   for (int examined = 0; examined < maxEntries; ++examined) {
     if (next_ >= entries_.size() && !NextFolder()) break;
-#if defined(Q_OS_UNIX)
-    if (maxEntries > kParallelBatch && next_ >= aheadEnd_)
+    if (kReadsAhead && maxEntries > kParallelBatch && next_ >= aheadEnd_)
       ReadHeadsAhead(std::min(static_cast<size_t>(maxEntries - examined), entries_.size() - next_));
-#endif
     ++entriesExamined_;
     ExamineEntry(entries_[next_++], onMatch);
   }
@@ -346,38 +223,5 @@ void ArchiveWalker::ReadHeadsAhead(size_t n) {
   aheadEnd_ = begin + n;
 }
 
-int64_t ArchiveWalker::ReadHead(const Entry& entry, uint8_t* head) const {
-#if defined(Q_OS_UNIX)
-  // Without blocking: should the file have become a pipe since the listing,
-  // opening and reading it return at once instead of waiting for a writer.
-  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  const int fd = ::openat(current_->fd, entry.localName.c_str(), kFlags);
-  if (fd < 0) return -1;
-  int64_t total = 0;
-  while (total < kHeadBytes) {
-    const ssize_t n = ::read(fd, head + total, static_cast<size_t>(kHeadBytes - total));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      total = -1;
-      break;
-    }
-    if (n == 0) break;
-    total += n;
-  }
-  ::close(fd);
-  return total;
-#else
-  QFile file(root_ + prefix_ + entry.name);  // the listing made every name here
-  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return -1;
-  int64_t total = 0;
-  while (total < kHeadBytes) {
-    const qint64 n = file.read(reinterpret_cast<char*>(head) + total, kHeadBytes - total);
-    if (n < 0) return -1;
-    if (n == 0) break;
-    total += n;
-  }
-  return total;
-#endif
-}
 
 }  // namespace pelmora

@@ -92,6 +92,11 @@ class ArchiveWalker {
   // Opens folder and makes it current, with entries_ from its first entry.
   // Returns 0, or the errno value why it cannot be listed (no entries then).
   int List(const std::shared_ptr<WalkFolder>& folder);
+  // Each platform's part (archive_walker_posix.cpp, archive_walker_qt.cpp):
+  // the entries of folder into entries_, unsorted; 0 or the errno value.
+  int ListEntries(const std::shared_ptr<WalkFolder>& folder);
+  // Whether heads are read ahead on several threads (files opened relative to their folder).
+  static const bool kReadsAhead;
   int OpenFolder(WalkFolder& folder) const;  // its descriptor, or -1 with errno
   void CloseFolder(WalkFolder& folder);
   // Closes folder unless it is current or subfolders of it wait (and the limit allows).

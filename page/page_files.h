@@ -63,7 +63,7 @@ std::vector<uint8_t> MakePackedBitmap(const uint8_t* raster, bool eightBit);
 // A palette PNG at the page's depth (8-bit / 40 colours, 4-bit / 16 greys),
 // rows top-down, 300 dpi. threads > 1 compresses strips of the image side by
 // side (the file decodes to the same pixels whatever the count). On failure
-// error holds the reason.
+// the status holds the reason.
 Status WritePagePng(const uint8_t* raster, bool eightBit, const ByteSink& sink, int threads = 1);
 
 // 24-bit pixels in the device-independent layout: rows bottom-up, each row

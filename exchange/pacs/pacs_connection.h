@@ -72,7 +72,7 @@ class PacsConnection {
   // Releases the association; harmless when none is open.
   void Close();
 
-  // Sends a DICOM Part 10 file held in memory.
+  // Sends a DICOM file (meta header and data set) held in memory.
   NetResult Store(const std::vector<uint8_t>& file, StoredObject* object = nullptr);
   // Asks whether the PACS holds the instance; found tells the answer.
   NetResult Find(const StoredObject& object, bool& found);

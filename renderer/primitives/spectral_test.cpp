@@ -13,6 +13,7 @@ using testing::ColumnsWith;
 using testing::MakeTraceItem;
 using testing::Row;
 using testing::TraceRig;
+using testing::TraceScene;
 
 constexpr uint8_t kWhite = 7, kBlack = 0, kBlue = 1, kGreen = 2;
 constexpr int kX = 100, kCount = 50, kW = 3 * kCount;  // columns 100..249
@@ -60,8 +61,8 @@ TEST(SpectralTrace, KindAndHeightFollowFlagsAndTheBlock) {
   for (const Case& c : cases) {
     TraceRig rig;
     if (c.block) rig.Block();
-    RenderContext& ctx = rig.ctx();
-    CreateTrace(ctx, MakeTraceItem(kX, 0, 16, kCount, c.flags));
+    TraceScene& ctx = rig.ctx();
+    rig.Create(MakeTraceItem(kX, 0, 16, kCount, c.flags));
     ResetListCursors(ctx);
     int rows = 0;
     while (rig.trace().state != kIdle && rows < 600) RenderRow(ctx, static_cast<int16_t>(rows++));

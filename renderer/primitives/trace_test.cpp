@@ -1,5 +1,6 @@
-// Trace creation, captions, sample interpolation, the curve painter and
-// clipping at the page edges, for both kinds of trace.
+// Trace objects, sample interpolation, the curve painter and clipping at the
+// page edges, for both kinds of trace. Their captions and running indexes
+// are composition's (compose/compose_page_test.cpp).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,50 +17,9 @@ using testing::ColumnsWith;
 using testing::MakeTraceItem;
 using testing::Row;
 using testing::TraceRig;
+using testing::TraceScene;
 
-TEST(CreateTrace, EmptySlotCreatesNothingAndSlotsInUseAdvanceBothIndexes) {
-  TraceRig rig(2);
-  RenderContext& ctx = rig.ctx();
-  CreateTrace(ctx, MakeTraceItem(0, 0, 0, 10));
-  EXPECT_EQ(ctx.traceIndex, 0);
-  EXPECT_EQ(ctx.textIndex, 0);
-  EXPECT_EQ(rig.trace(0).state, kIdle);
-  EXPECT_EQ(rig.trace(0).rowCallback, nullptr);
-
-  // x = 0 alone or y = 0 alone is a slot in use.
-  CreateTrace(ctx, MakeTraceItem(0, 700, 0, 10));
-  CreateTrace(ctx, MakeTraceItem(40, 0, 8, 10));
-  EXPECT_EQ(ctx.traceIndex, 2);
-  EXPECT_EQ(ctx.textIndex, 4);
-  EXPECT_EQ(rig.trace(0).state, kWaiting);
-  EXPECT_EQ(rig.trace(0).startRow, 700);
-  EXPECT_EQ(rig.trace(1).startRow, 0);
-  EXPECT_EQ(rig.trace(1).trace.column, 40);
-  EXPECT_EQ(rig.trace(2).state, kEndMarker);
-  // Each trace has buffers of its own.
-  EXPECT_EQ(rig.trace(0).trace.buffers, &ctx.traceBuffers[0]);
-  EXPECT_EQ(rig.trace(1).trace.buffers, &ctx.traceBuffers[1]);
-}
-
-TEST(CreateTrace, WithoutTraceListOrBeyondItOnlyTheIndexesMove) {
-  TraceRig rig(1);
-  RenderContext& ctx = rig.ctx();
-  rig.SetList(kTraceList, -1);  // absent
-  CreateTrace(ctx, MakeTraceItem(10, 10, 0, 10));
-  EXPECT_EQ(ctx.traceIndex, 1);
-  EXPECT_EQ(ctx.textIndex, 2);
-
-  // More slots in use than the list counted: the EndMarker stays.
-  rig.SetList(kTraceList, 1);
-  ctx.traceIndex = 0;
-  CreateTrace(ctx, MakeTraceItem(10, 10, 0, 10));
-  CreateTrace(ctx, MakeTraceItem(20, 20, 0, 10));
-  EXPECT_EQ(rig.trace(0).startRow, 10);
-  EXPECT_EQ(rig.trace(1).state, kEndMarker);
-  EXPECT_EQ(ctx.traceIndex, 2);
-}
-
-TEST(CreateTrace, LimitsSamplesAndSetsUpCursorsAndSkipTable) {
+TEST(CreateTraceObject, LimitsSamplesAndSetsUpCursorsAndSkipTable) {
   struct Case {
     int16_t x, first, count;
     uint8_t flags, reference;
@@ -75,7 +35,7 @@ TEST(CreateTrace, LimitsSamplesAndSetsUpCursorsAndSkipTable) {
   };
   for (const Case& c : cases) {
     TraceRig rig;
-    CreateTrace(rig.ctx(), MakeTraceItem(c.x, 500, c.first, c.count, c.flags, c.reference, c.cursor1, c.cursor2));
+    rig.Create(MakeTraceItem(c.x, 500, c.first, c.count, c.flags, c.reference, c.cursor1, c.cursor2));
     const TraceData& t = rig.trace().trace;
     SCOPED_TRACE(c.x);
     EXPECT_EQ(t.sampleCount, c.wantCount);
@@ -90,67 +50,13 @@ TEST(CreateTrace, LimitsSamplesAndSetsUpCursorsAndSkipTable) {
   }
 }
 
-TEST(CreateTrace, FirstSampleWithoutRoomForTwoSamplesMakesNoTraceButCaptions) {
+TEST(CreateTraceObject, FirstSampleWithoutRoomForTwoSamplesMakesNoTrace) {
   for (int16_t first : {-8, 2959, 3000}) {
     TraceRig rig;
-    CreateTrace(rig.ctx(), MakeTraceItem(100, 100, first, 10));
+    rig.Create(MakeTraceItem(100, 100, first, 10));
     EXPECT_EQ(rig.trace().rowCallback, nullptr) << first;
-    EXPECT_EQ(rig.ctx().textIndex, 2);
+    EXPECT_EQ(rig.trace().state, kIdle) << first;
   }
-}
-
-TEST(CaptionText, TextsInsideTheHeadRecordOnly) {
-  struct Case {
-    const char* name;
-    int16_t offset;
-    int fillFrom, fillTo;  // head bytes set to 'A' before the lookup
-    bool inside;
-  };
-  const Case cases[] = {
-      {"start of caption area", 0, 0, 0, true},
-      {"start of head record", -461, 0, 0, true},
-      {"before head record", -462, 0, 0, false},
-      {"far before", -32768, 0, 0, false},
-      {"last head byte, NUL", 4407, 0, 0, true},
-      {"last head byte, no NUL", 4407, 4868, 4869, false},
-      {"past the head record", 4408, 0, 0, false},
-      {"no NUL within 133 bytes", 100, 561, 561 + 133, false},
-      {"NUL at byte 133", 100, 561, 561 + 132, true},
-  };
-  for (const Case& c : cases) {
-    TraceRig rig;
-    RenderContext& ctx = rig.ctx();
-    for (int i = c.fillFrom; i < c.fillTo; ++i) ctx.head.raw[i] = 'A';
-    const uint8_t* text = CaptionText(ctx, c.offset);
-    SCOPED_TRACE(c.name);
-    if (c.inside) {
-      EXPECT_EQ(text, ctx.head.raw + 461 + c.offset);
-    } else {
-      ASSERT_NE(text, nullptr);
-      EXPECT_EQ(text[0], 0);
-      EXPECT_FALSE(text >= ctx.head.raw && text < ctx.head.raw + kHeaderSize);
-    }
-  }
-}
-
-// Runs once the text objects are built; the placeholder fills no element.
-TEST(CreateTrace, CaptionsBelowTheTrace) {
-  TraceRig rig;
-  RenderContext& ctx = rig.ctx();
-  std::memcpy(ctx.head.raw + 461 + 40, "LEFT", 5);
-  TraceItem item = MakeTraceItem(200, 1000, 0, 592);
-  item.caption1 = 40;
-  item.caption2 = -1000;  // outside the head record: an empty text
-  CreateTrace(ctx, item);
-  const DrawObject* texts = ctx.lists[kTextList].items;
-  if (!texts[0].rowCallback) GTEST_SKIP() << "text objects not built";
-  EXPECT_EQ(texts[0].startRow, 1478);
-  EXPECT_EQ(texts[1].startRow, 1528);
-  EXPECT_EQ(texts[0].text.x, 200);
-  EXPECT_EQ(texts[0].text.flags, 0x1D);
-  EXPECT_EQ(texts[0].text.text, ctx.head.raw + 501);
-  ASSERT_NE(texts[1].text.text, nullptr);
-  EXPECT_EQ(texts[1].text.text[0], 0);
 }
 
 TEST(InterpolateSamples, ThreeValuesPerPairThenTheLastSample) {
@@ -288,7 +194,7 @@ TEST(TraceClipping, ExtremeItemsStayInsideRowAndBuffers) {
         std::vector<uint8_t>& b = rig.Block();
         for (size_t i = 0; i < b.size(); ++i) b[i] = static_cast<uint8_t>(i * 7);
       }
-      RenderContext& ctx = rig.ctx();
+      TraceScene& ctx = rig.ctx();
       for (uint32_t i = kSampleAreaOffset; i < kHeaderSize; ++i) ctx.head.raw[i] = static_cast<uint8_t>(i * 13);
       const std::vector<uint8_t> head(ctx.head.raw, ctx.head.raw + kHeaderSize);
       rig.Render({item}, 5, 5 + 480);

@@ -1,12 +1,13 @@
-// A render context with trace and text lists, for driving traces row by row.
+// A row loop with a trace list and the head record and spectral block that
+// traces read, for driving traces row by row.
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "compose/context.h"
 #include "engine/engine.h"
 #include "primitives/trace.h"
+#include "report/decoded_report.h"
 
 namespace pelmora::testing {
 
@@ -26,19 +27,24 @@ inline TraceItem MakeTraceItem(int16_t x, int16_t y, int16_t firstSample, int16_
 
 using Row = std::vector<uint8_t>;
 
+// What a trace is made from and paints into; outputRow follows the row buffer.
+struct TraceScene : RowLoop {
+  ReportHead head;
+  DecodeResults decode;
+  TraceBuffers traceBuffers[kTraceSlots];
+  int32_t traceIndex;  // the next trace list element, as composition counts
+};
+
 class TraceRig {
  public:
-  explicit TraceRig(int traces = 1) : ctx_(std::make_unique<RenderContext>()) {
-    SetList(kTraceList, traces);
-    SetList(kTextList, 2 * traces);
-  }
+  explicit TraceRig(int traces = 1) : ctx_(std::make_unique<TraceScene>()) { SetList(kTraceList, traces); }
   ~TraceRig() {
     for (ObjectList& l : ctx_->lists) FreeObjectList(l.items);
   }
   TraceRig(const TraceRig&) = delete;
   TraceRig& operator=(const TraceRig&) = delete;
 
-  RenderContext& ctx() { return *ctx_; }
+  TraceScene& ctx() { return *ctx_; }
   DrawObject& trace(int k = 0) { return ctx_->lists[kTraceList].items[k]; }
 
   void SetList(ListKind kind, int count) {
@@ -58,9 +64,17 @@ class TraceRig {
     return ctx_->decode.spectralBlock;
   }
 
+  // The trace of a slot in use at the next element, with buffers of its own.
+  void Create(const TraceItem& item) {
+    if (!TraceSlotUsed(item)) return;
+    const int32_t k = ctx_->traceIndex++;
+    TraceBuffers* buffers = k < static_cast<int32_t>(kTraceSlots) ? &ctx_->traceBuffers[k] : nullptr;
+    CreateTraceObject(ctx_->lists[kTraceList], k, item, ctx_->head.raw, SpectralBlock(ctx_->decode), buffers);
+  }
+
   // Creates the items in order, then renders page rows [first, last].
   std::vector<Row> Render(const std::vector<TraceItem>& items, int first, int last) {
-    for (const TraceItem& item : items) CreateTrace(*ctx_, item);
+    for (const TraceItem& item : items) Create(item);
     ResetListCursors(*ctx_);
     std::vector<Row> rows;
     for (int r = first; r <= last; ++r) {
@@ -71,7 +85,7 @@ class TraceRig {
   }
 
  private:
-  std::unique_ptr<RenderContext> ctx_;
+  std::unique_ptr<TraceScene> ctx_;
 };
 
 // Columns of row holding value, in [from, to).

@@ -16,6 +16,7 @@ using testing::ColumnsWith;
 using testing::MakeTraceItem;
 using testing::Row;
 using testing::TraceRig;
+using testing::TraceScene;
 
 constexpr uint8_t kWhite = 7, kBlack = 0, kBlue = 1, kRed = 4;
 
@@ -31,8 +32,8 @@ bool AnyBlack(const Row& row, int from, int to) { return !ColumnsWith(row, kBlac
 
 TEST(WaveformTrace, CoversItsColumnsAndRowsThenTurnsIdle) {
   TraceRig rig;
-  RenderContext& ctx = rig.ctx();
-  CreateTrace(ctx, MakeTraceItem(200, 1000, 0, 592, 0, 0, 10));
+  TraceScene& ctx = rig.ctx();
+  rig.Create(MakeTraceItem(200, 1000, 0, 592, 0, 0, 10));
   ResetListCursors(ctx);
   int idleAfter = 0;
   for (int r = 999; r <= 1474; ++r) {
@@ -64,9 +65,9 @@ TEST(WaveformTrace, EveryReferenceLevelKeepsTheHeightAt473Rows) {
   };
   for (const Case& c : cases) {
     TraceRig rig;
-    RenderContext& ctx = rig.ctx();
+    TraceScene& ctx = rig.ctx();
     const uint8_t flags = c.reference >= 0 ? 0x04 : 0;
-    CreateTrace(ctx, MakeTraceItem(100, 0, 0, 100, flags, static_cast<uint8_t>(std::max(c.reference, 0))));
+    rig.Create(MakeTraceItem(100, 0, 0, 100, flags, static_cast<uint8_t>(std::max(c.reference, 0))));
     ResetListCursors(ctx);
     int rows = 0;
     while (rig.trace().state != kIdle && rows < 600) RenderRow(ctx, static_cast<int16_t>(rows++));
@@ -160,7 +161,7 @@ void PaintTwelve(DrawObject&, uint8_t* row) { std::memset(row, 12, kPageWidth); 
 TEST(WaveformTrace, BackgroundIsTransparentAndFlag08DropsTheGrid) {
   for (uint8_t flags : {0x00, 0x08}) {
     TraceRig rig;
-    RenderContext& ctx = rig.ctx();
+    TraceScene& ctx = rig.ctx();
     rig.SetList(kPictureList, 1);
     DrawObject& picture = ctx.lists[kPictureList].items[0];
     picture.startRow = 0;

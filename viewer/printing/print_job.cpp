@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
@@ -11,12 +12,13 @@
 #include <QPageLayout>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <algorithm>
-#include <filesystem>
 #include <iterator>
 #include <memory>
 
+#include "archive/local_name.h"
+#include "page/file_io.h"
 #include "printing/hundredths.h"
 #include "printing/print_dialog.h"
 #include "printing/print_progress.h"
@@ -242,46 +244,51 @@ bool RunPrintCommand(QWidget* parent, const QImage& page, PrintSettingsStore& st
 
 int PrintToPdf(const QImage& page, const QString& path, PrintSettingsStore& store, QString* error,
                const QString& title, QString* warning) {
-  // Printed under a temporary name beside the target and renamed when
-  // complete, so that a failure never leaves a partial file. The name is
-  // made here rather than by QTemporaryFile, whose files are private to
-  // their owner: the PDF gets the permissions of any new file.
+  // The destination is opened first, so that one that may not be replaced
+  // (a folder, a device, a FIFO) is refused before anything is printed. The
+  // printer writes into a private temporary folder; the finished PDF is then
+  // written under a temporary name beside the target and renamed onto it, so
+  // a failure never leaves a partial file and a link stays a link.
   const QFileInfo target(path);
-  QFile temp;
-  for (int attempt = 0; attempt < 100 && !temp.isOpen(); ++attempt) {
-    temp.setFileName(QStringLiteral("%1/.%2.%3.tmp")
-                         .arg(target.absolutePath(), target.fileName())
-                         .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
-    if (temp.open(QIODevice::WriteOnly | QIODevice::NewOnly)) break;
-    if (temp.error() != QFileDevice::OpenError || !QFileInfo::exists(temp.fileName())) break;
-  }
-  if (!temp.isOpen()) {
-    if (error) *error = Tr("Cannot write %1: %2").arg(path, temp.errorString());
+  pelmora::page::AtomicFile out(pelmora::EncodeLocalName(path).toStdString());
+  if (const pelmora::Status opened = out.Open(); !opened) {
+    if (error) *error = Tr("Cannot write %1: %2").arg(path, QString::fromStdString(opened.reason()));
     return 1;
   }
-  temp.close();
+  QTemporaryDir scratch;
+  if (!scratch.isValid()) {
+    if (error) *error = Tr("Cannot write %1: %2").arg(path, scratch.errorString());
+    return 1;
+  }
+  const QString printed = scratch.filePath(QStringLiteral("page.pdf"));
 
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
   printer.setResolution(600);
   printer.setPageSize(DefaultPaperSize());
   printer.setPageOrientation(QPageLayout::Portrait);
-  printer.setOutputFileName(temp.fileName());
+  printer.setOutputFileName(printed);
   PrintInfo info = InfoFor(page, store, true, title.isEmpty() ? target.completeBaseName() : title);
   PageHooks hooks(nullptr, page, store);
   QString failure;
   if (RunPrintLoop(nullptr, printer, info, hooks, &failure) != PrintResult::Printed) {
-    temp.remove();
     if (error) *error = failure;
     return 1;
   }
   if (warning) *warning = hooks.Warning();
-  std::error_code ec;
-  std::filesystem::rename(std::filesystem::path(temp.fileName().toStdU16String()),
-                          std::filesystem::path(target.absoluteFilePath().toStdU16String()), ec);
-  if (ec) {
-    temp.remove();
-    if (error) *error = Tr("Cannot write %1: %2").arg(path, QString::fromStdString(ec.message()));
+
+  QFile pdf(printed);
+  if (!pdf.open(QIODevice::ReadOnly)) {
+    if (error) *error = Tr("Cannot write %1: %2").arg(path, pdf.errorString());
+    return 1;
+  }
+  const QByteArray bytes = pdf.readAll();
+  const bool written =
+      !bytes.isEmpty() && out.Sink()(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
+  pelmora::Status committed =
+      written ? out.Commit() : pelmora::Status::Error(out.WriteFailure(pdf.errorString().toStdString()));
+  if (!committed) {
+    if (error) *error = Tr("Cannot write %1: %2").arg(path, QString::fromStdString(committed.reason()));
     return 1;
   }
   return 0;

@@ -14,6 +14,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <functional>
 
 #include "printing/print_dialog.h"
@@ -148,6 +151,7 @@ class PrintJobTest : public QObject {
   void dialogOkTakesTheScaleAndShowsProgress();
   void dialogCancelStoresAndPrintsNothing();
   void jobThatCannotStartStoresNothing();
+  void onlyRegularFilesAreReplaced();
 };
 
 void PrintJobTest::defaultPaperFollowsTheLocale_data() {
@@ -371,6 +375,44 @@ void PrintJobTest::jobThatCannotStartStoresNothing() {
   QCOMPARE(PrintToPdf(page, nowhere, store, &error), 1);
   QVERIFY2(error.startsWith("Cannot write /nonexistent-folder/out.pdf"), qPrintable(error));
   QVERIFY(store.writes.isEmpty());
+}
+
+// A FIFO or a folder at the destination is refused before anything is
+// printed and stays what it was; a link to a file keeps being a link while
+// the file it leads to gets the PDF.
+void PrintJobTest::onlyRegularFilesAreReplaced() {
+  QTemporaryDir dir;
+  MemoryStore store;
+  const QImage page = TestPage();
+  QString error;
+
+  const QString fifo = dir.filePath("fifo.pdf");
+  QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+  QCOMPARE(PrintToPdf(page, fifo, store, &error), 1);
+  QVERIFY2(error.contains("not a regular file"), qPrintable(error));
+  struct stat st {};
+  QCOMPARE(::lstat(QFile::encodeName(fifo).constData(), &st), 0);
+  QVERIFY(S_ISFIFO(st.st_mode));
+
+  error.clear();
+  QVERIFY(QDir(dir.path()).mkdir("folder.pdf"));
+  QCOMPARE(PrintToPdf(page, dir.filePath("folder.pdf"), store, &error), 1);
+  QVERIFY(QFileInfo(dir.filePath("folder.pdf")).isDir());
+
+  const QString real = dir.filePath("real.pdf"), link = dir.filePath("link.pdf");
+  {
+    QFile f(real);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("old");
+  }
+  QVERIFY(QFile::link(real, link));
+  error.clear();
+  QCOMPARE(PrintToPdf(page, link, store, &error), 0);
+  QVERIFY(QFileInfo(link).isSymLink());
+  QFile f(real);
+  QVERIFY(f.open(QIODevice::ReadOnly));
+  QVERIFY(f.readAll().startsWith("%PDF-"));
+  QCOMPARE(Rasterise(link).size(), 1);
 }
 
 QTEST_MAIN(PrintJobTest)

@@ -1,0 +1,52 @@
+// The archive walk where the system has no descriptor-relative calls: through
+// Qt's file classes by path.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cerrno>
+#include <utility>
+
+#include "archive/archive_walker.h"
+
+namespace pelmora {
+
+const bool ArchiveWalker::kReadsAhead = false;
+
+ArchiveWalker::WalkFolder::~WalkFolder() = default;
+void ArchiveWalker::CloseFolder(WalkFolder&) {}
+int ArchiveWalker::OpenFolder(WalkFolder&) const { return -1; }
+
+int ArchiveWalker::ListEntries(const std::shared_ptr<WalkFolder>& folder) {
+  if (folder->parent) --folder->parent->waiting;
+  const QString path = root_ + prefix_;
+  const QFileInfo folderInfo(path);
+  if (!folderInfo.exists()) return ENOENT;
+  if (!folderInfo.isDir()) return ENOTDIR;
+  if (!folderInfo.isReadable()) return EACCES;
+  const QFileInfoList infos =
+      QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  for (const QFileInfo& info : infos) {
+    Entry e;
+    e.name = info.fileName();
+    e.localName = QFile::encodeName(e.name).toStdString();
+    e.kind = info.isDir() ? (info.isSymLink() ? Entry::kFolderLink : Entry::kFolder)
+                          : (info.isFile() ? Entry::kFile : Entry::kOther);
+    entries_.push_back(std::move(e));
+  }
+  return 0;
+}
+
+int64_t ArchiveWalker::ReadHead(const Entry& entry, uint8_t* head) const {
+  QFile file(root_ + prefix_ + entry.name);  // the listing made every name here
+  if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return -1;
+  int64_t total = 0;
+  while (total < kHeadBytes) {
+    const qint64 n = file.read(reinterpret_cast<char*>(head) + total, kHeadBytes - total);
+    if (n < 0) return -1;
+    if (n == 0) break;
+    total += n;
+  }
+  return total;
+}
+
+}  // namespace pelmora

@@ -1,0 +1,148 @@
+// Composition of traces: the trace object and its two captions at the
+// running indexes, and the caption texts taken from the head record.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "compose/context.h"
+#include "engine/engine.h"
+#include "primitives/trace.h"
+#include "primitives/trace_test_rig.h"
+
+namespace pelmora {
+namespace {
+
+using testing::MakeTraceItem;
+
+// A render context with trace and text lists, as composition fills them.
+class TraceComposition {
+ public:
+  explicit TraceComposition(int traces = 1) : ctx_(std::make_unique<RenderContext>()) {
+    SetList(kTraceList, traces);
+    SetList(kTextList, 2 * traces);
+  }
+  ~TraceComposition() {
+    for (ObjectList& l : ctx_->lists) FreeObjectList(l.items);
+  }
+  TraceComposition(const TraceComposition&) = delete;
+  TraceComposition& operator=(const TraceComposition&) = delete;
+
+  RenderContext& ctx() { return *ctx_; }
+  DrawObject& trace(int k = 0) { return ctx_->lists[kTraceList].items[k]; }
+  void SetList(ListKind kind, int count) {
+    FreeObjectList(ctx_->lists[kind].items);
+    ctx_->lists[kind] = ObjectList{count >= 0 ? NewObjectList(count) : nullptr, count, 0, 0, nullptr};
+  }
+
+ private:
+  std::unique_ptr<RenderContext> ctx_;
+};
+
+TEST(CreateTrace, EmptySlotCreatesNothingAndSlotsInUseAdvanceBothIndexes) {
+  TraceComposition rig(2);
+  RenderContext& ctx = rig.ctx();
+  CreateTrace(ctx, MakeTraceItem(0, 0, 0, 10));
+  EXPECT_EQ(ctx.traceIndex, 0);
+  EXPECT_EQ(ctx.textIndex, 0);
+  EXPECT_EQ(rig.trace(0).state, kIdle);
+  EXPECT_EQ(rig.trace(0).rowCallback, nullptr);
+
+  // x = 0 alone or y = 0 alone is a slot in use.
+  CreateTrace(ctx, MakeTraceItem(0, 700, 0, 10));
+  CreateTrace(ctx, MakeTraceItem(40, 0, 8, 10));
+  EXPECT_EQ(ctx.traceIndex, 2);
+  EXPECT_EQ(ctx.textIndex, 4);
+  EXPECT_EQ(rig.trace(0).state, kWaiting);
+  EXPECT_EQ(rig.trace(0).startRow, 700);
+  EXPECT_EQ(rig.trace(1).startRow, 0);
+  EXPECT_EQ(rig.trace(1).trace.column, 40);
+  EXPECT_EQ(rig.trace(2).state, kEndMarker);
+  // Each trace has buffers of its own.
+  EXPECT_EQ(rig.trace(0).trace.buffers, &ctx.traceBuffers[0]);
+  EXPECT_EQ(rig.trace(1).trace.buffers, &ctx.traceBuffers[1]);
+}
+
+TEST(CreateTrace, WithoutTraceListOrBeyondItOnlyTheIndexesMove) {
+  TraceComposition rig(1);
+  RenderContext& ctx = rig.ctx();
+  rig.SetList(kTraceList, -1);  // absent
+  CreateTrace(ctx, MakeTraceItem(10, 10, 0, 10));
+  EXPECT_EQ(ctx.traceIndex, 1);
+  EXPECT_EQ(ctx.textIndex, 2);
+
+  // More slots in use than the list counted: the EndMarker stays.
+  rig.SetList(kTraceList, 1);
+  ctx.traceIndex = 0;
+  CreateTrace(ctx, MakeTraceItem(10, 10, 0, 10));
+  CreateTrace(ctx, MakeTraceItem(20, 20, 0, 10));
+  EXPECT_EQ(rig.trace(0).startRow, 10);
+  EXPECT_EQ(rig.trace(1).state, kEndMarker);
+  EXPECT_EQ(ctx.traceIndex, 2);
+}
+
+TEST(CreateTrace, FirstSampleWithoutRoomForTwoSamplesMakesNoTraceButCaptions) {
+  for (int16_t first : {-8, 2959, 3000}) {
+    TraceComposition rig;
+    CreateTrace(rig.ctx(), MakeTraceItem(100, 100, first, 10));
+    EXPECT_EQ(rig.trace().rowCallback, nullptr) << first;
+    EXPECT_EQ(rig.ctx().textIndex, 2);
+  }
+}
+
+TEST(CaptionText, TextsInsideTheHeadRecordOnly) {
+  struct Case {
+    const char* name;
+    int16_t offset;
+    int fillFrom, fillTo;  // head bytes set to 'A' before the lookup
+    bool inside;
+  };
+  const Case cases[] = {
+      {"start of caption area", 0, 0, 0, true},
+      {"start of head record", -461, 0, 0, true},
+      {"before head record", -462, 0, 0, false},
+      {"far before", -32768, 0, 0, false},
+      {"last head byte, NUL", 4407, 0, 0, true},
+      {"last head byte, no NUL", 4407, 4868, 4869, false},
+      {"past the head record", 4408, 0, 0, false},
+      {"no NUL within 133 bytes", 100, 561, 561 + 133, false},
+      {"NUL at byte 133", 100, 561, 561 + 132, true},
+  };
+  for (const Case& c : cases) {
+    TraceComposition rig;
+    RenderContext& ctx = rig.ctx();
+    for (int i = c.fillFrom; i < c.fillTo; ++i) ctx.head.raw[i] = 'A';
+    const uint8_t* text = CaptionText(ctx, c.offset);
+    SCOPED_TRACE(c.name);
+    if (c.inside) {
+      EXPECT_EQ(text, ctx.head.raw + 461 + c.offset);
+    } else {
+      ASSERT_NE(text, nullptr);
+      EXPECT_EQ(text[0], 0);
+      EXPECT_FALSE(text >= ctx.head.raw && text < ctx.head.raw + kHeaderSize);
+    }
+  }
+}
+
+// Runs once the text objects are built; the placeholder fills no element.
+TEST(CreateTrace, CaptionsBelowTheTrace) {
+  TraceComposition rig;
+  RenderContext& ctx = rig.ctx();
+  std::memcpy(ctx.head.raw + 461 + 40, "LEFT", 5);
+  TraceItem item = MakeTraceItem(200, 1000, 0, 592);
+  item.caption1 = 40;
+  item.caption2 = -1000;  // outside the head record: an empty text
+  CreateTrace(ctx, item);
+  const DrawObject* texts = ctx.lists[kTextList].items;
+  if (!texts[0].rowCallback) GTEST_SKIP() << "text objects not built";
+  EXPECT_EQ(texts[0].startRow, 1478);
+  EXPECT_EQ(texts[1].startRow, 1528);
+  EXPECT_EQ(texts[0].text.x, 200);
+  EXPECT_EQ(texts[0].text.flags, 0x1D);
+  EXPECT_EQ(texts[0].text.text, ctx.head.raw + 501);
+  ASSERT_NE(texts[1].text.text, nullptr);
+  EXPECT_EQ(texts[1].text.text[0], 0);
+}
+
+}  // namespace
+}  // namespace pelmora

@@ -166,6 +166,22 @@ struct Strip {
   }
 };
 
+// Runs work on every item, on the calling thread and up to helpers pool
+// threads: each takes the next item not taken.
+template <typename Item>
+void RunEach(std::vector<Item>& items, void (Item::*work)(), int helpers) {
+  struct Team {
+    std::vector<Item>* items;
+    void (Item::*work)();
+    std::atomic<size_t> next{0};
+    static void Run(void* self) {
+      auto* team = static_cast<Team*>(self);
+      for (size_t k; (k = team->next.fetch_add(1)) < team->items->size();) ((*team->items)[k].*team->work)();
+    }
+  } team{&items, work};
+  WorkerPool::Shared().Run(&Team::Run, &team, helpers);
+}
+
 Status CompressStrips(const uint8_t* data, size_t size, const DeflateSettings& settings, std::vector<uint8_t>& out) {
   // More strips than threads when the data allows: the threads take the
   // next strip as they come free, so one that a busy machine holds up
@@ -185,16 +201,7 @@ Status CompressStrips(const uint8_t* data, size_t size, const DeflateSettings& s
     strip.last = k + 1 == count;
     strip.runsOnly = settings.runsOnly;
   }
-  // Each thread of the pool's run compresses the next strip not taken.
-  struct Team {
-    std::vector<Strip>* strips;
-    std::atomic<size_t> next{0};
-    static void Run(void* self) {
-      auto* team = static_cast<Team*>(self);
-      for (size_t k; (k = team->next.fetch_add(1)) < team->strips->size();) (*team->strips)[k].Compress();
-    }
-  } team{&strips};
-  WorkerPool::Shared().Run(&Team::Run, &team, std::min(threads, count) - 1);
+  RunEach(strips, &Strip::Compress, std::min(threads, count) - 1);
 
   size_t total = 2 + 4;
   uint32_t adler = 1;
@@ -419,15 +426,7 @@ Status CompressPngRows(const uint8_t* top, ptrdiff_t stride, int height, size_t 
         w.last = begin + k + 1 == strips;
         w.compressor = compressors[k].get();
       }
-      struct Team {
-        std::vector<RowStrip>* wave;
-        std::atomic<size_t> next{0};
-        static void Run(void* self) {
-          auto* team = static_cast<Team*>(self);
-          for (size_t k; (k = team->next.fetch_add(1)) < team->wave->size();) (*team->wave)[k].Make();
-        }
-      } team{&wave};
-      WorkerPool::Shared().Run(&Team::Run, &team, count - 1);
+      RunEach(wave, &RowStrip::Make, count - 1);
       for (RowStrip& w : wave) {
         if (!w.status) return w.status;
         if (!w.strip.out.empty() && !sink(w.strip.out.data(), w.strip.out.size()))

@@ -1,8 +1,8 @@
 # Checks that the includes between the renderer's folders run one way:
 #   compose/ > text/, primitives/ > engine/ > datafiles/ > report/ > include/ (the public header)
 # A file may include headers of its own folder and of folders below it; text/
-# and primitives/ do not include each other. Test files (*_test.cpp and test
-# rigs) may drive a piece through a whole render and are not checked.
+# and primitives/ do not include each other. Tests (*_test.cpp, *_test_rig.h)
+# follow the same rule and may also include the test support library (support/).
 #   cmake -DROOT=<renderer folder> -P check_renderer_layers.cmake
 if(NOT ROOT)
   message(FATAL_ERROR "usage: cmake -DROOT=<renderer folder> -P check_renderer_layers.cmake")
@@ -22,8 +22,9 @@ set(rank_compose 4)
 file(GLOB_RECURSE files RELATIVE ${ROOT} ${ROOT}/*.h ${ROOT}/*.cpp)
 set(faults 0)
 foreach(file IN LISTS files)
+  set(is_test FALSE)
   if(file MATCHES "_test\\.cpp$" OR file MATCHES "_test_rig\\.h$")
-    continue()
+    set(is_test TRUE)
   endif()
   string(REGEX MATCH "^[^/]+" from "${file}")
   if(NOT DEFINED rank_${from})
@@ -38,7 +39,7 @@ foreach(file IN LISTS files)
       continue()
     endif()
     string(REGEX MATCH "^[^/]+" to "${header}")
-    if(to STREQUAL from)
+    if(to STREQUAL from OR (is_test AND to STREQUAL "support"))
       continue()
     endif()
     if(NOT DEFINED rank_${to})

@@ -1,5 +1,5 @@
-// Composition of traces: the trace object and its two captions at the
-// running indexes, and the caption texts taken from the head record.
+// Composition of traces and labels: the objects at the running indexes of
+// their lists, and the caption texts taken from the head record.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -142,6 +142,53 @@ TEST(CreateTrace, CaptionsBelowTheTrace) {
   EXPECT_EQ(texts[0].text.text, ctx.head.raw + 501);
   ASSERT_NE(texts[1].text.text, nullptr);
   EXPECT_EQ(texts[1].text.text[0], 0);
+}
+
+LabelItem Label(int x, int y, uint8_t flags, const char* text) {
+  LabelItem slot{static_cast<int16_t>(x), static_cast<int16_t>(y), flags, {0, 0, 0, 0, 0}};
+  for (int i = 0; i < 5 && text[i]; ++i) slot.text[i] = static_cast<uint8_t>(text[i]);
+  return slot;
+}
+
+TEST(PlaceLabel, TextAndFrameAtTheRunningIndexes) {
+  struct Case {
+    const char* name;
+    LabelItem slot;
+    bool drawn, framed;
+    int textX, frameX, frameY;
+  } cases[] = {
+      {"plain", Label(500, 1000, 0, "12"), true, false, 540, 0, 0},
+      {"framed", Label(500, 1000, 0x01, "12"), true, true, 540, 481, 989},
+      {"framed near the corner", Label(10, 5, 0x01, "1"), true, true, 80, 0, 0},
+      {"framed, empty text", Label(500, 1000, 0x01, ""), true, true, 600, 481, 989},
+      {"no NUL: an empty text", Label(500, 1000, 0, "12345"), true, false, 500, 0, 0},
+      {"empty slot", Label(0, 0, 0x01, "12"), false, false, 0, 0, 0},
+      {"hidden and framed", Label(500, 1000, 0x05, "12"), false, false, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto ctx = std::make_unique<RenderContext>();
+    ctx->lists[kTextList] = ObjectList{NewObjectList(1), 1, 0, 0, nullptr};
+    ctx->lists[kFrameList] = ObjectList{NewObjectList(1), 1, 0, 0, nullptr};
+    PlaceLabel(*ctx, c.slot);
+    EXPECT_EQ(ctx->textIndex, c.drawn ? 1 : 0);
+    EXPECT_EQ(ctx->frameIndex, c.framed ? 1 : 0);
+    const DrawObject& text = ctx->lists[kTextList].items[0];
+    const DrawObject& frame = ctx->lists[kFrameList].items[0];
+    EXPECT_EQ(text.state, c.drawn ? kWaiting : kIdle);
+    EXPECT_EQ(frame.state, c.framed ? kWaiting : kIdle);
+    if (c.drawn) {
+      EXPECT_EQ(text.startRow, c.slot.y);
+      EXPECT_EQ(text.text.x, c.textX);
+      ASSERT_NE(text.text.text, nullptr);
+      if (c.slot.text[4] != 0) EXPECT_EQ(text.text.text[0], 0);
+    }
+    if (c.framed) {
+      EXPECT_EQ(frame.startRow, c.frameY);
+      EXPECT_EQ(frame.picture.column, c.frameX);
+    }
+    for (ObjectList& l : ctx->lists) FreeObjectList(l.items);
+  }
 }
 
 }  // namespace

@@ -13,9 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "compose/context.h"
-#include "engine/engine.h"
 #include "datafiles/data_file_store.h"
+#include "engine/engine.h"
 #include "engine/pixels.h"
 
 namespace pelmora {
@@ -86,10 +85,18 @@ struct Page {
   }
 };
 
-// A render context with a text list (and a label-frame list) of the given
-// sizes and every font set to one stream.
+// The row loop and what text objects are made from.
+struct TextContext : RowLoop {
+  TextSources texts;
+  DecodeResults decode;
+  DataFolders folders;
+  DataFileStore store;
+};
+
+// A row loop with a text list (and a label-frame list) of the given sizes
+// and every font set to one stream.
 struct TextScene {
-  std::unique_ptr<RenderContext> ctx = std::make_unique<RenderContext>();
+  std::unique_ptr<TextContext> ctx = std::make_unique<TextContext>();
   explicit TextScene(int textCount, int frameCount = 0) {
     ctx->lists[kTextList] = ObjectList{NewObjectList(textCount), textCount, 0, 0, nullptr};
     ctx->lists[kFrameList] = ObjectList{NewObjectList(frameCount), frameCount, 0, 0, nullptr};
@@ -241,7 +248,7 @@ TEST(TextFonts, LoadFontsLooksUpTheSixFontsInOrder) {
   }
   std::filesystem::remove(dir / "gothbld.fnt");
 
-  auto ctx = std::make_unique<RenderContext>();
+  auto ctx = std::make_unique<TextContext>();
   ctx->folders.graphic = dir.string();
   ctx->store.graphicFolder = &ctx->folders.graphic;
   LoadFonts(ctx->texts, ctx->store);
@@ -318,7 +325,7 @@ TEST(TextObjects, CreateTakesTheGivenTextOrThePoolText) {
   EXPECT_EQ(scene.Text(1).state, kEndMarker);
   EXPECT_EQ(scene.Text(1).rowCallback, nullptr);
 
-  auto bare = std::make_unique<RenderContext>();  // no text list: nothing happens
+  auto bare = std::make_unique<TextContext>();  // no text list: nothing happens
   CreateTextObject(bare->lists[kTextList], 0, bare->texts, bare->decode, Item(0, 0, 0x1C, 0), given);
 }
 
@@ -525,6 +532,8 @@ LabelItem Label(int x, int y, uint8_t flags, const char* text) {
   return slot;
 }
 
+// The layout of a label slot and the text object made from it; composition
+// places the text and the frame at its running indexes (compose/).
 TEST(Labels, PlacementFaceAndFrame) {
   struct Case {
     const char* name;
@@ -566,23 +575,16 @@ TEST(Labels, PlacementFaceAndFrame) {
       }
     }
 
-    TextScene scene(1, 1);
+    if (!c.drawn) continue;
+    TextScene scene(1);
     scene.SetFonts(font);
-    PlaceLabel(*scene.ctx, c.slot);
-    EXPECT_EQ(scene.ctx->textIndex, c.drawn ? 1 : 0) << c.name;
-    EXPECT_EQ(scene.ctx->frameIndex, c.drawn && c.framed ? 1 : 0) << c.name;
+    static constexpr uint8_t kNoText[1] = {0};  // a slot without a NUL draws no text
+    scene.Create(0, layout.text, layout.chars ? layout.chars : kNoText);
     const DrawObject& o = scene.Text(0);
-    if (!c.drawn) {
-      EXPECT_EQ(o.state, kIdle) << c.name;
-      continue;
-    }
     EXPECT_EQ(o.state, kWaiting) << c.name;
     EXPECT_EQ(o.startRow, c.slot.y) << c.name;
     EXPECT_EQ(o.text.x, c.x) << c.name;
     EXPECT_EQ(o.text.flags, c.flags) << c.name;
-    // Only the text is rendered here; the frame's pixels belong to its own kind.
-    FreeObjectList(scene.ctx->lists[kFrameList].items);
-    scene.ctx->lists[kFrameList] = ObjectList{};
     const Page page = scene.Render();
     EXPECT_EQ(page.Row(c.slot.y), c.runs) << c.name;
   }

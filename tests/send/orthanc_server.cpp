@@ -111,11 +111,33 @@ OrthancServer::~OrthancServer() { Stop(); }
 
 bool OrthancServer::Start(std::string& error, const OrthancTls& tls) {
   if (Running()) return true;
-  if (dicomPort_ == 0) {
-    dicomPort_ = FreePort();
-    do httpPort_ = FreePort();
-    while (httpPort_ == dicomPort_);
+  // A port found free may be taken by another process before the server
+  // binds it (tests run in parallel); the server then ends at once, and a
+  // first start tries again on other ports. A restart keeps its ports,
+  // which its clients know.
+  const bool freshPorts = dicomPort_ == 0;
+  for (int attempt = 0;; ++attempt) {
+    if (freshPorts) {
+      dicomPort_ = FreePort();
+      do httpPort_ = FreePort();
+      while (httpPort_ == dicomPort_);
+    }
+    switch (Launch(error, tls)) {
+      case LaunchResult::kReady:
+        return true;
+      case LaunchResult::kEnded:
+        if (freshPorts && attempt < 4) continue;
+        break;
+      case LaunchResult::kFailed:
+        break;
+    }
+    const std::string log = ReadText(folder_ + "/orthanc.log");
+    error += "; its log ends: " + log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
+    return false;
   }
+}
+
+OrthancServer::LaunchResult OrthancServer::Launch(std::string& error, const OrthancTls& tls) {
   // Every C-STORE leaves its SOP Instance UID in received.log, duplicates
   // included, so that tests can tell how often an object was sent.
   const std::string script = folder_ + "/received.lua";
@@ -171,23 +193,25 @@ bool OrthancServer::Start(std::string& error, const OrthancTls& tls) {
   }
   if (pid_ < 0) {
     error = "cannot start " + std::string(kOrthanc);
-    return false;
+    return LaunchResult::kFailed;
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  // A generous limit: a loaded machine may take many seconds to start it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (std::chrono::steady_clock::now() < deadline) {
     int status;
     if (::waitpid(pid_, &status, WNOHANG) == pid_) {
       pid_ = -1;
-      break;
+      error = "Orthanc ended before it answered on ports " + std::to_string(dicomPort_) + " and " +
+              std::to_string(httpPort_);
+      return LaunchResult::kEnded;
     }
     std::string body;
-    if (Connects(dicomPort_) && Get("/system", body)) return true;
+    if (Connects(dicomPort_) && Get("/system", body)) return LaunchResult::kReady;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
-  const std::string log = ReadText(logPath);
-  error = "Orthanc did not start; its log ends: " + log.substr(log.size() > 2000 ? log.size() - 2000 : 0);
+  error = "Orthanc did not answer within 120 s";
   Stop();
-  return false;
+  return LaunchResult::kFailed;
 }
 
 void OrthancServer::Kill() {

@@ -50,6 +50,11 @@ class OrthancServer {
   std::vector<std::string> Received() const;
 
  private:
+  enum class LaunchResult { kReady, kEnded, kFailed };
+  // Writes the configuration for the current ports, runs the server and
+  // waits until it answers.
+  LaunchResult Launch(std::string& error, const OrthancTls& tls);
+
   std::string folder_;
   std::string droppedPatient_;
   pid_t pid_ = -1;

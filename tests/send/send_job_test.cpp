@@ -146,7 +146,7 @@ TEST_F(SendJobTest, ServerKilledHalfWay) {
     int retries;
     bool restartDuringRun;
   };
-  for (const Case& c : {Case{"gives up, rerun finishes", 0, false}, Case{"waits it out", 8, true}}) {
+  for (const Case& c : {Case{"gives up, rerun finishes", 0, false}, Case{"waits it out", 10, true}}) {
     SCOPED_TRACE(c.name);
     server_ = std::make_unique<OrthancServer>((folder_ / c.name / "pacs").string());
     fs::remove(folder_ / "journal.sqlite");

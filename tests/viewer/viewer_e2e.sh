@@ -13,6 +13,10 @@ work=$(mktemp -d)
 trap 'xvfb_stop; rm -rf "$work"' EXIT
 
 [ -f "$report" ] || { echo "SKIP: no sample report $report"; exit 77; }
+if [ -z "$render" ] || [ ! -x "$render" ] || ! "$render" -q -o "$work/p.png" "$report" >/dev/null 2>&1; then
+  echo "SKIP: the page cannot be rendered yet"
+  exit 77
+fi
 xvfb_start || exit 1
 name=$(basename "$report")
 failures=0
@@ -22,27 +26,20 @@ for zoom in 1 0; do
   HOME=$home XDG_RUNTIME_DIR=$work "$pelmora" "$report" >"$work/log" 2>&1 &
   VIEWER_PID=$!
   if ! win=$(wait_window "^Pelmora - $name"); then
-    # No document window: the report was refused.
-    if wait_window "^Pelmora$" >/dev/null; then xdotool key Return; fi
-    wait "$VIEWER_PID"
-    VIEWER_PID=""
-    if [ -z "$render" ] || [ ! -x "$render" ] || ! "$render" -q -o "$work/p.png" "$report" >/dev/null 2>&1; then
-      echo "SKIP: the page cannot be rendered yet"
-      exit 77
+    if kill -0 "$VIEWER_PID" 2>/dev/null; then
+      echo "FAIL: zoom $zoom: no window for $report within $E2E_WAIT s"
+    else
+      wait "$VIEWER_PID"
+      echo "FAIL: zoom $zoom: the viewer ended with status $? before it showed $report"
     fi
-    echo "FAIL: the viewer refused $report"
-    exit 1
+    sed 's/^/    /' "$work/log"
+    viewer_stop
+    rm -rf "$home"
+    failures=$((failures + 1))
+    continue
   fi
   mode=$([ "$zoom" = 1 ] && echo fit || echo full)
-  # The window settles and a pending resize rescales after 250 ms; on a busy
-  # machine that takes longer, so look again for up to 15 s.
-  shown=""
-  for i in $(seq 1 30); do
-    sleep 0.5
-    import -window root "$work/shot$zoom.png"
-    if "$check" "$work/shot$zoom.png" "$mode" >/dev/null 2>&1; then shown=1; break; fi
-  done
-  if [ -n "$shown" ]; then
+  if screen_until "$work/shot$zoom.png" "$check" "$mode" >/dev/null; then
     echo "ok: zoom $zoom shows the page ($mode)"
   else
     echo "FAIL: zoom $zoom does not show the page $mode"
@@ -50,11 +47,14 @@ for zoom in 1 0; do
     failures=$((failures + 1))
   fi
   if [ "$zoom" = 1 ]; then
-    xdotool windowfocus --sync "$win" 2>/dev/null
+    # Copy once the window has the keyboard focus; the page goes to the
+    # clipboard as PNG, which a busy machine may take a while to encode.
+    timeout "$E2E_WAIT" xdotool windowfocus --sync "$win" 2>/dev/null
     xdotool key --clearmodifiers ctrl+c
     size=""
-    for i in $(seq 1 50); do
-      size=$(xclip -selection clipboard -t image/png -o 2>/dev/null | identify -format '%w %h' - 2>/dev/null)
+    end=$((SECONDS + E2E_WAIT))
+    while [ "$SECONDS" -lt "$end" ]; do
+      size=$(timeout "$E2E_WAIT" xclip -selection clipboard -t image/png -o 2>/dev/null | identify -format '%w %h' - 2>/dev/null)
       [ -n "$size" ] && break
       sleep 0.2
     done
@@ -65,9 +65,7 @@ for zoom in 1 0; do
       failures=$((failures + 1))
     fi
   fi
-  kill "$VIEWER_PID"
-  wait "$VIEWER_PID" 2>/dev/null
-  VIEWER_PID=""
+  viewer_stop
   rm -rf "$home"
 done
 
@@ -79,24 +77,25 @@ VIEWER_PID=$!
 if wait_window "^Pelmora$" >/dev/null && ! xdotool search --name "^Pelmora - " >/dev/null 2>&1; then
   # The message comes up over the main window, maybe a moment after it:
   # Return until it is closed and the program has ended.
-  for i in $(seq 1 60); do
-    kill -0 "$VIEWER_PID" 2>/dev/null || break
+  end=$((SECONDS + E2E_WAIT))
+  while kill -0 "$VIEWER_PID" 2>/dev/null && [ "$SECONDS" -lt "$end" ]; do
     xdotool key Return
     sleep 0.5
   done
-  wait "$VIEWER_PID"
-  status=$?
-  VIEWER_PID=""
-  if [ "$status" -ne 0 ]; then
-    echo "ok: a file that is not a report ends the program with status $status"
+  if ! wait_viewer_exit; then
+    echo "FAIL: the load error message did not close on Return"
+    failures=$((failures + 1))
+  elif [ "$VIEWER_STATUS" -eq 1 ]; then
+    echo "ok: a file that is not a report ends the program with status 1"
   else
-    echo "FAIL: status 0 after a refused report"
+    echo "FAIL: status $VIEWER_STATUS after a refused report, not 1"
     failures=$((failures + 1))
   fi
 else
   echo "FAIL: no load error message for a file that is not a report"
   failures=$((failures + 1))
 fi
+viewer_stop
 rm -rf "$home"
 
 [ "$failures" -eq 0 ]

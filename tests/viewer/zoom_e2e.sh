@@ -29,29 +29,22 @@ start_viewer() {
   printf 'Number%%20of%%20colors=1\n' >>"$home/.config/Holvard/Pelmora.conf"
   HOME=$home XDG_RUNTIME_DIR=$work "$pelmora" "$report" >"$work/log" 2>&1 &
   VIEWER_PID=$!
-  win=$(wait_window "^Pelmora - $name") || return 1
-  xdotool windowfocus --sync "$win" 2>/dev/null
+  if ! win=$(wait_window "^Pelmora - $name"); then
+    sed 's/^/    /' "$work/log"
+    viewer_stop
+    return 1
+  fi
+  timeout "$E2E_WAIT" xdotool windowfocus --sync "$win" 2>/dev/null
   return 0
 }
 
-stop_viewer() {
-  kill "$VIEWER_PID" 2>/dev/null
-  wait "$VIEWER_PID" 2>/dev/null
-  VIEWER_PID=""
-}
+stop_viewer() { viewer_stop; }
 
-# Runs screen_check on fresh screenshots until it passes, for up to 10 s (a
-# resize rescales 250 ms after it ends; a busy machine takes longer).
+# Runs screen_check on fresh screenshots until it passes (see screen_until).
 # Prints the last output; the screenshot stays in $work/NAME.png.
 look() {
   local shot=$work/$1.png; shift
-  local i out
-  for i in $(seq 1 20); do
-    sleep 0.5
-    import -window root "$shot"
-    if out=$("$check" "$shot" "$@" 2>&1); then echo "$out"; return 0; fi
-  done
-  echo "$out"
+  screen_until "$shot" "$check" "$@" && return 0
   cp "$shot" "${TMPDIR:-/tmp}/pelmora-zoom-e2e-$(basename "$shot")"
   return 1
 }
@@ -59,10 +52,10 @@ look() {
 # Opens the menu with mnemonic $1 and chooses its entry with mnemonic $2,
 # once the menu shows (a popup of the viewer's own).
 menu() {
-  local before i
+  local before end=$((SECONDS + E2E_WAIT))
   before=$(xdotool search --onlyvisible --class pelmora 2>/dev/null | wc -l)
   xdotool key --clearmodifiers "alt+$1"
-  for i in $(seq 1 50); do
+  while [ "$SECONDS" -lt "$end" ]; do
     [ "$(xdotool search --onlyvisible --class pelmora 2>/dev/null | wc -l)" -gt "$before" ] && break
     sleep 0.1
   done
@@ -102,7 +95,8 @@ if start_viewer 1; then
     xdotool key --clearmodifiers ctrl+plus
     w1=$(sed -n 's/^page box \([0-9]*\)x.*/\1/p' <<<"$before")
     grown=""
-    for i in $(seq 1 20); do
+    end=$((SECONDS + E2E_WAIT))
+    while [ "$SECONDS" -lt "$end" ]; do
       sleep 0.5
       import -window root "$work/plus.png"
       w2=$("$check" "$work/plus.png" full | sed -n 's/^page box \([0-9]*\)x.*/\1/p')
@@ -130,7 +124,7 @@ if start_viewer 0; then
   sleep 0.5
   xdotool key --clearmodifiers End
   if look end-large bottom "$work/page.png" >/dev/null; then
-    xdotool windowsize --sync "$win" 640 480 2>/dev/null || xdotool windowsize "$win" 640 480
+    timeout "$E2E_WAIT" xdotool windowsize --sync "$win" 640 480 2>/dev/null || xdotool windowsize "$win" 640 480
     sleep 0.5
     menu w t
     sleep 0.5

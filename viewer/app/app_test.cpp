@@ -577,7 +577,7 @@ class AppTest : public QObject {
       }
       if (chosen.startsWith("All Files")) {
         auto* list = dialog->findChild<QListView*>("listView");
-        QTRY_VERIFY(list->model()->rowCount(list->rootIndex()) > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(list->model()->rowCount(list->rootIndex()) > 0, 60000);
         for (int r = 0; r < list->model()->rowCount(list->rootIndex()); ++r)
           listsDotless |= list->model()->index(r, 0, list->rootIndex()).data().toString() == "nodot";
       }
@@ -597,7 +597,7 @@ class AppTest : public QObject {
     CMainFrame* frame = app->MainFrame();
     QVERIFY(frame->Action(cmd::FileSaveAs)->shortcuts().contains(QKeySequence("Ctrl+S")));
     frame->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(frame));
+    QVERIFY(QTest::qWaitForWindowActive(frame, 60000));
     QTest::keyClick(frame, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(app->saveDialogs, 1);
   }
@@ -609,7 +609,7 @@ class AppTest : public QObject {
     for (const QString& f : {a_, b_, c_}) QVERIFY(app->OpenDocumentFile(f));
     CMainFrame* frame = app->MainFrame();
     frame->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(frame));
+    QVERIFY(QTest::qWaitForWindowActive(frame, 60000));
     int open = 3;
     for (Qt::Key key : {Qt::Key_W, Qt::Key_F4}) {
       QTest::keyClick(frame->ActiveView(), key, Qt::ControlModifier);

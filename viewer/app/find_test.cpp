@@ -106,7 +106,7 @@ class FindTest : public QObject {
   // Ctrl+F with the criteria name "smith", answered.
   static void FindSmith(TestApp& app) {
     app.MainFrame()->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(app.MainFrame()));
+    QVERIFY(QTest::qWaitForWindowActive(app.MainFrame(), 60000));
     AnswerCriteria(app.MainFrame(), "OK", "smith");
     QTest::keyClick(app.MainFrame(), Qt::Key_F, Qt::ControlModifier);
   }

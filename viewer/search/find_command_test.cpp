@@ -190,7 +190,7 @@ void FindCommandTest::closedWindowComesBackFresh() {
   ClickHeader(*host.View(), pelmora::kNameColumn);
   host.View()->SetColumnWidth(pelmora::kNameColumn, freshNameWidth + 300);
   host.window->close();
-  QTRY_VERIFY(!host.window);
+  QTRY_VERIFY_WITH_TIMEOUT(!host.window, kLongWaitMs);
 
   Answer(host, "Cancel", QString());
   RunFindCommand(host);

@@ -63,7 +63,7 @@ void ResultViewTest::init() {
   view_->AppendRow(Row("b.kxr", "Adams", "100", "03/04/1999 01:30 PM"));
   view_->AppendRow(Row("c.kxr", "brown", "200", "07/01/2000 08:15 AM", "/elsewhere/"));
   view_->show();
-  QVERIFY(QTest::qWaitForWindowExposed(view_));
+  QVERIFY(QTest::qWaitForWindowExposed(view_, 60000));
 }
 
 void ResultViewTest::cleanup() { delete view_; }

@@ -67,7 +67,7 @@ void SearchDialogTest::exchangesTheCriteria() {
   WhenModal<CSearchDlg>(&dialog, [&](CSearchDlg* d) {
     // The focus arrives with the window's activation, which a busy machine delays.
     auto* name = d->findChild<QLineEdit*>("edit1018");
-    nameHadFocus = QTest::qWaitFor([name] { return QApplication::focusWidget() == name; });
+    nameHadFocus = QTest::qWaitFor([name] { return QApplication::focusWidget() == name; }, kLongWaitMs);
     shownId = d->findChild<QLineEdit*>("edit1019")->text();
     Type(d, "edit1018", typedName);
     ClickButton(d, button);

@@ -41,8 +41,8 @@ void CloseSummary(SummarySeen& seen, CSearchProgressDlg& progress, bool watchBli
           // The message text keeps blinking: it changes state, and again.
           auto* message = progress.findChild<QLabel*>("static1019");
           const bool start = message->isHidden();
-          seen.blinked = QTest::qWaitFor([&] { return message->isHidden() != start; }) &&
-                         QTest::qWaitFor([&] { return message->isHidden() == start; });
+          seen.blinked = QTest::qWaitFor([&] { return message->isHidden() != start; }, kLongWaitMs) &&
+                         QTest::qWaitFor([&] { return message->isHidden() == start; }, kLongWaitMs);
         }
         ClickButton(box, "OK");
       },

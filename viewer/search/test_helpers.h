@@ -10,6 +10,11 @@
 
 namespace pelmora::search::test {
 
+// The limit of waits for a window's activation, focus or timers: a loaded
+// machine may delay them by many seconds, and a wait ends as soon as its
+// condition holds.
+constexpr int kLongWaitMs = 60000;
+
 // Calls action once, on the first modal dialog of type T that is up and for
 // which ready() holds, from a polling timer (timers also fire inside the
 // dialog's own event loop). The poll ends with context at the latest, so a

@@ -82,7 +82,9 @@ void ComposePictureItems(RenderContext& ctx) {
 void ComposeLines(RenderContext& ctx) {
   LineRecord record;
   for (int32_t k = 0; k < ctx.decode.lineRecordCount && ReadLineRecordAt(ctx.report, ctx.decode, k, record); ++k) {
+    const int32_t first = ctx.acceptedStrokes;
     BuildLineStrokes(ctx.lists[kLineList], ctx.acceptedStrokes, record);
+    BundleLineStrokes(ctx.lists[kLineList], ctx.acceptedStrokes, first);
   }
 }
 

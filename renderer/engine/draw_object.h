@@ -23,9 +23,13 @@ struct DrawObject {
   union {
     TextData text;
     StrokeData stroke;
+    LineBundleData line;
     PictureData picture;
     TraceData trace;
   };
 };
+
+// The line bundle must not make every object larger.
+static_assert(sizeof(LineBundleData) <= sizeof(TraceData));
 
 }  // namespace pelmora

@@ -59,6 +59,35 @@ struct StrokeData {
   uint8_t colourByte;  // bits 5-7 direction class, bits 0-4 pixel value
 };
 
+// All the strokes of one line record in one object, so that the row loop
+// calls it once a row instead of once a stroke. The strokes share their
+// slope, direction and colour; each keeps its own walk.
+constexpr int kMaxLineStrands = 6;
+
+struct LineStrand {
+  int16_t column;
+  int16_t firstRow;
+  int16_t endColumn;
+  int16_t endRow;
+  int16_t error;
+  int16_t firstRowCount;
+};
+
+struct LineBundleData {
+  MarkerState markerA;
+  MarkerState markerB;
+  int16_t markerBStartRow;
+  int16_t lastRow;         // the last row any strand paints
+  int16_t rows;
+  int16_t quotient;
+  int16_t remainder;
+  uint8_t colourByte;
+  uint8_t strandCount;
+  // The first strand is the record's first stroke; the markers paint from
+  // 11 rows above its first row.
+  LineStrand strands[kMaxLineStrands];
+};
+
 // Pictures, and the built-in label frame, which is one.
 struct PictureData {
   int16_t column;

@@ -45,20 +45,43 @@ void PrepareMarker(MarkerState& marker, int shape, int x) {
   marker.rowsPainted = 0;
 }
 
-// Paints count pixels of the walk, moving step columns after each, whether
-// painted or not. Pixels beyond the end column or off the row are skipped.
-void PaintRun(uint8_t* row, StrokeData& s, int count, int step) {
-  const bool left = IsLeft(s.colourByte);
-  const uint8_t value = s.colourByte & 0x1F;
-  const int end = s.endColumn;
-  int column = s.column;
-  const int delta = left ? -step : step;
-  for (int i = 0; i < count; ++i) {
-    const bool withinEnd = left ? column >= end : column <= end;
-    if (withinEnd && column >= 0 && column < kPageWidth) PutPixel(row, column, value);
-    column += delta;
+// The shape of a walk: rows, columns a row and their remainder, direction and colour.
+struct WalkShape {
+  int rows, quotient, remainder;
+  uint8_t colourByte;
+};
+
+// A stroke's run on one of its rows. The walk covers the columns of the row
+// one by one (or stays on one column when it moves less than a column a
+// row); the pixels within the end column and the row are painted. A pixel
+// painted twice with one value keeps it, so the run is one span.
+inline void PaintWalkRow(uint8_t* row, int16_t& columnState, int16_t& errorState, int16_t& firstRowCount,
+                         int end, const WalkShape& w) {
+  const bool entered = firstRowCount > 0;
+  const int count = entered ? firstRowCount : w.quotient;
+  int error = errorState;
+  int extra = 0;
+  if (error >= w.rows) {
+    error -= w.rows;
+    if (!entered) extra = 1;
   }
-  s.column = static_cast<int16_t>(column);
+  const int span = count > 0 ? count + extra : 1;
+  const int move = count > 0 ? count + extra : extra;
+  const int column = columnState;
+  int from, to;
+  if (IsLeft(w.colourByte)) {
+    from = std::max({column - span + 1, end, 0});
+    to = std::min(column, kPageWidth - 1);
+    columnState = static_cast<int16_t>(column - move);
+  } else {
+    from = std::max(column, 0);
+    to = std::min({column + span - 1, end, kPageWidth - 1});
+    columnState = static_cast<int16_t>(column + move);
+  }
+  const uint8_t value = w.colourByte & 0x1F;
+  for (int x = from; x <= to; ++x) PutPixel(row, x, value);
+  firstRowCount = 0;
+  errorState = static_cast<int16_t>(error + w.remainder);
 }
 
 }  // namespace
@@ -191,23 +214,77 @@ void StrokeRowCallback(DrawObject& object, uint8_t* row) {
   if (r >= s.markerBStartRow) PaintMarkerRow(row, s.markerB, value);
 
   if (s.firstRow <= r && r <= s.endRow) {
-    const bool entered = s.firstRowCount > 0;
-    if (entered) {
-      PaintRun(row, s, s.firstRowCount, 1);
-    } else if (s.quotient > 0) {
-      PaintRun(row, s, s.quotient, 1);
-    } else {
-      PaintRun(row, s, 1, 0);
-    }
-    if (s.error >= s.rows) {
-      s.error = static_cast<int16_t>(s.error - s.rows);
-      if (!entered) PaintRun(row, s, 1, 1);
-    }
-    s.firstRowCount = 0;
-    s.error = static_cast<int16_t>(s.error + s.remainder);
+    PaintWalkRow(row, s.column, s.error, s.firstRowCount, s.endColumn,
+                 WalkShape{s.rows, s.quotient, s.remainder, s.colourByte});
   }
 
   if (s.markerA.rowsPainted >= kMarkerRows && s.markerB.rowsPainted >= kMarkerRows && r > s.endRow) {
+    object.state = kIdle;
+    object.startRow = 0;
+  } else {
+    object.startRow = static_cast<int16_t>(r + 1);
+  }
+}
+
+void BundleLineStrokes(ObjectList& list, int32_t& accepted, int32_t first) {
+  const int32_t count = accepted - first;
+  if (count < 2 || count > kMaxLineStrands) return;
+  DrawObject* head = ListSlot(list, first);
+  if (!head) return;
+  const StrokeData& h = head->stroke;
+  LineBundleData b{};
+  b.markerA = h.markerA;
+  b.markerB = h.markerB;
+  b.markerBStartRow = h.markerBStartRow;
+  b.rows = h.rows;
+  b.quotient = h.quotient;
+  b.remainder = h.remainder;
+  b.colourByte = h.colourByte;
+  b.strandCount = static_cast<uint8_t>(count);
+  const bool markersPending = h.markerA.rowsPainted < kMarkerRows || h.markerB.rowsPainted < kMarkerRows;
+  int startRow = markersPending ? head->startRow : kPageHeight;
+  int lastRow = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    const DrawObject* o = ListSlot(list, first + i);
+    if (!o || o->state != kWaiting || o->rowCallback != StrokeRowCallback) return;
+    const StrokeData& s = o->stroke;
+    // A stroke whose start row lies above the page is never called; the
+    // strokes of a bundle share their walk and all but the first their
+    // lack of markers.
+    if (o->startRow < 0 || s.rows != b.rows || s.quotient != b.quotient || s.remainder != b.remainder ||
+        s.colourByte != b.colourByte) {
+      return;
+    }
+    if (i > 0 && (s.markerA.rowsPainted < kMarkerRows || s.markerB.rowsPainted < kMarkerRows)) return;
+    b.strands[i] = LineStrand{s.column, s.firstRow, s.endColumn, s.endRow, s.error, s.firstRowCount};
+    startRow = std::min<int>(startRow, s.firstRow);
+    lastRow = std::max<int>(lastRow, s.endRow);
+  }
+  b.lastRow = static_cast<int16_t>(lastRow);
+  for (int32_t i = 1; i < count; ++i) *ListSlot(list, first + i) = DrawObject{};
+  head->line = b;
+  head->startRow = static_cast<int16_t>(startRow);
+  head->rowCallback = LineRowCallback;
+  head->state = kWaiting;
+  accepted = first + 1;
+}
+
+void LineRowCallback(DrawObject& object, uint8_t* row) {
+  LineBundleData& b = object.line;
+  const uint8_t value = b.colourByte & 0x1F;
+  const int r = object.startRow;
+
+  if (r >= b.strands[0].firstRow - kMarkerHalf) {
+    PaintMarkerRow(row, b.markerA, value);
+    if (r >= b.markerBStartRow) PaintMarkerRow(row, b.markerB, value);
+  }
+  const WalkShape shape{b.rows, b.quotient, b.remainder, b.colourByte};
+  for (int i = 0; i < b.strandCount; ++i) {
+    LineStrand& st = b.strands[i];
+    if (st.firstRow <= r && r <= st.endRow) PaintWalkRow(row, st.column, st.error, st.firstRowCount, st.endColumn, shape);
+  }
+
+  if (b.markerA.rowsPainted >= kMarkerRows && b.markerB.rowsPainted >= kMarkerRows && r >= b.lastRow) {
     object.state = kIdle;
     object.startRow = 0;
   } else {

@@ -46,7 +46,9 @@ struct LinePage {
 
 // Builds the strokes of the records into a line list sized by the stroke
 // counts (or by listCount when given) and runs the whole page.
-LinePage RenderLines(std::vector<LineRecord> records, bool normalise = true, int listCount = -1) {
+// With bundle set, the strokes of each record are folded into one object as
+// the page composer does.
+LinePage RenderLines(std::vector<LineRecord> records, bool normalise = true, int listCount = -1, bool bundle = false) {
   auto ctx = std::make_unique<RowLoop>();
   int count = 0;
   for (LineRecord& r : records) {
@@ -55,7 +57,11 @@ LinePage RenderLines(std::vector<LineRecord> records, bool normalise = true, int
   }
   if (listCount >= 0) count = listCount;
   ctx->lists[kLineList] = ObjectList{NewObjectList(count), count, 0, 0, nullptr};
-  for (const LineRecord& r : records) BuildLineStrokes(ctx->lists[kLineList], ctx->acceptedStrokes, r);
+  for (const LineRecord& r : records) {
+    const int32_t first = ctx->acceptedStrokes;
+    BuildLineStrokes(ctx->lists[kLineList], ctx->acceptedStrokes, r);
+    if (bundle) BundleLineStrokes(ctx->lists[kLineList], ctx->acceptedStrokes, first);
+  }
   LinePage page;
   page.accepted = ctx->acceptedStrokes;
   page.listCount = count;
@@ -298,6 +304,46 @@ TEST(LineStrokes, StrokeCountsAndListSlots) {
     EXPECT_EQ(page.listCount, c.expectedListCount) << c.name;
     EXPECT_EQ(page.accepted, c.expectedAccepted) << c.name;
   }
+}
+
+// One object a record paints the same pixels as one a stroke: thick lines of
+// every direction, clipped, with markers, crossing lines of other colours and
+// of their own colour, lines whose strokes start above the page.
+TEST(LineStrokes, BundledStrokesPaintTheSamePixels) {
+  struct Case {
+    const char* name;
+    std::vector<LineRecord> records;
+  } cases[] = {
+      {"shallow, every thickness",
+       {Line(100, 500, 400, 520, 0x17, 0x12), Line(100, 600, 400, 620, 0x27, 0x34), Line(100, 700, 400, 720, 0x33, 0x56),
+        Line(100, 800, 400, 820, 0x45, 0x78), Line(100, 900, 400, 920, 0x51, 0x91), Line(100, 1000, 400, 1000, 0x62)}},
+      {"steep and diagonal, both ways",
+       {Line(500, 500, 520, 900, 0x54, 0x23), Line(700, 500, 680, 900, 0x46, 0x45),
+        Line(900, 500, 1200, 800, 0x52, 0x67), Line(1500, 500, 1200, 800, 0x43, 0x89),
+        Line(1600, 900, 1900, 500, 0x55, 0x11)}},
+      {"crossing lines of other colours and of the same",
+       {Line(100, 1200, 900, 1500, 0x51, 0x22), Line(100, 1500, 900, 1200, 0x52, 0x33),
+        Line(500, 1100, 520, 1600, 0x51, 0x44), Line(300, 1350, 800, 1352, 0x37, 0x55)}},
+      {"clipped at every side",
+       {Clip(Line(50, 2000, 700, 2100, 0x57, 0x66), 200, 2020, 600, 2080),
+        Clip(Line(700, 2000, 50, 2100, 0x47, 0x77), 200, 2020, 600, 2080),
+        Clip(Line(1000, 1990, 1010, 2300, 0x57, 0x88), 11, 2050, 2388, 2200)}},
+      {"at the page edges", {Line(0, 216, 2399, 230, 0x57, 0x99), Line(2399, 3100, 0, 3149, 0x57, 0x19)}},
+  };
+  for (const Case& c : cases) {
+    const LinePage strokes = RenderLines(c.records);
+    const LinePage bundled = RenderLines(c.records, true, -1, true);
+    EXPECT_LT(bundled.accepted, strokes.accepted) << c.name;
+    EXPECT_TRUE(bundled.allIdle) << c.name;
+    EXPECT_FALSE(Painted(strokes).empty()) << c.name;
+    EXPECT_TRUE(bundled.pixels == strokes.pixels) << c.name;
+  }
+  // Raw records whose strokes start above the page keep their strokes apart.
+  const std::vector<LineRecord> high = {Clip(Line(100, 3, 300, 40, 0x57, 0x12), 0, 0, 2399, 3149)};
+  const LinePage strokes = RenderLines(high, false);
+  const LinePage bundled = RenderLines(high, false, -1, true);
+  EXPECT_EQ(bundled.accepted, strokes.accepted);
+  EXPECT_TRUE(bundled.pixels == strokes.pixels);
 }
 
 // Records straight from a hostile file: normalised they stay on the page;

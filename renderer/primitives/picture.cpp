@@ -192,12 +192,12 @@ void DecodeRow(DrawObject& o, uint8_t* row) {
     if (srcBegin < srcEnd) {
       uint8_t before[kPageWidth];
       std::memcpy(before + srcBegin, row + srcBegin, static_cast<size_t>(srcEnd - srcBegin));
-      // Pixel column + k goes to column - 1 - gap - k.
+      // Pixel column + k goes to column - 1 - gap - k; only the sources
+      // whose mirror lies on the page are copied.
       const int32_t mirror = p.column + p.column - 1 - p.mirrorGap;
-      for (int32_t src = srcBegin; src < srcEnd; ++src) {
-        const int32_t dst = mirror - src;
-        if (dst >= 0 && dst < kPageWidth) row[dst] = before[src];
-      }
+      const int32_t from = std::max<int32_t>(srcBegin, mirror - kPageWidth + 1);
+      const int32_t to = std::min<int32_t>(srcEnd, mirror + 1);
+      for (int32_t src = from; src < to; ++src) row[mirror - src] = before[src];
     }
   }
 

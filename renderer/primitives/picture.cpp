@@ -97,6 +97,21 @@ inline void Fill(uint8_t* p, uint8_t colour, int32_t n) {
   }
 }
 
+// row[mirror - src] = before[src] for src in [from, to), every target on the
+// row; 8 pixels at a time by a byte swap where the compiler has one.
+void CopyMirrored(uint8_t* row, const uint8_t* before, int32_t from, int32_t to, int32_t mirror) {
+  int32_t src = from;
+#if defined(__GNUC__)
+  for (; src + 8 <= to; src += 8) {
+    uint64_t v;
+    std::memcpy(&v, before + src, sizeof v);
+    v = __builtin_bswap64(v);
+    std::memcpy(row + mirror - src - 7, &v, sizeof v);
+  }
+#endif
+  for (; src < to; ++src) row[mirror - src] = before[src];
+}
+
 // How a coding splits a code byte: colour bits above lengthBits.
 struct Coding {
   int lengthBits;
@@ -197,7 +212,7 @@ void DecodeRow(DrawObject& o, uint8_t* row) {
       const int32_t mirror = p.column + p.column - 1 - p.mirrorGap;
       const int32_t from = std::max<int32_t>(srcBegin, mirror - kPageWidth + 1);
       const int32_t to = std::min<int32_t>(srcEnd, mirror + 1);
-      for (int32_t src = from; src < to; ++src) row[mirror - src] = before[src];
+      CopyMirrored(row, before, from, to, mirror);
     }
   }
 

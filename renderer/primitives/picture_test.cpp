@@ -168,6 +168,8 @@ TEST(PictureRow, DecodesRunsWithSkipsBudgetsMirrorsAndClipping) {
       {"mirror mode 2 clipped at column 0", four, tenTen, {.x = 5, .mirrorMode = 2}, {{5, 0, 3}}},
       {"mirror copy left of the page is dropped", four, tenTen, {.x = 10, .mirrorMode = 1, .mirrorGap = 5},
        {{10, 19, 3}, {20, 29, 0}, {4, 0, 3}}},
+      {"mirror copy right of the page is dropped", four, tenTen, {.x = 2380, .mirrorMode = 1, .mirrorGap = -25},
+       {{2380, 2384, 3}, {2385, 2394, 0}, {2395, 2399, 3}}},
       {"huge left skip", two, {0x02, 0xFF, 0x0A}, {.x = 0, .leftSkip = 32767}, {}},
   };
   for (const RowCase& c : cases) {

@@ -45,12 +45,6 @@ std::string DocumentTitle(const ReportInfo& info) {
   return info.patientName + " - " + info.examDate;
 }
 
-std::string RenderStatusReason(int16_t status) {
-  if (status == kStatusTooShort) return "too short to be a report";
-  if (status == kStatusInvalid) return "not a valid report";
-  return "not rendered (status " + std::to_string(status) + ")";
-}
-
 Status RenderReport(const std::vector<uint8_t>& report, bool eightBit, const DataFolders& folders,
                     std::vector<uint8_t>& raster) {
   if (report.size() > page::kMaxReportBytes) return Status::Error("too large to be a report");

@@ -86,6 +86,7 @@ struct Strip {
   size_t dictionarySize = 0;
   bool last = false;
   bool runsOnly = false;
+  libdeflate_compressor* compressor = nullptr;  // lent by the caller, else one of its own
   std::vector<uint8_t> out;  // sized to what was written when ok
   uint32_t adler = 1;
   bool ok = false;
@@ -101,11 +102,13 @@ struct Strip {
   }
 
   bool DeflateBlocks() {
-    const Compressor compressor(libdeflate_alloc_compressor(kWholeLevel));
-    if (!compressor) return false;
-    const size_t bound = libdeflate_deflate_compress_bound(compressor.get(), size) + 5;
+    Compressor own;
+    if (!compressor) own.reset(libdeflate_alloc_compressor(kWholeLevel));
+    libdeflate_compressor* const c = compressor ? compressor : own.get();
+    if (!c) return false;
+    const size_t bound = libdeflate_deflate_compress_bound(c, size) + 5;
     const std::unique_ptr<uint8_t[]> buffer(new uint8_t[bound]);  // only the part written is touched
-    size_t n = libdeflate_deflate_compress(compressor.get(), data, size, buffer.get(), bound - 5);
+    size_t n = libdeflate_deflate_compress(c, data, size, buffer.get(), bound - 5);
     if (n == 0) return false;
     if (!last) {
       std::vector<uint8_t> scratch(32768);
@@ -163,6 +166,22 @@ struct Strip {
   }
 };
 
+// Runs work on every item, on the calling thread and up to helpers pool
+// threads: each takes the next item not taken.
+template <typename Item>
+void RunEach(std::vector<Item>& items, void (Item::*work)(), int helpers) {
+  struct Team {
+    std::vector<Item>* items;
+    void (Item::*work)();
+    std::atomic<size_t> next{0};
+    static void Run(void* self) {
+      auto* team = static_cast<Team*>(self);
+      for (size_t k; (k = team->next.fetch_add(1)) < team->items->size();) ((*team->items)[k].*team->work)();
+    }
+  } team{&items, work};
+  WorkerPool::Shared().Run(&Team::Run, &team, helpers);
+}
+
 Status CompressStrips(const uint8_t* data, size_t size, const DeflateSettings& settings, std::vector<uint8_t>& out) {
   // More strips than threads when the data allows: the threads take the
   // next strip as they come free, so one that a busy machine holds up
@@ -182,16 +201,7 @@ Status CompressStrips(const uint8_t* data, size_t size, const DeflateSettings& s
     strip.last = k + 1 == count;
     strip.runsOnly = settings.runsOnly;
   }
-  // Each thread of the pool's run compresses the next strip not taken.
-  struct Team {
-    std::vector<Strip>* strips;
-    std::atomic<size_t> next{0};
-    static void Run(void* self) {
-      auto* team = static_cast<Team*>(self);
-      for (size_t k; (k = team->next.fetch_add(1)) < team->strips->size();) (*team->strips)[k].Compress();
-    }
-  } team{&strips};
-  WorkerPool::Shared().Run(&Team::Run, &team, std::min(threads, count) - 1);
+  RunEach(strips, &Strip::Compress, std::min(threads, count) - 1);
 
   size_t total = 2 + 4;
   uint32_t adler = 1;
@@ -333,6 +343,105 @@ Status FilterPngRows(const uint8_t* top, ptrdiff_t stride, int height, size_t ro
     above = row;
   }
   return Status::Ok();
+}
+
+namespace {
+
+constexpr size_t kRowStripBytes = 256 * 1024;
+// Strips at work at once: more would hold a compressor and a strip's rows
+// each for little more speed on one page.
+constexpr int kMaxStripsAtOnce = 4;
+
+// One strip of rows: filtered, then compressed, its rows let go.
+struct RowStrip {
+  const uint8_t* top;
+  ptrdiff_t stride;
+  size_t rowBytes;
+  int first, rows;  // rows [first, first + rows) of the image
+  bool last;
+  libdeflate_compressor* compressor;
+  Strip strip;
+  Status status;
+
+  const uint8_t* Row(int r) const { return top + static_cast<ptrdiff_t>(r) * stride; }
+
+  void Make() {
+    PngRows filtered, window;
+    // The row above the strip is the filter's reference for its first row.
+    const int before = first > 0 ? 1 : 0;
+    status = FilterPngRows(Row(first - before), stride, rows + before, rowBytes, filtered);
+    if (!status) return;
+    const size_t skip = before * (rowBytes + 1);
+    strip = Strip{};
+    strip.data = filtered.bytes.data() + skip;
+    strip.size = filtered.bytes.size() - skip;
+    strip.last = last;
+    strip.compressor = compressor;
+    strip.runsOnly = filtered.changes < strip.size / 512;
+    if (strip.runsOnly && first > 0) {
+      // zlib looks back into the filtered rows before the strip, as it
+      // would in one stream: up to a window of them, filtered again.
+      const int windowRows = static_cast<int>(std::min<size_t>(first, (kWindowBytes + rowBytes) / (rowBytes + 1)));
+      const int from = first - windowRows;
+      const int above = from > 0 ? 1 : 0;
+      status = FilterPngRows(Row(from - above), stride, windowRows + above, rowBytes, window);
+      if (!status) return;
+      const size_t windowSkip = above * (rowBytes + 1);
+      strip.dictionarySize = std::min(kWindowBytes, window.bytes.size() - windowSkip);
+      strip.dictionary = window.bytes.data() + window.bytes.size() - strip.dictionarySize;
+    }
+    strip.Compress();
+    strip.data = strip.dictionary = nullptr;
+    if (!strip.ok) status = Status::Error("out of memory");
+  }
+};
+
+}  // namespace
+
+Status CompressPngRows(const uint8_t* top, ptrdiff_t stride, int height, size_t rowBytes, int threads,
+                       const std::function<bool(const uint8_t* data, size_t size)>& sink) {
+  try {
+    const int stripRows = static_cast<int>(std::max<size_t>(1, kRowStripBytes / (rowBytes + 1)));
+    const int strips = std::max(1, (std::max(height, 0) + stripRows - 1) / stripRows);
+    const int atOnce = std::clamp(threads, 1, kMaxStripsAtOnce);
+    std::vector<Compressor> compressors(static_cast<size_t>(atOnce));
+    for (Compressor& c : compressors) {
+      c.reset(libdeflate_alloc_compressor(kWholeLevel));
+      if (!c) return Status::Error("out of memory");
+    }
+    static constexpr uint8_t kHeader[2] = {0x78, 0x9C};  // deflate, 32 KiB window; default level, no dictionary
+    if (!sink(kHeader, 2)) return Status::Error("the compressed data could not be written");
+    uint32_t adler = 1;
+    std::vector<RowStrip> wave;
+    for (int begin = 0; begin < strips; begin += atOnce) {
+      const int count = std::min(atOnce, strips - begin);
+      wave.assign(static_cast<size_t>(count), RowStrip{});
+      for (int k = 0; k < count; ++k) {
+        RowStrip& w = wave[k];
+        w.top = top;
+        w.stride = stride;
+        w.rowBytes = rowBytes;
+        w.first = (begin + k) * stripRows;
+        w.rows = std::min(stripRows, std::max(height, 0) - w.first);
+        w.last = begin + k + 1 == strips;
+        w.compressor = compressors[k].get();
+      }
+      RunEach(wave, &RowStrip::Make, count - 1);
+      for (RowStrip& w : wave) {
+        if (!w.status) return w.status;
+        if (!w.strip.out.empty() && !sink(w.strip.out.data(), w.strip.out.size()))
+          return Status::Error("the compressed data could not be written");
+        adler = static_cast<uint32_t>(adler32_combine(adler, w.strip.adler, static_cast<z_off_t>(w.strip.size)));
+        w.strip.out = {};
+      }
+    }
+    uint8_t trailer[4];
+    PutBig32(trailer, adler);
+    if (!sink(trailer, 4)) return Status::Error("the compressed data could not be written");
+    return Status::Ok();
+  } catch (const std::bad_alloc&) {
+    return Status::Error("out of memory");
+  }
 }
 
 }  // namespace pelmora::page

@@ -4,6 +4,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "base/status.h"
@@ -37,5 +38,14 @@ struct PngRows {
 // leaves fewer changes between neighbouring bytes: deflate codes long runs
 // of one value best, and Up turns a row like the one above into zeros.
 Status FilterPngRows(const uint8_t* top, ptrdiff_t stride, int height, size_t rowBytes, PngRows& out);
+
+// FilterPngRows and ZlibCompress in one, strip by strip: the rows are
+// filtered and compressed a strip of about 256 KB at a time (up to four
+// strips side by side, as threads allows), each strip as it is done handed to
+// sink in pieces of the one zlib stream. So no more than the strips at work
+// are held at once, not the whole filtered image nor its whole stream.
+// Whether a strip is matched by runs only is chosen for each strip.
+Status CompressPngRows(const uint8_t* top, ptrdiff_t stride, int height, size_t rowBytes, int threads,
+                       const std::function<bool(const uint8_t* data, size_t size)>& sink);
 
 }  // namespace pelmora::page

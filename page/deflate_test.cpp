@@ -51,6 +51,41 @@ TEST(ZlibCompress, DecodesToTheInputForAnyStripCount) {
   }
 }
 
+// Strips of rows compressed in turn or side by side make one stream of the
+// rows as FilterPngRows leaves them. The image mixes noise with blank bands,
+// so that a strip matched by runs alone follows one that is not and looks
+// back into it.
+TEST(CompressPngRows, OneStreamOfTheFilteredRows) {
+  constexpr size_t kRowBytes = 1201;
+  constexpr int kRows = 1000;  // about four and a half strips
+  std::mt19937 random(5);
+  std::vector<uint8_t> image(kRowBytes * kRows, 7);
+  // Strips of 218 rows: blank, blank, noise, blank with noise in its window, blank.
+  for (int y = 0; y < kRows; ++y)
+    if ((y >= 450 && y < 550) || (y >= 640 && y < 650))
+      for (size_t x = 0; x < kRowBytes; ++x) image[y * kRowBytes + x] = static_cast<uint8_t>(random() % 4);
+  for (const int height : {1, 217, kRows}) {
+    PngRows expected;
+    ASSERT_TRUE(FilterPngRows(image.data(), kRowBytes, height, kRowBytes, expected).ok());
+    for (const int threads : {1, 3, 4, 9}) {
+      SCOPED_TRACE("height " + std::to_string(height) + ", threads " + std::to_string(threads));
+      std::vector<uint8_t> stream;
+      const Status s = CompressPngRows(image.data(), kRowBytes, height, kRowBytes, threads,
+                                       [&](const uint8_t* data, size_t size) {
+                                         stream.insert(stream.end(), data, data + size);
+                                         return true;
+                                       });
+      ASSERT_TRUE(s.ok()) << s.reason();
+      EXPECT_EQ(Inflate(stream, expected.bytes.size()), expected.bytes);
+    }
+  }
+  size_t calls = 0;
+  const Status refused = CompressPngRows(image.data(), kRowBytes, kRows, kRowBytes, 2,
+                                         [&](const uint8_t*, size_t) { return ++calls < 3; });
+  EXPECT_FALSE(refused.ok());
+  EXPECT_EQ(calls, 3u);  // nothing more is handed on after the refusal
+}
+
 TEST(FilterPngRows, NoneOrUpAndBackToTheRows) {
   for (const bool eightBit : {true, false}) {
     SCOPED_TRACE(eightBit ? "colour" : "grey");

@@ -1,5 +1,5 @@
 // PNG files of the page (palette, at the page's depth: filtered and
-// compressed whole, see deflate.h) and of reduced 24-bit images (streamed
+// compressed whole on one thread, strip by strip on several, see deflate.h) and of reduced 24-bit images (streamed
 // row by row through libpng).
 #include <libdeflate.h>
 #include <png.h>
@@ -115,16 +115,6 @@ constexpr size_t kIdatBytes = 256 * 1024;
 
 Status WritePagePngFile(const uint8_t* raster, bool eightBit, const ByteSink& sink, int threads) {
   const uint32_t rowBytes = RowBytes(eightBit);
-  // The raster is bottom-up: the top row is the last one.
-  PngRows rows;
-  Status status = FilterPngRows(raster + static_cast<size_t>(kPageHeight - 1) * rowBytes,
-                                -static_cast<ptrdiff_t>(rowBytes), kPageHeight, rowBytes, rows);
-  if (!status) return status;
-  std::vector<uint8_t> stream;
-  status = ZlibCompress(rows.bytes.data(), rows.bytes.size(), DeflateSettings{threads, rows.FewChanges()}, stream);
-  if (!status) return status;
-  rows = PngRows{};
-
   static constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   uint8_t header[13];
   PutBig32(header, kPageWidth);
@@ -144,10 +134,46 @@ Status WritePagePngFile(const uint8_t* raster, bool eightBit, const ByteSink& si
   PutBig32(density, kPixelsPerMetre);
   PutBig32(density + 4, kPixelsPerMetre);
   density[8] = 1;  // per metre
-  bool ok = sink(kSignature, sizeof kSignature) && WriteChunk(sink, "IHDR", header, sizeof header) &&
-            WriteChunk(sink, "PLTE", palette, 3 * used) && WriteChunk(sink, "pHYs", density, sizeof density);
-  for (size_t at = 0; ok && at < stream.size(); at += kIdatBytes)
-    ok = WriteChunk(sink, "IDAT", stream.data() + at, static_cast<uint32_t>(std::min(kIdatBytes, stream.size() - at)));
+  if (!(sink(kSignature, sizeof kSignature) && WriteChunk(sink, "IHDR", header, sizeof header) &&
+        WriteChunk(sink, "PLTE", palette, 3 * used) && WriteChunk(sink, "pHYs", density, sizeof density)))
+    return Status::Error("the PNG data could not be written");
+
+  // The stream arrives strip by strip and leaves in full IDAT chunks.
+  std::vector<uint8_t> idat;
+  idat.reserve(kIdatBytes);
+  bool written = true;
+  const auto toChunks = [&](const uint8_t* data, size_t size) {
+    while (written && size > 0) {
+      const size_t take = std::min(size, kIdatBytes - idat.size());
+      idat.insert(idat.end(), data, data + take);
+      data += take;
+      size -= take;
+      if (idat.size() == kIdatBytes) {
+        written = WriteChunk(sink, "IDAT", idat.data(), static_cast<uint32_t>(idat.size()));
+        idat.clear();
+      }
+    }
+    return written;
+  };
+  // The raster is bottom-up: the top row is the last one.
+  const uint8_t* top = raster + static_cast<size_t>(kPageHeight - 1) * rowBytes;
+  const ptrdiff_t stride = -static_cast<ptrdiff_t>(rowBytes);
+  Status compressed;
+  if (threads > 1) {
+    compressed = CompressPngRows(top, stride, kPageHeight, rowBytes, threads, toChunks);
+  } else {
+    // One thread compresses the rows whole: strips would each be decoded
+    // again to join them, which costs a third more time.
+    PngRows rows;
+    compressed = FilterPngRows(top, stride, kPageHeight, rowBytes, rows);
+    std::vector<uint8_t> stream;
+    if (compressed) compressed = ZlibCompress(rows.bytes.data(), rows.bytes.size(), DeflateSettings{1, rows.FewChanges()}, stream);
+    rows = PngRows{};
+    if (compressed) toChunks(stream.data(), stream.size());
+  }
+  if (!written) return Status::Error("the PNG data could not be written");
+  if (!compressed) return compressed;
+  bool ok = idat.empty() || WriteChunk(sink, "IDAT", idat.data(), static_cast<uint32_t>(idat.size()));
   ok = ok && WriteChunk(sink, "IEND", nullptr, 0);
   return ok ? Status::Ok() : Status::Error("the PNG data could not be written");
 }

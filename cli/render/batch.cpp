@@ -22,6 +22,13 @@
 #include "page/page_files.h"
 #include "pelmora/render.h"
 
+// PELMORA_RENDER_DOCUMENTS 0: the build that writes page images only (BMP,
+// PNG) and so links neither the PDF nor the DICOM libraries, nor what they
+// bring along; main hands documents to the full build.
+#ifndef PELMORA_RENDER_DOCUMENTS
+#define PELMORA_RENDER_DOCUMENTS 1
+#endif
+
 namespace pelmora::cli {
 
 using page::AtomicFile;
@@ -63,6 +70,7 @@ Status WriteWhole(const std::string& destination, mode_t mode, const std::vector
   return Status::Ok();
 }
 
+#if PELMORA_RENDER_DOCUMENTS
 Status WriteDicom(const std::vector<uint8_t>& bytes, const std::string& report, const std::string& destination,
                        const Settings& s, std::vector<std::string>& warnings) {
   std::vector<uint8_t> dicom;
@@ -73,6 +81,7 @@ Status WriteDicom(const std::vector<uint8_t>& bytes, const std::string& report, 
     return Status::Error("the page would replace the report itself (" + destination + ")");
   return WriteWhole(destination, s.fileMode, dicom);
 }
+#endif
 
 // Renders one report into raster (allocated on first use) and writes its
 // page file. With merged, a PDF page is made into it instead of a file.
@@ -80,11 +89,18 @@ Status RenderOne(const std::string& report, const std::string& destination, cons
                  std::vector<uint8_t>& raster, std::vector<std::string>& warnings, MergedPage* merged) {
   std::vector<uint8_t> bytes;
   if (const Status read = ReadReport(report, bytes); !read.ok()) return read;
+#if PELMORA_RENDER_DOCUMENTS
   if (s.format == Format::kDcm) return WriteDicom(bytes, report, destination, s, warnings);
   exchange::ReportInfo info;
   if (s.format == Format::kPdf) {
     if (const Status read = exchange::ReadReportInfo(bytes, info); !read.ok()) return read;
   }
+#else
+  (void)warnings;
+  (void)merged;
+  if (s.format == Format::kDcm || s.format == Format::kPdf)
+    return Status::Error("this build of the program writes page images only");
+#endif
   try {
     raster.resize(s.eightBit ? kColourRasterBytes : kGreyRasterBytes);
   } catch (const std::bad_alloc&) {
@@ -97,6 +113,7 @@ Status RenderOne(const std::string& report, const std::string& destination, cons
   if (SameFile(report, destination))
     return Status::Error("the page would replace the report itself (" + destination + ")");
 
+#if PELMORA_RENDER_DOCUMENTS
   if (s.format == Format::kPdf) {
     std::string title = exchange::DocumentTitle(info);
     std::string bookmark = title.empty() ? std::filesystem::path(report).filename().string() : title;
@@ -115,6 +132,7 @@ Status RenderOne(const std::string& report, const std::string& destination, cons
     if (const Status committed = file.Commit(); !committed.ok()) return CannotWrite(destination, committed.reason());
     return Status::Ok();
   }
+#endif
 
   page::RgbImage reduced;
   if (s.fit && !page::AverageDownscale(raster.data(), s.eightBit, s.fitSize.width, s.fitSize.height, reduced,
@@ -183,6 +201,7 @@ class Console {
   bool bar_;
 };
 
+#if PELMORA_RENDER_DOCUMENTS
 // The merged document, only when every page was made: a document that
 // silently lacks a report would pass for the whole set.
 int WriteMerged(const RenderOptions& options, const Settings& s, std::vector<MergedPage>& merged, size_t failures) {
@@ -219,6 +238,7 @@ int WriteMerged(const RenderOptions& options, const Settings& s, std::vector<Mer
     std::fprintf(stderr, "pelmora-render: %zu reports in %s\n", merged.size(), destination.c_str());
   return 0;
 }
+#endif
 
 }  // namespace
 
@@ -300,7 +320,9 @@ int RenderReports(const RenderOptions& options) {
   for (std::thread& t : threads) t.join();
   console.End();
 
+#if PELMORA_RENDER_DOCUMENTS
   if (s.merge) return WriteMerged(options, s, merged, failures.load());
+#endif
 
   if (!options.quiet && count > 1)
     std::fprintf(stderr, "pelmora-render: %zu of %zu reports rendered\n", count - failures.load(), count);

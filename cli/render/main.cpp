@@ -1,5 +1,10 @@
-// pelmora-render: report files to page images (BMP or PNG).
+// pelmora-render: report files to page images (BMP or PNG) and documents
+// (PDF, DICOM).
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -9,6 +14,33 @@
 
 #ifndef PELMORA_VERSION
 #define PELMORA_VERSION "0.0.0"
+#endif
+
+#ifndef PELMORA_RENDER_DOCUMENTS
+#define PELMORA_RENDER_DOCUMENTS 1
+#endif
+
+#if !PELMORA_RENDER_DOCUMENTS
+namespace {
+
+// The page-image build hands PDF and DICOM output, with the same arguments,
+// to the full build beside it: the document libraries (and the libraries
+// they load) would otherwise be mapped and set up in every run, a third of
+// the memory that one page to PNG or BMP needs.
+int RunDocumentsProgram(char** argv) {
+  std::string self(4096, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
+  std::string program = PELMORA_DOCUMENTS_PROGRAM;
+  if (n > 0) {
+    self.resize(static_cast<size_t>(n));
+    program = std::filesystem::path(self).parent_path() / PELMORA_DOCUMENTS_PROGRAM;
+  }
+  ::execv(program.c_str(), argv);
+  std::fprintf(stderr, "pelmora-render: cannot start %s: %s\n", program.c_str(), std::strerror(errno));
+  return 1;
+}
+
+}  // namespace
 #endif
 
 int main(int argc, char** argv) {
@@ -28,6 +60,9 @@ int main(int argc, char** argv) {
     std::puts("pelmora-render " PELMORA_VERSION);
     return 0;
   }
+#if !PELMORA_RENDER_DOCUMENTS
+  if (parsed.options.format == Format::kPdf || parsed.options.format == Format::kDcm) return RunDocumentsProgram(argv);
+#endif
   // The output folder is made when it does not exist yet.
   if (!parsed.options.outDir.empty()) {
     std::error_code ec;

@@ -29,31 +29,6 @@ void RegisterCodecs() {
   std::call_once(once, [] { DcmRLEEncoderRegistration::registerCodecs(); });
 }
 
-// Code points of a UTF-8 text, or -1 when it is not valid UTF-8.
-long CodePoints(const std::string& s) {
-  long count = 0;
-  for (size_t i = 0; i < s.size(); ++count) {
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    const size_t length = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (!length || i + length > s.size()) return -1;
-    for (size_t k = 1; k < length; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) >> 6) != 2) return -1;
-    i += length;
-  }
-  return count;
-}
-
-Status CheckText(const std::string& text, const char* option, long maxCharacters) {
-  const long count = CodePoints(text);
-  if (count < 0) return Status::Error(std::string(option) + " is not valid UTF-8 text");
-  if (count > maxCharacters)
-    return Status::Error(std::string(option) + " has more than " + std::to_string(maxCharacters) + " characters");
-  for (const char c : text)
-    if (static_cast<unsigned char>(c) < 32 || c == '\\' || c == 127)
-      return Status::Error(std::string(option) + " may not hold a backslash or control characters");
-  return Status::Ok();
-}
-
 Status Failed(const char* what, const OFCondition& condition) {
   return Status::Error(std::string(what) + ": " + condition.text());
 }
@@ -214,13 +189,6 @@ std::string DerivedUid(const char* purpose, const ReportInfo& info, const std::v
 }
 
 }  // namespace
-
-Status CheckDicomOptions(const DicomOptions& options) {
-  Status s = CheckText(options.accession, "--accession", 16);
-  if (s.ok()) s = CheckText(options.institution, "--institution", 64);
-  if (s.ok()) s = CheckText(options.studyDescription, "--study-description", 64);
-  return s;
-}
 
 Status MakeDicomFile(const std::vector<uint8_t>& report, const DicomOptions& options, std::vector<uint8_t>& file,
                      DicomIdentity* identity) {

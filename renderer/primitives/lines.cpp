@@ -55,6 +55,9 @@ struct WalkShape {
 // one by one (or stays on one column when it moves less than a column a
 // row); the pixels within the end column and the row are painted. A pixel
 // painted twice with one value keeps it, so the run is one span.
+#if defined(__GNUC__)
+[[gnu::always_inline]]
+#endif
 inline void PaintWalkRow(uint8_t* row, int16_t& columnState, int16_t& errorState, int16_t& firstRowCount,
                          int end, const WalkShape& w) {
   const bool entered = firstRowCount > 0;
@@ -70,12 +73,12 @@ inline void PaintWalkRow(uint8_t* row, int16_t& columnState, int16_t& errorState
   const int column = columnState;
   int from, to;
   if (IsLeft(w.colourByte)) {
-    from = std::max({column - span + 1, end, 0});
+    from = std::max(std::max(column - span + 1, end), 0);
     to = std::min(column, kPageWidth - 1);
     columnState = static_cast<int16_t>(column - move);
   } else {
     from = std::max(column, 0);
-    to = std::min({column + span - 1, end, kPageWidth - 1});
+    to = std::min(std::min(column + span - 1, end), kPageWidth - 1);
     columnState = static_cast<int16_t>(column + move);
   }
   const uint8_t value = w.colourByte & 0x1F;

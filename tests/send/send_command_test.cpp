@@ -171,9 +171,20 @@ TEST_F(SendCommandTest, ArchiveSurvivesTheSenderKilledHalfWay) {
       ::execv(argv[0], argv.data());
       ::_exit(127);
     }
-    while (server_->Received().size() < after) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    ::kill(sender, signal);
+    // The sender must still be at work when the signal comes; should it end
+    // first, the test says so instead of waiting for ever.
     int status = 0;
+    bool endedEarly = false;
+    while (server_->Received().size() < after) {
+      if (::waitpid(sender, &status, WNOHANG) == sender) {
+        endedEarly = true;
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_FALSE(endedEarly) << "the sender ended with status " << status << " before " << after
+                             << " objects arrived";
+    ::kill(sender, signal);
     ::waitpid(sender, &status, 0);
     if (signal == SIGINT) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;

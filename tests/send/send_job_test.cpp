@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -155,9 +156,16 @@ TEST_F(SendJobTest, ServerKilledHalfWay) {
     SendJobOptions options = Options(4);
     options.retries = c.retries;
 
+    // The kill comes while the job runs; a job that ends first (it failed
+    // at the start) lets the thread end too, and the test says so.
+    std::atomic<bool> runEnded{false}, killed{false};
     std::thread killer([&] {
-      while (server_->Received().size() < 50) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      while (server_->Received().size() < 50) {
+        if (runEnded.load()) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
       server_->Kill();
+      killed.store(true);
       if (c.restartDuringRun) {
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         std::string error;
@@ -165,7 +173,9 @@ TEST_F(SendJobTest, ServerKilledHalfWay) {
       }
     });
     SendSummary first = Run(reports, options);
+    runEnded.store(true);
     killer.join();
+    ASSERT_TRUE(killed.load()) << "the job ended before the server was killed";
     if (c.restartDuringRun) {
       EXPECT_EQ(first.sentAndVerified, reports.size());
     } else {

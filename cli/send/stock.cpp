@@ -5,33 +5,36 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QFile>
 #include <set>
 
 #include "archive/archive_walker.h"
 #include "archive/head_texts.h"
+#include "archive/local_name.h"
 #include "page/file_io.h"
 
 namespace pelmora::cli {
 namespace {
 
-bool RealPath(const std::string& path, std::string& real, std::string& reason) {
+Status RealPath(const std::string& path, std::string& real) {
   char* resolved = ::realpath(path.c_str(), nullptr);
-  if (!resolved) {
-    reason = page::SystemReason(errno);
-    return false;
-  }
+  if (!resolved) return Status::Error(page::SystemReason(errno));
   real = resolved;
   ::free(resolved);
-  return true;
+  return Status::Ok();
 }
 
 // The head texts of a file named on the command line; empty when it has no
 // report head.
 void ReadHead(StockEntry& entry) {
   uint8_t head[kHeadBytes];
-  const int fd = ::open(entry.path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without waiting: the name may have become a FIFO since it was looked at.
+  const int fd = ::open(entry.path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return;
+  struct stat info;
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    return;
+  }
   ssize_t count = 0;
   for (ssize_t n; count < kHeadBytes && (n = ::read(fd, head + count, size_t(kHeadBytes - count))) > 0;) count += n;
   ::close(fd);
@@ -53,8 +56,8 @@ Status TakeStock(const std::vector<std::string>& inputs, bool recursive, Stock& 
   for (const std::string& input : inputs) {
     struct stat info;
     if (::stat(input.c_str(), &info) != 0) return Status::Error(input + ": " + page::SystemReason(errno));
-    std::string real, reason;
-    if (!RealPath(input, real, reason)) return Status::Error(input + ": " + reason);
+    std::string real;
+    if (const Status resolved = RealPath(input, real); !resolved) return Status::Error(input + ": " + resolved.reason());
     if (S_ISREG(info.st_mode)) {
       StockEntry entry;
       entry.path = real;
@@ -64,15 +67,16 @@ Status TakeStock(const std::vector<std::string>& inputs, bool recursive, Stock& 
       continue;
     }
     if (!S_ISDIR(info.st_mode)) return Status::Error(input + ": not a report or folder");
-    ArchiveWalker walker(QFile::decodeName(QByteArray::fromStdString(real)), SearchCriteria{}, recursive);
-    if (walker.Start() != ArchiveWalker::StartStatus::kOk) return Status::Error(input + ": cannot list the folder");
+    ArchiveWalker walker(DecodeLocalName(real), SearchCriteria{}, recursive);
+    if (walker.Start() != ArchiveWalker::StartStatus::kOk)
+      return Status::Error(input + ": cannot list the folder: " + walker.StartReason().toStdString());
     int found = 0;
     bool more = true;
     while (more) {
       more = walker.SearchBatch(256, [&](const ResultRow& row) {
         ++found;
         StockEntry entry;
-        entry.path = QFile::encodeName(row.Path()).toStdString();
+        entry.path = EncodeLocalName(row.Path()).toStdString();
         struct stat fileInfo;
         if (::stat(entry.path.c_str(), &fileInfo) == 0) entry.size = fileInfo.st_size;
         entry.name = row.name.toStdString();
@@ -83,7 +87,7 @@ Status TakeStock(const std::vector<std::string>& inputs, bool recursive, Stock& 
     }
     stock.otherFiles += walker.FilesSearched() - found;
     for (const QString& folder : walker.SkippedFolders())
-      stock.skippedFolders.push_back(QFile::encodeName(walker.Folder() + folder).toStdString());
+      stock.skippedFolders.push_back(EncodeLocalName(walker.Folder() + folder).toStdString());
   }
   return Status::Ok();
 }

@@ -6,6 +6,9 @@
 #include <QMessageBox>
 #include <QSettings>
 
+#include <stdlib.h>
+
+#include "archive/local_name.h"
 #include "document/document.h"
 #include "exchange/pacs/send_journal.h"
 #include "search/result_view.h"
@@ -46,12 +49,16 @@ std::unique_ptr<pelmora::exchange::SendSummary> RunSendCommand(SendHost& host, c
   // pelmora-send does, so that both find each other's rows.
   QStringList shown;
   std::vector<std::string> reports;
+  // Resolved on the name's own bytes: a name that is not UTF-8 (see
+  // DecodeLocalName) must reach the file it came from.
   for (const QString& path : paths) {
-    const QFileInfo info(path);
-    const QString canonical = info.canonicalFilePath();
-    const QString absolute = canonical.isEmpty() ? info.absoluteFilePath() : canonical;
-    shown << QDir::toNativeSeparators(absolute);
-    reports.push_back(QFile::encodeName(absolute).toStdString());
+    std::string key = pelmora::EncodeLocalName(QFileInfo(path).absoluteFilePath()).toStdString();
+    if (char* real = ::realpath(key.c_str(), nullptr)) {
+      key = real;
+      ::free(real);
+    }
+    shown << QDir::toNativeSeparators(pelmora::DecodeLocalName(key));
+    reports.push_back(std::move(key));
   }
 
   const JobSetup setup = host.SendSetup();

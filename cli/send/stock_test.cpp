@@ -1,0 +1,42 @@
+// Taking stock: reports are found by their own name bytes, also names that
+// are not UTF-8, so that the journal and the sender reach the very file.
+#include "cli/send/stock.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string SampleBytes() {
+  std::ifstream in(PELMORA_SAMPLES "/arterial.kxr", std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+TEST(Stock, ReportsWhoseNamesAreNotUtf8AreFoundByTheirOwnBytes) {
+  char pattern[] = "/tmp/pelmora-stock-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const fs::path folder = fs::canonical(pattern);
+  const std::string report = SampleBytes();
+  ASSERT_GE(report.size(), 4869u);
+  const std::string names[] = {"m\xfcller.kxr", "caf\xe9\x82.kxr", "plain.kxr"};  // Latin-1, code page 437, UTF-8
+  for (const std::string& name : names) std::ofstream(folder / name, std::ios::binary) << report;
+
+  pelmora::cli::Stock stock;
+  ASSERT_TRUE(pelmora::cli::TakeStock({folder.string()}, false, stock).ok());
+  ASSERT_EQ(stock.reports.size(), 3u);
+  for (const pelmora::cli::StockEntry& entry : stock.reports) {
+    SCOPED_TRACE(entry.path);
+    EXPECT_TRUE(fs::is_regular_file(entry.path));
+    EXPECT_EQ(entry.size, int64_t(report.size()));
+    EXPECT_FALSE(entry.name.empty());
+  }
+  fs::remove_all(folder);
+}
+
+}  // namespace

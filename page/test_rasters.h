@@ -27,10 +27,10 @@ inline std::vector<uint8_t> SparseRaster(bool eightBit, uint32_t seed) {
   std::mt19937 random(seed);
   for (int y = 0; y < kPageHeight; ++y) {
     uint8_t* row = raster.data() + static_cast<size_t>(y) * rowBytes;
-    if (y % 100 == 7) std::fill(row + 40, row + rowBytes - 40, uint8_t{eightBit ? 3 : 0xFF});
+    if (y % 100 == 7) std::fill(row + 40, row + rowBytes - 40, static_cast<uint8_t>(eightBit ? 3 : 0xFF));
     if (y >= 500 && y < 800)
       for (uint32_t x = 60; x < rowBytes; x += 97) row[x] = eightBit ? 12 : 0xF0;
-    if (y >= 1200 && y < 1500) std::fill(row, row + rowBytes, uint8_t{eightBit ? 21 : 0x55});
+    if (y >= 1200 && y < 1500) std::fill(row, row + rowBytes, static_cast<uint8_t>(eightBit ? 21 : 0x55));
     if (y >= 2000 && y < 2003)
       for (uint32_t x = 0; x < rowBytes; ++x) row[x] = static_cast<uint8_t>(random() % (eightBit ? 40 : 256));
   }

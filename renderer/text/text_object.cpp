@@ -141,7 +141,71 @@ void ApplyTailRun(uint64_t (&byInk)[8], uint64_t run, uint8_t ink) {
 // Finds the part of t's string that each row walks and summarises the tail,
 // in one forward pass over the string. The pen and the ink at each character
 // do not depend on the row, so this holds for all 50 rows.
-void DivideText(TextSources& sources, TextData& t, int font) {
+// Rows a tail character inks on column 2399: its glyph rows and the underline.
+inline uint64_t TailRows(const GlyphRowMasks& masks, uint8_t b, uint64_t underline) {
+  return (b >= 32 ? masks.rows[b - 32] : 0) | underline;
+}
+
+const PoolTailSummary* MakePoolTail(PoolTailSummary& s, const std::vector<uint8_t>& pool, size_t end,
+                                    const GlyphRowMasks& masks, uint64_t underline);
+
+// The tail summary of the pool string that ends at the NUL at pool index
+// end, made by one backward walk to the string's start (the NUL before it)
+// on first use in a render. Null when there is no memory for it.
+const PoolTailSummary* PoolTail(TextSources& sources, const std::vector<uint8_t>& pool, size_t end,
+                                const GlyphRowMasks& masks, int font, uint64_t underline) {
+  const auto key = static_cast<uint32_t>(end * 12 + static_cast<size_t>(font) * 2 + (underline ? 1 : 0));
+  try {
+    const auto [it, added] = sources.poolTailIndex.try_emplace(key, static_cast<uint32_t>(sources.poolTails.size()));
+    if (!added) {
+      PoolTailSummary& s = sources.poolTails[it->second];
+      if (s.pool == pool.data() && s.fontBase == masks.base && s.fontEnd == masks.end) return &s;
+      return MakePoolTail(s, pool, end, masks, underline);
+    }
+    try {
+      sources.poolTails.emplace_back();
+    } catch (const std::bad_alloc&) {
+      sources.poolTailIndex.erase(it);
+      return nullptr;
+    }
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return MakePoolTail(sources.poolTails.back(), pool, end, masks, underline);
+}
+
+const PoolTailSummary* MakePoolTail(PoolTailSummary& s, const std::vector<uint8_t>& pool, size_t end,
+                                    const GlyphRowMasks& masks, uint64_t underline) {
+  s.pool = pool.data();
+  s.fontBase = masks.base;
+  s.fontEnd = masks.end;
+  std::fill(std::begin(s.lastInk), std::end(s.lastInk), -1);
+  std::fill(std::begin(s.lastCode), std::end(s.lastCode), -1);
+  std::memset(s.code, 0, sizeof s.code);
+  constexpr uint64_t kAllRows = (uint64_t{1} << kDrawnGlyphRows) - 1;
+  uint64_t found = 0, awaitingCode = 0;
+  for (size_t i = end; i-- > 0 && pool[i] != 0;) {
+    const uint8_t b = pool[i];
+    if (b < 8) {
+      for (uint64_t rows = awaitingCode; rows; rows &= rows - 1) {
+        const int k = std::countr_zero(rows);
+        s.lastCode[k] = static_cast<int32_t>(i);
+        s.code[k] = b;
+      }
+      awaitingCode = 0;
+      if (found == kAllRows) break;
+      continue;
+    }
+    const uint64_t fresh = TailRows(masks, b, underline) & ~found & kAllRows;
+    for (uint64_t rows = fresh; rows; rows &= rows - 1) s.lastInk[std::countr_zero(rows)] = static_cast<int32_t>(i);
+    found |= fresh;
+    awaitingCode |= fresh;
+  }
+  return &s;
+}
+
+// pool: the pool when t's string lies in it, else null.
+void DivideText(TextSources& sources, TextData& t, int font, const std::vector<uint8_t>* pool) {
   t.visibleBegin = t.tailBegin = 0;
   t.visiblePen = 0;
   t.visibleInk = 0;
@@ -179,6 +243,23 @@ void DivideText(TextSources& sources, TextData& t, int font) {
   // of characters in one ink is gathered into one mask of rows.
   const GlyphRowMasks& masks = FontRowMasks(sources, font);
   const uint64_t underline = (t.flags & kTextUnderline) ? uint64_t{1} << (kUnderlineRowOffset / 4) : 0;
+  if (pool) {
+    // Many texts share the end of one long pool string: its summary, made
+    // once, gives each row's last inking character and the code before it.
+    const auto tail = static_cast<size_t>(p - pool->data());
+    const auto* nul = static_cast<const uint8_t*>(std::memchr(p, 0, pool->size() - tail));
+    const PoolTailSummary* s =
+        nul ? PoolTail(sources, *pool, static_cast<size_t>(nul - pool->data()), masks, font, underline) : nullptr;
+    if (s) {
+      const auto begin = static_cast<int32_t>(tail);
+      for (int k = 0; k < kDrawnGlyphRows; ++k) {
+        if (s->lastInk[k] < begin) continue;
+        const uint8_t v = s->lastCode[k] >= begin ? kColorTable[s->code[k]] : ink;
+        t.tailInk[k / 2] |= static_cast<uint8_t>((v + 1) << (4 * (k & 1)));
+      }
+      return;
+    }
+  }
   uint64_t byInk[8] = {};  // by pixel value 0 to 7
   uint64_t run = 0;
   for (; *p; ++p) {
@@ -188,7 +269,7 @@ void DivideText(TextSources& sources, TextData& t, int font) {
       run = 0;
       ink = kColorTable[b];
     } else {
-      run |= (b >= 32 ? masks.rows[b - 32] : 0) | underline;
+      run |= TailRows(masks, b, underline);
     }
   }
   ApplyTailRun(byInk, run, ink);
@@ -250,8 +331,9 @@ void CreateTextObject(ObjectList& list, int32_t index, TextSources& sources, con
   // Only pool texts (given or taken by offset) can be long enough for their
   // colour-code runs to matter.
   const uint16_t* codeRuns = nullptr;
-  if (text && !pool.empty() && !std::less<const uint8_t*>()(text, pool.data()) &&
-      std::less<const uint8_t*>()(text, pool.data() + pool.size())) {
+  const bool inPool = text && !pool.empty() && !std::less<const uint8_t*>()(text, pool.data()) &&
+                      std::less<const uint8_t*>()(text, pool.data() + pool.size());
+  if (inPool) {
     codeRuns = PoolCodeRuns(sources, pool);
     if (codeRuns) codeRuns += text - pool.data();
   }
@@ -263,7 +345,7 @@ void CreateTextObject(ObjectList& list, int32_t index, TextSources& sources, con
   o.text.glyphRowOffset = 0;
   o.text.font = sources.fonts[FontIndex(item.flags)];
   o.text.codeRuns = codeRuns;
-  DivideText(sources, o.text, FontIndex(item.flags));
+  DivideText(sources, o.text, FontIndex(item.flags), inPool ? &pool : nullptr);
   o.rowCallback = TextRowCallback;
   o.state = kWaiting;
 }

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 
+#include <unordered_map>
 #include <vector>
 
 #include "engine/engine.h"
@@ -34,12 +35,29 @@ struct GlyphRowMasks {
   uint64_t rows[224] = {};
 };
 
+// For the pool string that ends at one NUL, in one font with or without
+// underline: per glyph row, the last character that inks that row (pool
+// index, -1 for none) and the last colour code before it (-1 for none), so
+// that the tail of any text ending there is summarised without walking it.
+struct PoolTailSummary {
+  const uint8_t* pool;  // the pool and the font stream it was made from
+  const uint8_t* fontBase;
+  uint32_t fontEnd;
+  int32_t lastInk[kDrawnGlyphRows];
+  int32_t lastCode[kDrawnGlyphRows];
+  uint8_t code[kDrawnGlyphRows];
+};
+
 // What text objects are made from besides their item and string: the six
 // fonts, their glyph row masks and the colour-code runs of the string pool.
 struct TextSources {
   ByteStream fonts[kFontCount];  // cournor, courbld, gothnor, gothbld, compnor, compbld
   GlyphRowMasks fontRowMasks[kFontCount];  // of the fonts above, made when first needed
   std::vector<uint16_t> poolCodeRuns;  // colour-code runs of the pool, made with the first pool text
+  // Tail summaries of pool strings, made when a text's tail first needs one;
+  // keyed by the NUL's pool index, the font and the underline.
+  std::vector<PoolTailSummary> poolTails;
+  std::unordered_map<uint32_t, uint32_t> poolTailIndex;
 };
 
 // Looks up the six fonts through the data file store into sources.fonts; a

@@ -526,6 +526,64 @@ TEST(TextRows, SameRowsAsThePlainRule) {
   EXPECT_EQ(compared, 5 * 70 * 50);
 }
 
+// Many texts of one render ending in the same long pool strings, at
+// different offsets, positions, faces and underlines, some created after a
+// font stream changed: each still draws its rows as the plain rule says.
+TEST(TextRows, PoolTextsSharingStringEndsDrawTheirOwnRows) {
+  std::mt19937 rng(20261218);
+  std::vector<std::vector<uint8_t>> fonts;
+  for (int i = 0; i < 2 * kFontCount; ++i) fonts.push_back(NoiseFont(rng, kFontBytes));
+  // The second fonts ink few glyphs, so that a tail's last inking characters move.
+  for (int i = kFontCount; i < 2 * kFontCount; ++i) {
+    for (uint32_t g = 0; g < 224; ++g) {
+      if (g % 9 != 0) std::fill_n(fonts[i].begin() + g * kGlyphBytes, kGlyphBytes, 0);
+    }
+  }
+  constexpr int kTexts = 120;
+  TextScene scene(kTexts);
+  for (int i = 0; i < kFontCount; ++i) scene.ctx->texts.fonts[i] = MakeStream(fonts[i].data(), kFontBytes);
+  std::vector<uint8_t>& pool = scene.ctx->decode.pool;
+  std::vector<size_t> starts;
+  for (int s = 0; s < 3; ++s) {
+    starts.push_back(pool.size());
+    std::vector<uint8_t> text = RandomText(rng);
+    while (text.size() < 600) text = RandomText(rng);
+    pool.insert(pool.end(), text.begin(), text.end());
+  }
+  scene.ctx->decode.hasPool = true;
+  int compared = 0;
+  for (int n = 0; n < kTexts; ++n) {
+    if (n == kTexts / 2) {  // another font for the second half
+      for (int i = 0; i < kFontCount; ++i)
+        scene.ctx->texts.fonts[i] = MakeStream(fonts[kFontCount + i].data(), kFontBytes);
+    }
+    const size_t string = std::uniform_int_distribution<size_t>(0, starts.size() - 1)(rng);
+    const size_t end = string + 1 < starts.size() ? starts[string + 1] - 1 : pool.size() - 1;
+    const auto offset = static_cast<int16_t>(std::uniform_int_distribution<size_t>(starts[string], end)(rng));
+    const int x = RandomX(rng);
+    const auto flags = static_cast<uint8_t>(std::uniform_int_distribution<int>(0, 127)(rng));
+    scene.Create(n, Item(x, 0, flags, offset), nullptr);
+    DrawObject& o = scene.Text(n);
+    const uint8_t* drawn = pool.data() + offset;
+    ASSERT_EQ(o.text.text, drawn);
+    const ByteStream font = scene.ctx->texts.fonts[FontIndex(flags)];
+    for (int k = 0; k < 50; ++k) {
+      uint8_t expected[kPageWidth];
+      for (uint8_t& v : expected) v = static_cast<uint8_t>(rng() % 40);
+      std::copy(expected, expected + kPageWidth, scene.ctx->scanline);
+      ReferenceRow(expected, drawn, x, flags, font, k);
+      TextRowCallback(o, scene.ctx->scanline);
+      const auto diff = std::mismatch(expected, expected + kPageWidth, scene.ctx->scanline);
+      ASSERT_EQ(diff.first, expected + kPageWidth)
+          << "text " << n << ": offset " << offset << ", x " << x << ", flags " << int(flags) << ", glyph row " << k
+          << ", column " << diff.first - expected << ": " << int(*diff.first) << " expected, " << int(*diff.second)
+          << " drawn";
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, kTexts * 50);
+}
+
 LabelItem Label(int x, int y, uint8_t flags, const char* text) {
   LabelItem slot{static_cast<int16_t>(x), static_cast<int16_t>(y), flags, {0, 0, 0, 0, 0}};
   for (int i = 0; i < 5 && text[i]; ++i) slot.text[i] = static_cast<uint8_t>(text[i]);

@@ -11,6 +11,7 @@
 
 #include "cli/render/batch.h"
 #include "cli/render/options.h"
+#include "pelmora/render.h"
 
 #ifndef PELMORA_VERSION
 #define PELMORA_VERSION "0.0.0"
@@ -28,13 +29,15 @@ namespace {
 // they load) would otherwise be mapped and set up in every run, a third of
 // the memory that one page to PNG or BMP needs.
 int RunDocumentsProgram(char** argv) {
-  std::string self(4096, '\0');
-  const ssize_t n = ::readlink("/proc/self/exe", self.data(), self.size() - 1);
-  std::string program = PELMORA_DOCUMENTS_PROGRAM;
-  if (n > 0) {
-    self.resize(static_cast<size_t>(n));
-    program = std::filesystem::path(self).parent_path() / PELMORA_DOCUMENTS_PROGRAM;
+  // Only the program beside this one: never one found through the current
+  // folder or the search path.
+  const std::string folder = pelmora::ExecutableFolder();
+  if (folder.empty()) {
+    std::fprintf(stderr, "pelmora-render: cannot start %s: the program's own folder is not known\n",
+                 PELMORA_DOCUMENTS_PROGRAM);
+    return 1;
   }
+  const std::string program = folder + PELMORA_DOCUMENTS_PROGRAM;
   ::execv(program.c_str(), argv);
   std::fprintf(stderr, "pelmora-render: cannot start %s: %s\n", program.c_str(), std::strerror(errno));
   return 1;

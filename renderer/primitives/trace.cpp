@@ -8,6 +8,10 @@
 
 #include "primitives/grid_tables.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pelmora {
 
 namespace {
@@ -140,6 +144,33 @@ inline uint32_t LaneBits(U8x16 lanes) {
   const uint32_t high = static_cast<uint32_t>(((half[1] & kTops) * kGather) >> 56);
   return low | high << 8;
 }
+
+// The crossings of the 16 pairs (pairs[k], pairs[k + 1]) as a mask, pair 0
+// in bit 0. SSE2 (every x86-64) compares unsigned bytes through saturating
+// subtraction and gathers the lanes in one instruction.
+inline uint32_t CrossingBits(const uint8_t* pairs, U8x16 level, bool flatAbove, U8x16 above) {
+#if defined(__SSE2__)
+  const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs));
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs + 1));
+  const __m128i l = reinterpret_cast<__m128i>(level), zero = _mm_setzero_si128();
+  const __m128i lo = _mm_min_epu8(p, v), hi = _mm_max_epu8(p, v);
+  const __m128i levelAtMostHi = _mm_cmpeq_epi8(_mm_subs_epu8(l, hi), zero);
+  const __m128i loAtLeastLevel = _mm_cmpeq_epi8(_mm_subs_epu8(l, lo), zero);
+  const __m128i hiIsLevel = _mm_cmpeq_epi8(hi, l);
+  // level <= hi, and lo < level unless hi (so also lo) equals level.
+  __m128i hit = _mm_andnot_si128(_mm_andnot_si128(hiIsLevel, loAtLeastLevel), levelAtMostHi);
+  if (flatAbove) {
+    const __m128i a = reinterpret_cast<__m128i>(above);
+    hit = _mm_or_si128(hit, _mm_and_si128(_mm_cmpeq_epi8(p, a), _mm_cmpeq_epi8(v, a)));
+  }
+  return static_cast<uint32_t>(_mm_movemask_epi8(hit));
+#else
+  U8x16 pv, vv;
+  std::memcpy(&pv, pairs, sizeof pv);
+  std::memcpy(&vv, pairs + 1, sizeof vv);
+  return LaneBits(CrossingLanes(pv, vv, level, flatAbove, above));
+#endif
+}
 #endif
 
 }  // namespace
@@ -177,10 +208,7 @@ void PaintCrossings(const DrawObject& trace, uint8_t* row, const uint8_t* values
   const U8x16 levels = U8x16{} + static_cast<uint8_t>(level);
   const U8x16 above = U8x16{} + static_cast<uint8_t>(level + 1);
   for (; j + 16 <= je; j += 16) {
-    U8x16 pv, vv;
-    std::memcpy(&pv, values + x + j - 1, sizeof pv);
-    std::memcpy(&vv, values + x + j, sizeof vv);
-    for (uint32_t bits = LaneBits(CrossingLanes(pv, vv, levels, flat, above)); bits; bits &= bits - 1)
+    for (uint32_t bits = CrossingBits(values + x + j - 1, levels, flat, above); bits; bits &= bits - 1)
       paint(j + std::countr_zero(bits));
   }
 #endif

@@ -360,6 +360,10 @@ void TextRowCallback(DrawObject& object, uint8_t* row) {
     uint8_t ink = t.visibleInk;
     int pen = t.visiblePen;
     const uint8_t* const tail = t.text + t.tailBegin;
+    // A font that holds this glyph row of all 224 glyphs is read without a
+    // check a character.
+    const bool whole = t.font.base && t.font.end >= 223 * kGlyphBytes + t.glyphRowOffset + 4u;
+    const uint8_t* const rows = whole ? t.font.base + t.glyphRowOffset : nullptr;
     for (const uint8_t* p = t.text + t.visibleBegin; p < tail; ++p) {
       const uint8_t b = *p;
       if (b < 8) {
@@ -371,7 +375,8 @@ void TextRowCallback(DrawObject& object, uint8_t* row) {
       if (underline) {
         bits = ~0u;
       } else if (b >= 32) {  // bytes 8 to 31 are blanks, as sanitising makes them
-        bits = GlyphRow(t.font, (b - 32u) * kGlyphBytes + t.glyphRowOffset);
+        bits = whole ? BigEndianRow(rows + (b - 32u) * kGlyphBytes)
+                     : GlyphRow(t.font, (b - 32u) * kGlyphBytes + t.glyphRowOffset);
       }
       pen = PaintGlyphRow(row, pen, bits & advanceMask, advance, ink);
     }

@@ -6,11 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QString>
+#include <benchmark/benchmark.h>
 #include <filesystem>
 #include <map>
 #include <fstream>
 #include <stdexcept>
 
+#include "archive/archive_walker.h"
 #include "page/page_files.h"
 #include "pelmora/render.h"
 #include "support/archive_maker.h"
@@ -123,6 +126,18 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.maxRssKb = usage.ru_maxrss;
   return result;
+}
+
+bool SearchArchive(const std::string& folder, const char* name, int batchEntries, ArchiveSearch& result) {
+  ArchiveWalker walker(QString::fromStdString(folder), SearchCriteria{QString::fromLatin1(name), QString(), QString()});
+  if (walker.Start() != ArchiveWalker::StartStatus::kOk) return false;
+  std::vector<ResultRow> rows;
+  while (walker.SearchBatch(batchEntries, [&](const ResultRow& row) { rows.push_back(row); })) {
+  }
+  benchmark::DoNotOptimize(rows.data());
+  result.matches = static_cast<int>(rows.size());
+  result.searched = walker.FilesSearched();
+  return true;
 }
 
 }  // namespace pelmora::bench

@@ -25,6 +25,15 @@ void RemoveScratchDir();
 // fixed) in the scratch folder, made on first use.
 std::string GeneratedArchive(int reports);
 
+// The archive search core over folder for a patient name, in batches of the
+// given number of entries: the rows found and the files searched, or false
+// when the folder cannot be listed.
+struct ArchiveSearch {
+  int matches = 0;
+  int searched = 0;
+};
+bool SearchArchive(const std::string& folder, const char* name, int batchEntries, ArchiveSearch& result);
+
 // A rendered page (colour) as the renderer leaves it: bottom-up, 8 bits a pixel.
 std::vector<uint8_t> RenderedPage(const std::vector<uint8_t>& report, bool eightBit);
 // The colour page as a top-down indexed image with the page palette.

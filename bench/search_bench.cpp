@@ -21,24 +21,17 @@ constexpr const char* kName = "smith";
 std::string Archive() { return GeneratedArchive(kReports); }
 
 void SearchCore(benchmark::State& state) {
-  const QString folder = QString::fromStdString(Archive());
-  int matches = 0, searched = 0;
+  const std::string folder = Archive();
+  ArchiveSearch found;
   for (auto _ : state) {
-    ArchiveWalker walker(folder, SearchCriteria{QString::fromLatin1(kName), QString(), QString()});
-    if (walker.Start() != ArchiveWalker::StartStatus::kOk) {
+    // Batches of the size the search dialog took per timer message.
+    if (!SearchArchive(folder, kName, ArchiveWalker::kBatchEntries, found)) {
       state.SkipWithError("cannot list the archive");
       break;
     }
-    std::vector<ResultRow> rows;
-    // Batches of the size the search dialog takes per timer message.
-    while (walker.SearchBatch(ArchiveWalker::kBatchEntries, [&](const ResultRow& row) { rows.push_back(row); })) {
-    }
-    matches = static_cast<int>(rows.size());
-    searched = walker.FilesSearched();
-    benchmark::DoNotOptimize(rows.data());
   }
-  state.counters["files"] = searched;
-  state.counters["matches"] = matches;
+  state.counters["files"] = found.searched;
+  state.counters["matches"] = found.matches;
 }
 
 void ReadHeadsFloor(benchmark::State& state) {

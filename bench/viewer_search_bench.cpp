@@ -53,21 +53,15 @@ void ViewerSearch(benchmark::State& state) {
 }
 
 void SearchCoreChunks(benchmark::State& state) {
-  const QString folder = QString::fromStdString(Archive());
-  int matches = 0;
+  const std::string folder = Archive();
+  ArchiveSearch found;
   for (auto _ : state) {
-    ArchiveWalker walker(folder, SearchCriteria{QString::fromLatin1(kName), QString(), QString()});
-    if (walker.Start() != ArchiveWalker::StartStatus::kOk) {
+    if (!SearchArchive(folder, kName, 1000, found)) {
       state.SkipWithError("cannot list the archive");
       break;
     }
-    std::vector<ResultRow> rows;
-    while (walker.SearchBatch(1000, [&](const ResultRow& row) { rows.push_back(row); })) {
-    }
-    matches = static_cast<int>(rows.size());
-    benchmark::DoNotOptimize(rows.data());
   }
-  state.counters["matches"] = matches;
+  state.counters["matches"] = found.matches;
 }
 
 }  // namespace

@@ -61,6 +61,7 @@ Status CannotWrite(const std::string& destination, const std::string& reason) {
   return Status::Error("cannot write " + destination + ": " + reason);
 }
 
+#if PELMORA_RENDER_DOCUMENTS
 // Writes bytes made in memory to destination.
 Status WriteWhole(const std::string& destination, mode_t mode, const std::vector<uint8_t>& bytes) {
   AtomicFile file(destination, mode);
@@ -70,7 +71,6 @@ Status WriteWhole(const std::string& destination, mode_t mode, const std::vector
   return Status::Ok();
 }
 
-#if PELMORA_RENDER_DOCUMENTS
 Status WriteDicom(const std::vector<uint8_t>& bytes, const std::string& report, const std::string& destination,
                        const Settings& s, std::vector<std::string>& warnings) {
   std::vector<uint8_t> dicom;

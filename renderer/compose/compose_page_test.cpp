@@ -181,7 +181,9 @@ TEST(PlaceLabel, TextAndFrameAtTheRunningIndexes) {
       EXPECT_EQ(text.startRow, c.slot.y);
       EXPECT_EQ(text.text.x, c.textX);
       ASSERT_NE(text.text.text, nullptr);
-      if (c.slot.text[4] != 0) EXPECT_EQ(text.text.text[0], 0);
+      if (c.slot.text[4] != 0) {
+        EXPECT_EQ(text.text.text[0], 0);
+      }
     }
     if (c.framed) {
       EXPECT_EQ(frame.startRow, c.frameY);

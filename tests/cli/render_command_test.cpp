@@ -417,7 +417,9 @@ TEST_F(RenderCommand, ParallelJobsWriteTheSameBytesAsOneAtATime) {
     const ToolRun run = Render(parallel);
     ASSERT_EQ(run.status, 0) << run.err;
     // Quiet and not a terminal: no bar, no summary (the DICOM files warn of the reports without a date).
-    if (format != "dcm") EXPECT_EQ(run.err, "");
+    if (format != "dcm") {
+      EXPECT_EQ(run.err, "");
+    }
     for (size_t i = 0; i < names.size(); ++i) {
       const std::string file = "r" + std::to_string(i) + "." + format;
       const std::vector<uint8_t> a = ReadFileBytes((dir_ / "one" / file).string());

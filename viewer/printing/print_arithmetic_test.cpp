@@ -108,8 +108,9 @@ TEST(PaperFit, FitToPaperGivesTheLargestScaleThatFits) {
     EXPECT_EQ(scale, c.scale) << c.name;
     if (scale > 0) {
       EXPECT_TRUE(CheckPaperFit(2400, 3150, scale, scale, c.margins, c.paper).Fits()) << c.name;
-      if (scale < c.maxScale)
+      if (scale < c.maxScale) {
         EXPECT_FALSE(CheckPaperFit(2400, 3150, scale + 1, scale + 1, c.margins, c.paper).Fits()) << c.name;
+      }
     }
   }
 }

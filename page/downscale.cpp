@@ -2,9 +2,14 @@
 // the row conversion of its 24-bit result.
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <new>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "page/page_files.h"
 #include "page/worker_pool.h"
@@ -46,11 +51,17 @@ struct Reduction {
   const uint8_t* raster;
   bool eightBit;
   uint32_t rowBytes;
+  size_t rasterBytes;
   int width, height;
   const std::vector<int>* columnStart;  // width + 1 entries: cell j covers [start[j], start[j + 1])
+  const std::vector<int>* cellOf;       // 2401 entries: the cell of pixel x, and width for x = 2400
   const Channels* channels;
   RgbImage* out;
 };
+
+// Bits of a page row, one a pixel, with a zero word past the last so that
+// any 57 bits from a pixel on are read from two words.
+constexpr int kMaskWords = kPageWidth / 64 + 2;
 
 // Working lines of one band of output rows, allocated by the caller so
 // that a worker thread never allocates (and so never throws).
@@ -58,16 +69,135 @@ struct Lines {
   std::vector<uint64_t> words;    // width packed sums of the rows not yet spread
   std::vector<uint32_t> totals;   // 3 x width: red, green, blue of each cell
   std::vector<uint8_t> pixels;    // one source row as pixel values (grey pages)
+  std::vector<uint8_t> first;     // the band's first row as pixel values (grey pages)
+  std::vector<uint64_t> alike;    // bit x: pixel x is the same in every row of the band
+  std::vector<uint64_t> same;     // bit x: alike, and pixel x of the first row equals pixel x + 1
+  std::vector<int> mixed;         // cells whose rows differ, in order
   explicit Lines(int width)
-      : words(static_cast<size_t>(width)), totals(3 * static_cast<size_t>(width)), pixels(kPageWidth) {}
+      : words(static_cast<size_t>(width)),
+        totals(3 * static_cast<size_t>(width)),
+        pixels(kPageWidth),
+        first(kPageWidth),
+        alike(kMaskWords),
+        same(kMaskWords),
+        mixed(static_cast<size_t>(width)) {}
 };
 
 // 1200 bytes of two grey levels -> 2400 pixel values.
 void UnpackGreyRow(const uint8_t* row, uint8_t* pixels) {
+#if defined(__SSE2__)
+  static_assert(kGreyRowBytes % 16 == 0);
+  const __m128i low = _mm_set1_epi8(0x0F);
+  for (uint32_t i = 0; i < kGreyRowBytes; i += 16) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+    const __m128i left = _mm_and_si128(_mm_srli_epi16(b, 4), low);
+    const __m128i right = _mm_and_si128(b, low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + 2 * i), _mm_unpacklo_epi8(left, right));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(pixels + 2 * i + 16), _mm_unpackhi_epi8(left, right));
+  }
+#else
   for (uint32_t i = 0; i < kGreyRowBytes; ++i) {
     pixels[2 * i] = row[i] >> 4;
     pixels[2 * i + 1] = row[i] & 0x0F;
   }
+#endif
+}
+
+// Each of the 16 low bits twice: bit k -> bits 2k and 2k + 1.
+inline uint64_t DoubleBits(uint32_t bits) {
+  uint64_t x = bits;
+  x = (x | x << 8) & 0x00FF00FFu;
+  x = (x | x << 4) & 0x0F0F0F0Fu;
+  x = (x | x << 2) & 0x33333333u;
+  x = (x | x << 1) & 0x55555555u;
+  return x | x << 1;
+}
+
+// Marks the band's pixels in two masks: alike, those that every row of
+// the band has as its first row; same, those alike that also equal the
+// first row's pixel to their right (never the last pixel). first is the
+// first row as pixel values (the band's own first row on colour pages).
+// Grey rows are compared as stored, so a byte stands for both of its
+// pixels: a pair that differs in one pixel counts as different in both,
+// which only leaves the other to the full sum.
+void MarkBand(const uint8_t* band, uint32_t rowBytes, uint32_t rows, bool eightBit, const uint8_t* first,
+              const uint8_t* ahead, uint64_t* alike, uint64_t* same) {
+  std::fill_n(alike, kMaskWords, uint64_t{0});
+  std::fill_n(same, kMaskWords, uint64_t{0});
+#if defined(__SSE2__)
+  static_assert(kPageWidth % 16 == 0 && kGreyRowBytes % 16 == 0);
+  auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+  // Bytes [b, b + 16) alike in every row of the band. The band after next
+  // is asked for meanwhile, a line of each of its rows every 64 bytes.
+  auto alikeBytes = [&](uint32_t b) {
+    if (ahead && (b & 63) == 0)
+      for (uint32_t k = 0; k < rows; ++k) _mm_prefetch(reinterpret_cast<const char*>(ahead + k * rowBytes + b), _MM_HINT_T0);
+    const __m128i top = load(band + b);
+    __m128i eq = _mm_set1_epi8(-1);
+    for (uint32_t k = 1; k < rows; ++k) eq = _mm_and_si128(eq, _mm_cmpeq_epi8(load(band + k * rowBytes + b), top));
+    return eq;
+  };
+  // Pixels [x, x + 16) of the first row that equal their right neighbour;
+  // the last 16 pixels compare with a shifted copy (pixel 2399 against 0,
+  // cleared afterwards) so as not to read past the row.
+  auto flatPixels = [&](int x) {
+    const __m128i here = load(first + x);
+    const __m128i right = x + 16 < kPageWidth ? load(first + x + 1) : _mm_srli_si128(here, 1);
+    return _mm_cmpeq_epi8(here, right);
+  };
+  auto bits = [](__m128i v) { return uint64_t{static_cast<uint32_t>(_mm_movemask_epi8(v))}; };
+  if (eightBit) {
+    for (int x = 0; x < kPageWidth; x += 16) {
+      const __m128i eq = alikeBytes(static_cast<uint32_t>(x));
+      alike[x >> 6] |= bits(eq) << (x & 63);
+      same[x >> 6] |= bits(_mm_and_si128(eq, flatPixels(x))) << (x & 63);
+    }
+  } else {
+    for (uint32_t b = 0; b < kGreyRowBytes; b += 16) {
+      const int x = static_cast<int>(2 * b);
+      const uint64_t both = DoubleBits(static_cast<uint32_t>(bits(alikeBytes(b))));
+      alike[x >> 6] |= both << (x & 63);
+      same[x >> 6] |= (both & (bits(flatPixels(x)) | bits(flatPixels(x + 16)) << 16)) << (x & 63);
+    }
+  }
+  same[(kPageWidth - 1) >> 6] &= ~(uint64_t{1} << ((kPageWidth - 1) & 63));
+#else
+  (void)ahead;
+  for (int x = 0; x < kPageWidth; ++x) {
+    const uint32_t b = eightBit ? static_cast<uint32_t>(x) : static_cast<uint32_t>(x) / 2;
+    uint32_t k = 1;
+    while (k < rows && band[k * rowBytes + b] == band[b]) ++k;
+    if (k < rows) continue;
+    alike[x >> 6] |= uint64_t{1} << (x & 63);
+    if (x + 1 < kPageWidth && first[x] == first[x + 1]) same[x >> 6] |= uint64_t{1} << (x & 63);
+  }
+#endif
+}
+
+// The first clear bit of a row mask from bit x on (there is one: the
+// masks end with clear bits).
+inline int FirstClear(const uint64_t* mask, int x) {
+  int word = x >> 6;
+  uint64_t open = ~mask[word] >> (x & 63);
+  if (open) return x + std::countr_zero(open);
+  while (!(open = ~mask[++word])) {
+  }
+  return word * 64 + std::countr_zero(open);
+}
+
+// Whether bits x .. x + n - 1 of a row mask are all set (true for n <= 0).
+inline bool AllSet(const uint64_t* mask, int x, int n) {
+  while (n > 0) {
+    const int k = std::min(n, 57);
+    const int word = x >> 6, shift = x & 63;
+    // (next << 1) << (63 - shift): the next word's bits above this one's, and nothing for shift 0.
+    const uint64_t window = (mask[word] >> shift) | ((mask[word + 1] << 1) << (63 - shift));
+    const uint64_t want = (uint64_t{1} << k) - 1;
+    if ((window & want) != want) return false;
+    x += k;
+    n -= k;
+  }
+  return true;
 }
 
 // The packed sum of the n pixels at p.
@@ -104,19 +234,103 @@ void SpreadWords(Lines& lines, int width) {
 // Adds (or, for the first row of a band, stores) the packed sums of one
 // source row's cells into words.
 template <bool kFirst>
-void AddRow(const uint64_t* table, const uint8_t* row, const int* start, int w, int uniform, uint64_t* words) {
-  auto put = [&](int j, uint64_t sum) {
+void AddRow(const uint64_t* table, const uint8_t* row, const int* start, int w, uint64_t* words) {
+  for (int j = 0; j < w; ++j) {
+    const uint64_t sum = CellSum(table, row + start[j], start[j + 1] - start[j]);
     if constexpr (kFirst) {
       words[j] = sum;
     } else {
       words[j] += sum;
     }
-  };
-  if (uniform == 3) {
-    // 2400 / 800 and the like: every cell three pixels wide.
-    for (int j = 0; j < w; ++j, row += 3) put(j, table[row[0]] + table[row[1]] + table[row[2]]);
-  } else {
-    for (int j = 0; j < w; ++j) put(j, CellSum(table, row + start[j], start[j + 1] - start[j]));
+  }
+}
+
+// Blue, green, red of a cell from its packed sum.
+inline void PutMean(uint8_t* out, uint64_t word, const Divisor& d) {
+  out[0] = static_cast<uint8_t>(d.Divide(static_cast<uint32_t>(word >> (2 * kChannelBits))));
+  out[1] = static_cast<uint8_t>(d.Divide(static_cast<uint32_t>((word >> kChannelBits) & kChannelMask)));
+  out[2] = static_cast<uint8_t>(d.Divide(static_cast<uint32_t>(word & kChannelMask)));
+}
+
+// The colour of a packed word (one pixel's channels) into n output pixels.
+inline void PutColour(uint8_t* out, int n, uint64_t c) {
+  const uint64_t blue = c >> (2 * kChannelBits), green = (c >> kChannelBits) & kChannelMask, red = c & kChannelMask;
+  const uint64_t pixel = blue | green << 8 | red << 16;
+  // Two pixels at a time while an 8-byte store stays within the run.
+  const uint64_t two = pixel | pixel << 24;
+  for (; n >= 3; n -= 2, out += 6) std::memcpy(out, &two, 8);
+  for (; n > 0; --n, out += 3) {
+    out[0] = static_cast<uint8_t>(blue);
+    out[1] = static_cast<uint8_t>(green);
+    out[2] = static_cast<uint8_t>(red);
+  }
+}
+
+// One output row of cells that fit their packed words (see kWordPixels).
+// Most cells of a page are one colour, and many others are columns alike
+// in every row of the band (vertical strokes): the band's masks find both,
+// so that only the rest are summed row by row.
+void ReduceBand(const Reduction& job, const uint8_t* band, uint32_t rows, const Divisor& byNarrow,
+                const Divisor& byWide, Lines* lines, uint8_t* out) {
+  const int w = job.width;
+  const int* start = job.columnStart->data();
+  const int* cellOf = job.cellOf->data();
+  const uint64_t* table = job.channels->packed;
+  const int narrow = kPageWidth / w;
+  uint64_t* words = lines->words.data();
+  const uint64_t* alike = lines->alike.data();
+  int* mixed = lines->mixed.data();
+  const uint8_t* first = band;
+  if (!job.eightBit) {
+    UnpackGreyRow(band, lines->first.data());
+    first = lines->first.data();
+  }
+  // Bands are read in turn: the one after next is fetched meanwhile.
+  const size_t bandBytes = static_cast<size_t>(rows) * job.rowBytes;
+  const size_t offset = static_cast<size_t>(band - job.raster);
+  const uint8_t* ahead = offset + 3 * bandBytes <= job.rasterBytes ? band + 2 * bandBytes : nullptr;
+  MarkBand(band, job.rowBytes, rows, job.eightBit, first, ahead, lines->alike.data(), lines->same.data());
+  const uint64_t* same = lines->same.data();
+
+  int mixedCount = 0;
+  for (int j = 0; j < w;) {
+    const int x0 = start[j];
+    // Pixels x0 .. end - 1 have the colour of x0 in every row of the band,
+    // and so does every cell that ends by end (the masks' clear padding
+    // ends a run at the row's end).
+    const int z = FirstClear(same, x0);
+    const int end = (alike[z >> 6] >> (z & 63) & 1) ? z + 1 : z;
+    const int cells = cellOf[end] - j;
+    if (cells > 0) {
+      PutColour(out + 3 * j, cells, table[first[x0]]);
+      j += cells;
+      continue;
+    }
+    const int n = start[j + 1] - x0;
+    if (AllSet(alike, x0, n)) {
+      // The first row's cell in every row: its sum times the row count.
+      PutMean(out + 3 * j, CellSum(table, first + x0, n) * rows, n == narrow ? byNarrow : byWide);
+    } else {
+      words[j] = CellSum(table, first + x0, n);
+      mixed[mixedCount++] = j;
+    }
+    ++j;
+  }
+  if (mixedCount == 0) return;
+  for (uint32_t k = 1; k < rows; ++k) {
+    const uint8_t* row = band + static_cast<size_t>(k) * job.rowBytes;
+    if (!job.eightBit) {
+      UnpackGreyRow(row, lines->pixels.data());
+      row = lines->pixels.data();
+    }
+    for (int m = 0; m < mixedCount; ++m) {
+      const int j = mixed[m];
+      words[j] += CellSum(table, row + start[j], start[j + 1] - start[j]);
+    }
+  }
+  for (int m = 0; m < mixedCount; ++m) {
+    const int j = mixed[m];
+    PutMean(out + 3 * j, words[j], start[j + 1] - start[j] == narrow ? byNarrow : byWide);
   }
 }
 
@@ -130,12 +344,11 @@ void ReduceRows(const Reduction& job, int first, int end, Lines* lines) {
   const uint32_t narrow = static_cast<uint32_t>(kPageWidth / w);
   const uint32_t widest = narrow + (kPageWidth % w ? 1 : 0);
   const uint32_t rowsPerWord = std::max<uint32_t>(1, kWordPixels / widest);
-  const int uniform = kPageWidth % w == 0 ? kPageWidth / w : 0;  // the width of every cell, or 0
-  uint64_t* words = lines->words.data();
   for (int i = first; i < end; ++i) {
     const int y0 = i * kPageHeight / job.height;
     const int y1 = (i + 1) * kPageHeight / job.height;
     const uint32_t rows = static_cast<uint32_t>(y1 - y0);
+    uint8_t* out = job.out->pixels.data() + static_cast<size_t>(i) * job.out->stride;
     // Source rows the same as those of the output row before (blank
     // stretches of a page) give the same output row: one comparison of the
     // two adjacent bands instead of a sum a pixel.
@@ -144,62 +357,44 @@ void ReduceRows(const Reduction& job, int first, int end, Lines* lines) {
       if (y0 - before == y1 - y0 &&
           std::memcmp(job.raster + static_cast<size_t>(before) * job.rowBytes,
                       job.raster + static_cast<size_t>(y0) * job.rowBytes, rows * job.rowBytes) == 0) {
-        uint8_t* out = job.out->pixels.data() + static_cast<size_t>(i) * job.out->stride;
         std::memcpy(out, out - job.out->stride, 3 * static_cast<size_t>(w));
         continue;
       }
     }
-    // Cells of up to 8224 pixels are summed in their packed words alone.
-    const bool spread = rows > rowsPerWord;
-    if (spread) std::fill(lines->totals.begin(), lines->totals.end(), 0u);
-    uint32_t inWords = 0;
+    // Two cell widths and one row count: two divisors serve the whole row.
+    const Divisor byNarrow(narrow * rows), byWide((narrow + 1) * rows);
     const uint8_t* band = job.raster + static_cast<size_t>(y0) * job.rowBytes;
-    if (!spread && rows > 1 && std::memcmp(band, band + job.rowBytes, (rows - 1) * job.rowBytes) == 0) {
-      // Every row of the band alike (vertical strokes, blank space): one
-      // row's sums times the row count, the same words as adding them up.
-      const uint8_t* row = band;
-      if (!job.eightBit) {
-        UnpackGreyRow(row, lines->pixels.data());
-        row = lines->pixels.data();
-      }
-      AddRow<true>(table, row, start, w, uniform, words);
-      for (int j = 0; j < w; ++j) words[j] *= rows;
-      inWords = rows;
+    if (rows <= rowsPerWord) {
+      ReduceBand(job, band, rows, byNarrow, byWide, lines, out);
+      continue;
     }
-    for (int y = y0 + static_cast<int>(inWords); y < y1; ++y) {
+    // Taller cells (reductions to a few rows) spread their packed words
+    // into 32-bit totals every rowsPerWord rows.
+    std::fill(lines->totals.begin(), lines->totals.end(), 0u);
+    uint64_t* words = lines->words.data();
+    uint32_t inWords = 0;
+    for (int y = y0; y < y1; ++y) {
       const uint8_t* row = job.raster + static_cast<size_t>(y) * job.rowBytes;
       if (!job.eightBit) {
         UnpackGreyRow(row, lines->pixels.data());
         row = lines->pixels.data();
       }
       if (inWords == 0)
-        AddRow<true>(table, row, start, w, uniform, words);
+        AddRow<true>(table, row, start, w, words);
       else
-        AddRow<false>(table, row, start, w, uniform, words);
-      if (++inWords == rowsPerWord && spread) {
+        AddRow<false>(table, row, start, w, words);
+      if (++inWords == rowsPerWord) {
         SpreadWords(*lines, w);
         inWords = 0;
       }
     }
-    if (spread && inWords) SpreadWords(*lines, w);
-
-    // Two cell widths and one row count: two divisors serve the whole row.
-    const Divisor byNarrow(narrow * rows), byWide((narrow + 1) * rows);
-    uint8_t* out = job.out->pixels.data() + static_cast<size_t>(i) * job.out->stride;
+    if (inWords) SpreadWords(*lines, w);
     const uint32_t* totals = lines->totals.data();
     for (int j = 0; j < w; ++j) {
       const Divisor& d = static_cast<uint32_t>(start[j + 1] - start[j]) == narrow ? byNarrow : byWide;
-      uint32_t red, green, blue;
-      if (spread) {
-        red = totals[3 * j], green = totals[3 * j + 1], blue = totals[3 * j + 2];
-      } else {
-        red = static_cast<uint32_t>(words[j] & kChannelMask);
-        green = static_cast<uint32_t>((words[j] >> kChannelBits) & kChannelMask);
-        blue = static_cast<uint32_t>(words[j] >> (2 * kChannelBits));
-      }
-      out[3 * j] = static_cast<uint8_t>(d.Divide(blue));
-      out[3 * j + 1] = static_cast<uint8_t>(d.Divide(green));
-      out[3 * j + 2] = static_cast<uint8_t>(d.Divide(red));
+      out[3 * j] = static_cast<uint8_t>(d.Divide(totals[3 * j + 2]));
+      out[3 * j + 1] = static_cast<uint8_t>(d.Divide(totals[3 * j + 1]));
+      out[3 * j + 2] = static_cast<uint8_t>(d.Divide(totals[3 * j]));
     }
   }
 }
@@ -260,6 +455,9 @@ bool AverageDownscale(const uint8_t* raster, bool eightBit, int width, int heigh
 
     std::vector<int> columnStart(static_cast<size_t>(width) + 1);
     for (int j = 0; j <= width; ++j) columnStart[j] = j * kPageWidth / width;
+    std::vector<int> cellOf(kPageWidth + 1);
+    for (int j = 0; j < width; ++j) std::fill(&cellOf[columnStart[j]], &cellOf[columnStart[j + 1]], j);
+    cellOf[kPageWidth] = width;
 
     Channels channels;
     const Rgb* palette = eightBit ? kColorPalette : kGreyPalette;
@@ -268,7 +466,7 @@ bool AverageDownscale(const uint8_t* raster, bool eightBit, int width, int heigh
                            uint64_t{palette[v].blue} << (2 * kChannelBits);
     }
 
-    const Reduction job{raster, eightBit, RowBytes(eightBit), width, height, &columnStart, &channels, &image};
+    const Reduction job{raster, eightBit, RowBytes(eightBit), ImageBytes(eightBit), width, height, &columnStart, &cellOf, &channels, &image};
     const int parts = std::clamp(threads, 1, std::min(height, 64));
     std::vector<Lines> lines;
     lines.reserve(static_cast<size_t>(parts));

@@ -543,8 +543,10 @@ void CreateTextObject(ObjectList& list, int32_t index, TextSources& sources, con
   o.text.font = sources.fonts[FontIndex(item.flags)];
   o.text.codeRuns = codeRuns;
   DivideText(sources, o.text, FontIndex(item.flags), inPool ? &pool : nullptr);
-  for (unsigned k = 0; k < kDrawnGlyphRows; ++k) {
-    if (TailInk(o.text, k)) o.text.inkRows |= uint64_t{1} << k;
+  if (o.text.text && o.text.text[o.text.tailBegin]) {
+    for (unsigned k = 0; k < kDrawnGlyphRows; ++k) {
+      if (TailInk(o.text, k)) o.text.inkRows |= uint64_t{1} << k;
+    }
   }
   // A missing (empty) font paints nothing at all, underline included.
   if (o.text.font.end == 0) o.text.inkRows = 0;

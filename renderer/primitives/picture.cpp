@@ -43,7 +43,13 @@ constexpr Splat MakeSplat(uint8_t value) {
   return s;
 }
 
-// The colour codes 0..7 of the plain coding, through kColorTable.
+// The pixel values 0..7, and the colour codes 0..7 of the plain coding
+// through kColorTable.
+constexpr std::array<Splat, 8> kPixelSplats = [] {
+  std::array<Splat, 8> t{};
+  for (int i = 0; i < 8; ++i) t[i] = MakeSplat(static_cast<uint8_t>(i));
+  return t;
+}();
 constexpr std::array<Splat, 8> kPlainSplats = [] {
   std::array<Splat, 8> t{};
   for (int i = 0; i < 8; ++i) t[i] = MakeSplat(kColorTable[i]);
@@ -56,15 +62,16 @@ constexpr std::array<Splat, 8> kPlainSplats = [] {
 // chain.
 template <int kLengthBits, bool kPlain>
 inline bool ReadRun(const uint8_t*& at, const uint8_t* end, int32_t& run, int& field) {
-  constexpr int kMaxField = (1 << kLengthBits) - 1;
-  const int code = *at++;
-  run = (code & kMaxField) + 1;
-  if ((code & kMaxField) == kMaxField) {
+  constexpr uint32_t kMaxField = (1u << kLengthBits) - 1;
+  const uint32_t code = *at++;
+  const uint32_t length = code & kMaxField;
+  run = static_cast<int32_t>(length) + 1;
+  if (length == kMaxField) {
     const int32_t extra = ReadChain(at, end);
     if (extra == kReadEnd) return false;
     run += extra;
   }
-  field = (code >> kLengthBits) & (kPlain ? 7 : 3);
+  field = static_cast<int>((code >> kLengthBits) & (kPlain ? 7 : 3));
   return true;
 }
 
@@ -115,10 +122,21 @@ inline void FillBlocks(uint8_t* p, const Splat& c, int32_t n) {
 #endif
 }
 
-// dst[n - 1 - i] = src[i] for i in [0, n), the two not overlapping; 8 pixels
-// at a time by a byte swap where the compiler has one.
+// dst[n - 1 - i] = src[i] for i in [0, n), the two not overlapping; 16
+// pixels at a time through SSE2, 8 by a byte swap where the compiler has one.
 void ReverseCopy(uint8_t* dst, const uint8_t* src, int32_t n) {
   int32_t i = 0;
+#if defined(__SSE2__)
+  // 16 at a time: the four dwords reversed, then the words in each, then the bytes in each word.
+  for (; i + 16 <= n; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    v = _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3));
+    v = _mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1));
+    v = _mm_shufflehi_epi16(v, _MM_SHUFFLE(2, 3, 0, 1));
+    v = _mm_or_si128(_mm_srli_epi16(v, 8), _mm_slli_epi16(v, 8));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 16 - i), v);
+  }
+#endif
 #if defined(__GNUC__)
   for (; i + 8 <= n; i += 8) {
     uint64_t v;
@@ -254,7 +272,7 @@ void DecodeRow(DrawObject& o, uint8_t* row) {
   p.aheadNext = p.aheadCount = 0;
   Splat slotColours[4];
   if (!kPlain) {
-    for (int i = 0; i < 4; ++i) slotColours[i] = MakeSplat(p.slots[i]);
+    for (int i = 0; i < 4; ++i) slotColours[i] = kPixelSplats[p.slots[i] & 7];
   }
   const Splat* const colours = kPlain ? kPlainSplats.data() : slotColours;
 

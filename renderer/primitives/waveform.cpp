@@ -52,7 +52,7 @@ void PaintWaveRow(DrawObject& o, uint8_t* row) {
     FillTraceRow(o, row, kBlack);  // the reference line replaces grid and curve in its rows
   } else {
     if (t.hasGrid) PaintGridRow(o, row, kGridRowTable[kGridRowTypes - 1 - t.gridRowIndex]);
-    PaintCrossings(o, row, t.buffers->curve, WaveSamples(o), level, kBlack, t.afterSkip != 0);
+    PaintCrossings(o, row, t.buffers->curve, WaveSamples(o), level, kBlack, t.afterSkip != 0, &t.buffers->curveBlocks);
   }
   if (--t.gridRowIndex < 0) t.gridRowIndex = kGridRowTypes - 1;
   PaintCursor(row, t.cursor1Column);
@@ -159,6 +159,7 @@ void WaveformFirstRow(DrawObject& o, uint8_t* row) {
     InterpolateSamples(WaveSamples(o), t.sampleCount, &t.buffers->curve[t.column + t.clipBegin], t.clipBegin,
                        t.clipEnd);
   }
+  PrepareCurveBlocks(o, t.buffers->curve, t.buffers->curveBlocks);
   PaintWaveRow(o, row);
   t.afterSkip = 0;
   PaintHighlights(o, row);

@@ -120,12 +120,31 @@ struct PictureData {
   uint8_t ahead[4];
 };
 
+// A curve's neighbour pairs in blocks of 16, by the page column of the
+// right neighbour (block k: columns 16k to 16k + 15), with the lowest and
+// highest value each block's pairs touch. A trace walks its levels
+// downwards, so a block can paint from the row whose level reaches its
+// highest value until the level falls below its lowest less one: only the
+// blocks in that range (the active ones) are tested on a row.
+constexpr int kCurveBlocks = kPageWidth / 16;
+
+struct CurveBlocks {
+  uint8_t count;       // blocks in use, from firstBlock on; 0: none made
+  uint8_t next;        // the next block of order to become active
+  int16_t firstBlock;
+  int16_t level;       // the level of the last row painted
+  uint8_t low[kCurveBlocks], high[kCurveBlocks];  // by block - firstBlock
+  uint8_t order[kCurveBlocks];                     // blocks by highest value, descending
+  uint64_t active[(kCurveBlocks + 63) / 64];
+};
+
 // One page row wide each, indexed by page column.
 struct TraceBuffers {
   uint8_t curve[kPageWidth];
   uint8_t envelopeA[kPageWidth];
   uint8_t envelopeB[kPageWidth];
   uint8_t staged[kPageWidth];
+  CurveBlocks curveBlocks, envelopeABlocks, envelopeBBlocks;
 };
 
 constexpr int kLevelSkipEntries = 40;

@@ -76,7 +76,7 @@ int16_t PreparePage(RenderContext& ctx, uint8_t* raster, const uint8_t* fileByte
 
 void RunRows(RenderContext& ctx) {
   for (int row = 0; row < kPageHeight; ++row) {
-    RenderRow(ctx, static_cast<int16_t>(row));
+    PaintRow(ctx, static_cast<int16_t>(row));
     EmitRow(ctx);
   }
 }

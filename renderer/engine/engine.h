@@ -32,7 +32,7 @@ struct RowLoop {
   uint32_t rowStride;
   bool eightBit;
   uint8_t* raster;  // first byte of the page raster memory, the last memory row written
-  bool rowBlank;    // RenderRow ran no row operation: the row buffer is all background; EmitRow clears it
+  bool rowBlank;    // PaintRow ran no row operation: the row buffer is all background; EmitRow clears it
   // The row buffer still holds the background of a row that no object
   // painted, so the next row need not clear it again.
   bool scanlineBlank;
@@ -52,8 +52,13 @@ int CompareStartRow(const DrawObject& a, const DrawObject& b);
 // Stable sort of a list's first n elements by start row.
 void SortObjectList(DrawObject* list, int32_t n);
 void ResetListCursors(RowLoop& loop);
+// Paints row into the row buffer; painted pixels keep no paint mark.
 void RenderRow(RowLoop& loop, int16_t row);
-// Writes the row buffer to the output row and moves it one row down the page.
+// RenderRow, leaving the paint marks for EmitRow to drop as it writes the
+// row; true when any row operation ran.
+bool PaintRow(RowLoop& loop, int16_t row);
+// Writes the row buffer, without paint marks, to the output row and moves it
+// one row down the page.
 void EmitRow(RowLoop& loop);
 // 2400 pixel values -> 1200 bytes of two grey levels, the left pixel in the
 // high half. The portable form is the reference for the fast one.

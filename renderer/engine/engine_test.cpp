@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "engine/pixels.h"
@@ -58,20 +59,28 @@ struct Engine {
     if (kind == kLineList) loop->acceptedStrokes = n;
   }
 
-  // Runs the whole page and returns the raster.
-  std::vector<uint8_t> Page(bool eightBit) {
-    std::vector<uint8_t> raster(eightBit ? kColourRasterBytes : kGreyRasterBytes, 0xAA);
+  // Runs the whole page and returns the raster. The page goes offset bytes
+  // into its memory (an unaligned raster takes the plain row writes);
+  // paintOnly leaves the marks to EmitRow, as RenderPage does.
+  std::vector<uint8_t> Page(bool eightBit, size_t offset = 0, bool paintOnly = false) {
+    const size_t bytes = eightBit ? kColourRasterBytes : kGreyRasterBytes;
+    std::vector<uint8_t> memory(bytes + offset, 0xAA);
+    uint8_t* const raster = memory.data() + offset;
     loop->eightBit = eightBit;
     loop->rowStride = eightBit ? kColourRowBytes : kGreyRowBytes;
-    loop->raster = raster.data();
-    loop->outputRow = raster.data() + (kPageHeight - 1) * loop->rowStride;
+    loop->raster = raster;
+    loop->outputRow = raster + (kPageHeight - 1) * loop->rowStride;
     for (ObjectList& l : loop->lists) SortObjectList(l.items, l.count);
     ResetListCursors(*loop);
     for (int row = 0; row < kPageHeight; ++row) {
-      RenderRow(*loop, static_cast<int16_t>(row));
+      if (paintOnly) {
+        PaintRow(*loop, static_cast<int16_t>(row));
+      } else {
+        RenderRow(*loop, static_cast<int16_t>(row));
+      }
       EmitRow(*loop);
     }
-    return raster;
+    return std::vector<uint8_t>(raster, raster + bytes);
   }
 
   // Pixel (x, page row) of a colour raster.
@@ -166,6 +175,36 @@ TEST(Engine, RowsLandBottomUpAndThePaintMarkNeverSurvives) {
       EXPECT_EQ(Engine::At(page, 5, 41), kBackgroundPixel);
     }
     for (uint8_t p : e.loop->scanline) ASSERT_EQ(p & kPaintMark, 0);
+  }
+}
+
+// Rows written with the marks still in the row buffer, and rows written to
+// a raster that is not 16-byte aligned, give the same page as marks cleared
+// by RenderRow into an aligned raster.
+TEST(Engine, EveryRowWriteGivesTheSamePage) {
+  std::mt19937 random(11);
+  std::vector<Engine::Plan> lines, pictures;
+  for (int i = 0; i < 400; ++i) {
+    const auto row = static_cast<int16_t>(random() % kPageHeight);
+    const auto column = static_cast<int16_t>(random() % kPageWidth);
+    const auto rows = static_cast<int16_t>(1 + random() % 200);
+    const auto colour = static_cast<uint8_t>(random() % 40);
+    (i % 3 ? lines : pictures).push_back({row, column, rows, colour, i % 3 ? MixPixel : PaintRows});
+  }
+  for (bool eightBit : {true, false}) {
+    std::vector<uint8_t> reference;
+    for (const auto& [offset, paintOnly] : {std::pair<size_t, bool>{0, false}, {0, true}, {1, true}, {8, false}}) {
+      Engine e;
+      e.SetList(kLineList, lines);
+      e.SetList(kPictureList, pictures);
+      const std::vector<uint8_t> page = e.Page(eightBit, offset, paintOnly);
+      if (reference.empty()) {
+        reference = page;
+        continue;
+      }
+      EXPECT_TRUE(page == reference) << "depth " << (eightBit ? 8 : 4) << ", offset " << offset
+                                     << (paintOnly ? ", marks left to EmitRow" : "");
+    }
   }
 }
 

@@ -121,13 +121,16 @@ void PaintSpectrumRow(DrawObject& o, uint8_t* row) {
       InterpolateSamples(EnvelopeB(o), t.sampleCount, &b.envelopeB[at], t.clipBegin, t.clipEnd);
       InterpolateSamples(WaveSamples(o), t.sampleCount, &b.curve[at], t.clipBegin, t.clipEnd);
     }
+    PrepareCurveBlocks(o, b.envelopeA, b.envelopeABlocks);
+    PrepareCurveBlocks(o, b.envelopeB, b.envelopeBBlocks);
+    PrepareCurveBlocks(o, b.curve, b.curveBlocks);
     t.curvesPending = 0;
   }
   if (t.showEnvelopes) {
-    PaintCrossings(o, row, b.envelopeA, EnvelopeA(o), level, kBlack, false);
-    PaintCrossings(o, row, b.envelopeB, EnvelopeB(o), level, kBlack, false);
+    PaintCrossings(o, row, b.envelopeA, EnvelopeA(o), level, kBlack, false, &b.envelopeABlocks);
+    PaintCrossings(o, row, b.envelopeB, EnvelopeB(o), level, kBlack, false, &b.envelopeBBlocks);
   }
-  if (t.showWaveform) PaintCrossings(o, row, b.curve, WaveSamples(o), level, kBlack, false);
+  if (t.showWaveform) PaintCrossings(o, row, b.curve, WaveSamples(o), level, kBlack, false, &b.curveBlocks);
   --t.rowCounter;
 }
 

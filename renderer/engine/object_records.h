@@ -13,24 +13,31 @@ namespace pelmora {
 constexpr int kDrawnGlyphRows = 50;
 
 struct TextData {
-  int16_t x;
-  const uint8_t* text;     // NUL-terminated, not owned; null draws nothing
-  uint8_t flags;           // face, colour code, bold, underline
-  uint8_t glyphRowOffset;  // 0, 4, ... 196
-  ByteStream font;         // copy of the chosen font's stream
+  const uint8_t* text;  // NUL-terminated, not owned; null draws nothing
+  ByteStream font;      // copy of the chosen font's stream
+  // Null, or for each byte of a pool text that is a colour code the number
+  // of colour codes from it to the end of their run, so that a row steps
+  // over a long run at once (only its last code counts).
+  const uint16_t* codeRuns;
   // Made once by CreateTextObject, the same for every row: each row walks
   // only text[visibleBegin, tailBegin), the characters that can paint
   // somewhere other than column 2399, from visiblePen in visibleInk.
   // Characters wholly left of column 0 come before it; from tailBegin on
   // every character starts with the pen held at column 2399, so the tail's
   // only effect is the ink it leaves on that column, kept per glyph row.
+  // The characters of [fastBegin, fastEnd) have all 32 pixels of their
+  // glyph rows on the page (fastBegin = fastEnd when none has).
   uint32_t visibleBegin;
+  uint32_t fastBegin;
+  uint32_t fastEnd;
   uint32_t tailBegin;
-  // Null, or for each byte of a pool text that is a colour code the number
-  // of colour codes from it to the end of their run, so that a row steps
-  // over a long run at once (only its last code counts).
-  const uint16_t* codeRuns;
+  // Bit k set: glyph row k can paint a pixel (a visible character's ink,
+  // the underline or the tail's ink); the rows of clear bits paint nothing.
+  uint64_t inkRows;
+  int16_t x;
   int16_t visiblePen;
+  uint8_t flags;           // face, colour code, bold, underline
+  uint8_t glyphRowOffset;  // 0, 4, ... 196
   uint8_t visibleInk;
   // Nibble k (low nibble first): 0 when the tail leaves column 2399 alone in
   // glyph row k, else the pixel value it leaves there plus 1.
@@ -144,6 +151,7 @@ struct TraceBuffers {
   uint8_t envelopeA[kPageWidth];
   uint8_t envelopeB[kPageWidth];
   uint8_t staged[kPageWidth];
+  uint8_t stagedHigh[kPageWidth];  // spectral cells of the next three rows
   CurveBlocks curveBlocks, envelopeABlocks, envelopeBBlocks;
 };
 

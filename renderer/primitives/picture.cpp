@@ -124,17 +124,27 @@ inline void FillBlocks(uint8_t* p, const Splat& c, int32_t n) {
 
 // dst[n - 1 - i] = src[i] for i in [0, n), the two not overlapping; 16
 // pixels at a time through SSE2, 8 by a byte swap where the compiler has one.
+#if defined(__SSE2__)
+// dst[15 - i] = src[i] for i in [0, 16): the four dwords reversed, then the
+// words in each, then the bytes in each word.
+inline void Reverse16(uint8_t* dst, const uint8_t* src) {
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+  v = _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3));
+  v = _mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1));
+  v = _mm_shufflehi_epi16(v, _MM_SHUFFLE(2, 3, 0, 1));
+  v = _mm_or_si128(_mm_srli_epi16(v, 8), _mm_slli_epi16(v, 8));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), v);
+}
+#endif
+
 void ReverseCopy(uint8_t* dst, const uint8_t* src, int32_t n) {
   int32_t i = 0;
 #if defined(__SSE2__)
-  // 16 at a time: the four dwords reversed, then the words in each, then the bytes in each word.
-  for (; i + 16 <= n; i += 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    v = _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 1, 2, 3));
-    v = _mm_shufflelo_epi16(v, _MM_SHUFFLE(2, 3, 0, 1));
-    v = _mm_shufflehi_epi16(v, _MM_SHUFFLE(2, 3, 0, 1));
-    v = _mm_or_si128(_mm_srli_epi16(v, 8), _mm_slli_epi16(v, 8));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 16 - i), v);
+  if (n >= 16) {
+    for (; i + 16 <= n; i += 16) Reverse16(dst + n - 16 - i, src + i);
+    // The last block overlaps the one before it, writing the same pixels there again.
+    if (i < n) Reverse16(dst, src + n - 16);
+    return;
   }
 #endif
 #if defined(__GNUC__)
@@ -270,9 +280,11 @@ void DecodeRow(DrawObject& o, uint8_t* row) {
   // Bytes that ReadPictureByte read ahead and did not hand out come first.
   const uint8_t* at = base + (p.stream.position - (p.aheadCount - p.aheadNext));
   p.aheadNext = p.aheadCount = 0;
+  // The two-colour coding has a one-bit colour field: slots 0 and 1 only.
+  constexpr int kSlotsUsed = kLengthBits == 7 ? 2 : 4;
   Splat slotColours[4];
   if (!kPlain) {
-    for (int i = 0; i < 4; ++i) slotColours[i] = kPixelSplats[p.slots[i] & 7];
+    for (int i = 0; i < kSlotsUsed; ++i) slotColours[i] = kPixelSplats[p.slots[i] & 7];
   }
   const Splat* const colours = kPlain ? kPlainSplats.data() : slotColours;
 

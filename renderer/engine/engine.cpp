@@ -25,12 +25,12 @@ DrawObject* NewObjectList(int32_t count) {
 
 void FreeObjectList(DrawObject* list) { std::free(list); }
 
-int32_t* NewSkipLinks(int32_t count) {
+int32_t* NewLiveIndex(int32_t count) {
   if (count < 0) count = 0;
   return static_cast<int32_t*>(std::calloc(static_cast<size_t>(count) + 1, sizeof(int32_t)));
 }
 
-void FreeSkipLinks(int32_t* links) { std::free(links); }
+void FreeLiveIndex(int32_t* index) { std::free(index); }
 
 int CompareStartRow(const DrawObject& a, const DrawObject& b) {
   return a.startRow < b.startRow ? -1 : (a.startRow > b.startRow ? 1 : 0);
@@ -49,27 +49,71 @@ void ResetListCursors(RowLoop& loop) {
     ObjectList& l = loop.lists[k];
     l.cursor = 0;
     l.walkEnd = (k == kLineList) ? std::clamp(loop.acceptedStrokes, 0, l.count) : l.count;
-    if (l.skip) {
-      for (int32_t i = 0; i <= l.count; ++i) l.skip[i] = i;
-    }
+    l.liveCount = 0;
+    l.frontier = 0;
   }
 }
 
 namespace {
 
-// The first element at or after i that may still paint. An element that can
-// never paint again links to its successor; the links followed are shortened
-// to the element found, so every element is passed over a few times at most.
-int32_t NextLive(ObjectList& l, int32_t i) {
-  if (!l.skip) return i;
-  int32_t live = i;
-  while (l.skip[live] != live) live = l.skip[live];
-  while (l.skip[i] != live) {
-    const int32_t next = l.skip[i];
-    l.skip[i] = live;
-    i = next;
+// What one element does when the walk of a row reaches it.
+enum class Visit { kStays, kNeverAgain, kStop };
+
+inline Visit VisitElement(DrawObject& o, int16_t row, uint8_t* pixels, bool& painted) {
+  if (o.state == kActive) {
+    if (o.rowCallback) {
+      o.rowCallback(o, pixels);
+      painted = true;
+    }
+    return Visit::kStays;
   }
-  return live;
+  if (o.startRow > row) return Visit::kStop;  // sorted: nothing later starts yet
+  // Not Active and its start row is past: it is never called again.
+  if (o.startRow < row) return Visit::kNeverAgain;
+  if (o.rowCallback) {
+    // Waiting becomes Active and runs from now on; an Idle element that a
+    // creator filled but gave up on becomes Waiting and runs this row only.
+    ++o.state;
+    o.rowCallback(o, pixels);
+    painted = true;
+  }
+  return Visit::kStays;
+}
+
+// The walk of one list with its live index: the elements reached before
+// that may still paint, then those from the frontier on. It visits exactly
+// the elements, in the order, of a walk over every element from the cursor
+// that passes over those found never to paint again.
+void WalkLive(ObjectList& l, int16_t row, uint8_t* pixels, bool& painted) {
+  int32_t* const live = l.live;
+  // Elements before the cursor are never walked again.
+  int32_t k = 0;
+  while (k < l.liveCount && live[k] < l.cursor) ++k;
+  l.frontier = std::max(l.frontier, l.cursor);
+  int32_t kept = 0;
+  for (; k < l.liveCount; ++k) {
+    const int32_t i = live[k];
+    if (k + 2 < l.liveCount) __builtin_prefetch(&l.items[live[k + 2]]);
+    const Visit v = VisitElement(l.items[i], row, pixels, painted);
+    if (v == Visit::kStop) {
+      // The rest waits as it is, the frontier too.
+      const int32_t rest = l.liveCount - k;
+      if (kept != k) std::memmove(live + kept, live + k, static_cast<size_t>(rest) * sizeof *live);
+      l.liveCount = kept + rest;
+      return;
+    }
+    if (v == Visit::kStays) live[kept++] = i;
+  }
+  l.liveCount = kept;
+  for (int32_t i = l.frontier; i < l.walkEnd; ++i) {
+    const Visit v = VisitElement(l.items[i], row, pixels, painted);
+    if (v == Visit::kStop) {
+      l.frontier = i;
+      return;
+    }
+    if (v == Visit::kStays) live[l.liveCount++] = i;
+  }
+  l.frontier = l.walkEnd;
 }
 
 }  // namespace
@@ -109,25 +153,12 @@ bool PaintRow(RowLoop& loop, int16_t row) {
   bool painted = false;
   for (ObjectList& l : loop.lists) {
     if (!l.items) continue;
-    for (int32_t i = NextLive(l, l.cursor); i < l.walkEnd; i = NextLive(l, i + 1)) {
-      DrawObject& o = l.items[i];
-      if (o.state == kActive) {
-        if (o.rowCallback) {
-          o.rowCallback(o, pixels);
-          painted = true;
-        }
-      } else if (o.startRow > row) {
-        break;  // sorted: nothing later starts yet
-      } else if (o.startRow < row) {
-        // Not Active and its start row is past: it is never called again.
-        if (l.skip) l.skip[i] = i + 1;
-      } else if (o.rowCallback) {
-        // Waiting becomes Active and runs from now on; an Idle element that a
-        // creator filled but gave up on becomes Waiting and runs this row only.
-        ++o.state;
-        o.rowCallback(o, pixels);
-        painted = true;
-      }
+    if (l.live) {
+      WalkLive(l, row, pixels, painted);
+      continue;
+    }
+    for (int32_t i = l.cursor; i < l.walkEnd; ++i) {
+      if (VisitElement(l.items[i], row, pixels, painted) == Visit::kStop) break;
     }
   }
   // Only a row operation sets a mark; a row that none painted has none.

@@ -15,10 +15,13 @@ struct ObjectList {
   int32_t count;      // elements before the EndMarker
   int32_t cursor;
   int32_t walkEnd;
-  // Optional, count + 1 links: the walk of a row jumps over elements that can
-  // never paint again, so that a list of many finished or unfilled objects
-  // costs little on every later row. Null: every element is walked.
-  int32_t* skip;
+  // Optional, room for count indices: the elements a row's walk has reached
+  // that may still paint, in list order, so that a list of many finished or
+  // unfilled objects costs nothing on later rows and the walk reads a dense
+  // array. Null: every element from the cursor on is walked.
+  int32_t* live;
+  int32_t liveCount = 0;
+  int32_t frontier = 0;  // the first element no walk has reached
 };
 
 // The lists and the state of the row loop: the row buffer that row
@@ -41,9 +44,9 @@ struct RowLoop {
 // count + 1 zero-filled records, the last one EndMarker; null when memory runs out.
 DrawObject* NewObjectList(int32_t count);
 void FreeObjectList(DrawObject* list);
-// The skip links of a list of count elements (see ObjectList); null when memory runs out.
-int32_t* NewSkipLinks(int32_t count);
-void FreeSkipLinks(int32_t* links);
+// The live index of a list of count elements (see ObjectList); null when memory runs out.
+int32_t* NewLiveIndex(int32_t count);
+void FreeLiveIndex(int32_t* index);
 // Element index of list, or null when the list is absent or index lies outside it.
 inline DrawObject* ListSlot(ObjectList& list, int32_t index) {
   return list.items && index >= 0 && index < list.count ? &list.items[index] : nullptr;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <random>
 #include <utility>
@@ -21,6 +23,29 @@ void PaintRows(DrawObject& o, uint8_t* row) {
 void MixPixel(DrawObject& o, uint8_t* row) {
   PutPixel(row, o.picture.column, o.picture.slots[0]);
   if (--o.picture.rowsLeft <= 0) o.state = kIdle;
+}
+
+// Keeps its row in its start row and ends with start row 0, as line objects do.
+void CountRows(DrawObject& o, uint8_t* row) {
+  PutPixel(row, o.picture.column, o.picture.slots[0]);
+  if (--o.picture.rowsLeft <= 0) {
+    o.state = kIdle;
+    o.startRow = 0;
+  } else {
+    o.startRow = static_cast<int16_t>(o.startRow + 1);
+  }
+}
+
+// Goes back to Waiting or Idle a few rows ahead after each row it paints, as
+// no object of a page does: while it waits, the walk of its list stops at it.
+void Doze(DrawObject& o, uint8_t* row) {
+  row[o.picture.column] = o.picture.slots[0];
+  if (--o.picture.rowsLeft <= 0) {
+    o.state = kIdle;
+    return;
+  }
+  o.state = o.picture.rowsLeft % 2 ? kWaiting : kIdle;
+  o.startRow = static_cast<int16_t>(o.startRow + 1 + o.picture.rowsLeft % 3);
 }
 
 struct Engine {
@@ -208,11 +233,41 @@ TEST(Engine, EveryRowWriteGivesTheSamePage) {
   }
 }
 
-// The skip links change how far a row's walk looks, never which objects paint
-// or in which order: random lists render the same with and without them.
-TEST(Engine, SkipLinksKeepThePage) {
+// The page of lists walked with and without the live index.
+std::array<std::vector<uint8_t>, 2> PagesBothWays(const std::vector<Engine::Plan> (&plans)[kListKinds]) {
+  std::array<std::vector<uint8_t>, 2> pages;
+  for (int withIndex = 0; withIndex < 2; ++withIndex) {
+    Engine e;
+    for (int k = 0; k < kListKinds; ++k) {
+      e.SetList(static_cast<ListKind>(k), plans[k]);
+      if (withIndex) e.loop->lists[k].live = NewLiveIndex(e.loop->lists[k].count);
+    }
+    e.loop->acceptedStrokes = std::max(e.loop->lists[kLineList].count - 3, 0);
+    pages[withIndex] = e.Page(true);
+    for (ObjectList& l : e.loop->lists) FreeLiveIndex(l.live);
+  }
+  return pages;
+}
+
+// Where the cursor passes an element, no later row walks it, whatever the
+// element's state and start row then: one that went Idle with a start row
+// ahead (pictures), and one never reached that starts Idle ahead (frames).
+TEST(Engine, LiveIndexDropsWhatTheCursorPasses) {
+  std::vector<Engine::Plan> plans[kListKinds];
+  plans[kPictureList] = {{0, 10, 4, 3, Doze}, {2, 11, 10, 5}};
+  plans[kFrameList] = {{5, 20, 3, 2, PaintRows, kIdle}};
+  const auto pages = PagesBothWays(plans);
+  EXPECT_TRUE(pages[0] == pages[1]);
+  EXPECT_EQ(Engine::At(pages[0], 11, 2), 5) << "the walk does not stop at the passed element";
+  EXPECT_EQ(Engine::At(pages[0], 20, 5), kBackgroundPixel) << "an element the cursor passed never runs";
+}
+
+// The live index changes how far a row's walk looks, never which objects
+// paint or in which order: random lists render the same with and without it.
+TEST(Engine, LiveIndexKeepsThePage) {
   std::mt19937 random(7);
-  for (int round = 0; round < 4; ++round) {
+  // Later rounds fill lists mostly with Idle elements, which the cursor passes.
+  for (int round = 0; round < 8; ++round) {
     std::vector<Engine::Plan> plans[kListKinds];
     for (auto& list : plans) {
       const int n = 1 + static_cast<int>(random() % 300);
@@ -220,24 +275,18 @@ TEST(Engine, SkipLinksKeepThePage) {
         Engine::Plan s{static_cast<int16_t>(static_cast<int>(random() % 3300) - 100),
                        static_cast<int16_t>(random() % kPageWidth), static_cast<int16_t>(1 + random() % 400),
                        static_cast<uint8_t>(random() % 40)};
-        const unsigned kind = random() % 10;
+        const unsigned kind = random() % 14;
+        if (round >= 4 && random() % 2) s.state = kIdle;
         if (kind == 0) s.op = nullptr;
         if (kind == 1) s.state = kIdle;
         if (kind == 2) s.op = MixPixel;
+        if (kind == 3) s.op = CountRows;
+        if (kind == 4) s.op = Doze, s.rows = static_cast<int16_t>(1 + s.rows % 40);
+        if (kind == 5) s.state = kActive;
         list.push_back(s);
       }
     }
-    std::vector<uint8_t> pages[2];
-    for (int withLinks = 0; withLinks < 2; ++withLinks) {
-      Engine e;
-      for (int k = 0; k < kListKinds; ++k) {
-        e.SetList(static_cast<ListKind>(k), plans[k]);
-        if (withLinks) e.loop->lists[k].skip = NewSkipLinks(e.loop->lists[k].count);
-      }
-      e.loop->acceptedStrokes = e.loop->lists[kLineList].count - 3;
-      pages[withLinks] = e.Page(true);
-      for (ObjectList& l : e.loop->lists) FreeSkipLinks(l.skip);
-    }
+    const auto pages = PagesBothWays(plans);
     ASSERT_TRUE(pages[0] == pages[1]) << "round " << round;
   }
 }

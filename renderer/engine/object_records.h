@@ -151,6 +151,7 @@ struct TraceBuffers {
   uint8_t envelopeA[kPageWidth];
   uint8_t envelopeB[kPageWidth];
   uint8_t staged[kPageWidth];
+  uint8_t stagedHigh[kPageWidth];  // spectral cells of the next three rows
   CurveBlocks curveBlocks, envelopeABlocks, envelopeBBlocks;
 };
 

@@ -395,16 +395,26 @@ void BundleEdgeRow(DrawObject& object, uint8_t* row, int r) {
   }
 }
 
-template <bool kLeft, bool kSteep>
+// kSingle: a bundle of one strand, whose plain rows need no strand loop.
+template <bool kLeft, bool kSteep, bool kSingle>
 void BundleRows(DrawObject& object, uint8_t* row) {
   LineBundleData& b = object.line;
   const int r = object.startRow;
   object.startRow = static_cast<int16_t>(r + 1);
   if (r >= b.plainFirstRow && r <= b.plainLastRow) {
-    for (int i = 0; i < b.strandCount; ++i) PaintStrandRow<kLeft, kSteep>(row, b.strands[i], b);
+    if (kSingle) {
+      PaintStrandRow<kLeft, kSteep>(row, b.strands[0], b);
+    } else {
+      for (int i = 0; i < b.strandCount; ++i) PaintStrandRow<kLeft, kSteep>(row, b.strands[i], b);
+    }
     return;
   }
   BundleEdgeRow<kLeft, kSteep>(object, row, r);
+}
+
+template <bool kLeft, bool kSteep>
+RowOperation BundleRowOperation(int strands) {
+  return strands == 1 ? BundleRows<kLeft, kSteep, true> : BundleRows<kLeft, kSteep, false>;
 }
 
 // Rows first..last of the strands' common rows less the rows of a marker
@@ -483,8 +493,10 @@ void BundleLineStrokes(ObjectList& list, int32_t& accepted, int32_t first) {
   const bool left = IsLeft(h.colourByte), steep = h.quotient == 0;
   head->line = b;
   head->startRow = static_cast<int16_t>(startRow);
-  head->rowCallback = left ? (steep ? BundleRows<true, true> : BundleRows<true, false>)
-                           : (steep ? BundleRows<false, true> : BundleRows<false, false>);
+  head->rowCallback = left ? (steep ? BundleRowOperation<true, true>(b.strandCount)
+                                   : BundleRowOperation<true, false>(b.strandCount))
+                           : (steep ? BundleRowOperation<false, true>(b.strandCount)
+                                    : BundleRowOperation<false, false>(b.strandCount));
   head->state = kWaiting;
   accepted = first + 1;
 }

@@ -61,9 +61,12 @@ seed() {
       { printf '\x03'; u16le 100; u16le 300; printf '\x1d'; u16le 0; printf 'Text \x02red\x07 \xb3\xc4 g_W'; } > "$dir/text"
       { printf '\x03'; u16le 2300; u16le 300; printf '\x62'; u16le 0; head -c 300 /dev/zero | tr '\0' 'M'; } > "$dir/tail" ;;
     picture)
-      # x 100, y 200, everything else 0 but visible width 2400 and visible rows 3150.
+      # x 100, y 200, everything else 0 but visible width 2400 (past the right
+      # edge: the decoder that clips each run) or 1280 (wholly on the page: the
+      # span decoder), and visible rows 3150.
       for f in renderer/data/*.GPH; do
         { printf '\x64\x00\xc8\x00'; head -c 28 /dev/zero; printf '\x60\x09\x4e\x0c'; cat "$f"; } > "$dir/$(basename "$f")"
+        { printf '\x64\x00\xc8\x00'; head -c 28 /dev/zero; printf '\x00\x05\x4e\x0c'; cat "$f"; } > "$dir/onpage-$(basename "$f")"
       done ;;
   esac
 }

@@ -15,19 +15,11 @@
 #include <thread>
 #include <vector>
 
-#include "exchange/dicom/dicom_object.h"
-#include "exchange/pdf/pdf_document.h"
+#include "cli/render/page_job.h"
 #include "exchange/report_info.h"
 #include "page/file_io.h"
 #include "page/page_files.h"
 #include "pelmora/render.h"
-
-// PELMORA_RENDER_DOCUMENTS 0: the build that writes page images only (BMP,
-// PNG) and so links neither the PDF nor the DICOM libraries, nor what they
-// bring along; main hands documents to the full build.
-#ifndef PELMORA_RENDER_DOCUMENTS
-#define PELMORA_RENDER_DOCUMENTS 1
-#endif
 
 namespace pelmora::cli {
 
@@ -36,71 +28,12 @@ using page::ReadReport;
 using page::SameFile;
 using page::SystemReason;
 
-namespace {
-
-struct Settings {
-  bool eightBit;
-  Format format;
-  bool fit;
-  page::PageSize fitSize;
-  DataFolders folders;
-  int pageThreads;  // for the reduction and the compression of one page
-  mode_t fileMode;
-  exchange::DicomOptions dicom;
-  exchange::Paper paper;
-  bool merge;
-};
-
-// A page of a merged document, made by a worker, written in report order.
-struct MergedPage {
-  exchange::PdfPageImage image;
-  std::string patientName;
-};
-
 Status CannotWrite(const std::string& destination, const std::string& reason) {
   return Status::Error("cannot write " + destination + ": " + reason);
 }
 
-#if PELMORA_RENDER_DOCUMENTS
-// Writes bytes made in memory to destination.
-Status WriteWhole(const std::string& destination, mode_t mode, const std::vector<uint8_t>& bytes) {
-  AtomicFile file(destination, mode);
-  if (const Status opened = file.Open(); !opened.ok()) return CannotWrite(destination, opened.reason());
-  if (!file.Sink()(bytes.data(), bytes.size())) return CannotWrite(destination, file.WriteFailure("write failed"));
-  if (const Status committed = file.Commit(); !committed.ok()) return CannotWrite(destination, committed.reason());
-  return Status::Ok();
-}
-
-Status WriteDicom(const std::vector<uint8_t>& bytes, const std::string& report, const std::string& destination,
-                       const Settings& s, std::vector<std::string>& warnings) {
-  std::vector<uint8_t> dicom;
-  exchange::DicomIdentity identity;
-  if (const Status made = exchange::MakeDicomFile(bytes, s.dicom, dicom, &identity); !made.ok()) return made;
-  warnings = identity.warnings;
-  if (SameFile(report, destination))
-    return Status::Error("the page would replace the report itself (" + destination + ")");
-  return WriteWhole(destination, s.fileMode, dicom);
-}
-#endif
-
-// Renders one report into raster (allocated on first use) and writes its
-// page file. With merged, a PDF page is made into it instead of a file.
-Status RenderOne(const std::string& report, const std::string& destination, const Settings& s,
-                 std::vector<uint8_t>& raster, std::vector<std::string>& warnings, MergedPage* merged) {
-  std::vector<uint8_t> bytes;
-  if (const Status read = ReadReport(report, bytes); !read.ok()) return read;
-#if PELMORA_RENDER_DOCUMENTS
-  if (s.format == Format::kDcm) return WriteDicom(bytes, report, destination, s, warnings);
-  exchange::ReportInfo info;
-  if (s.format == Format::kPdf) {
-    if (const Status read = exchange::ReadReportInfo(bytes, info); !read.ok()) return read;
-  }
-#else
-  (void)warnings;
-  (void)merged;
-  if (s.format == Format::kDcm || s.format == Format::kPdf)
-    return Status::Error("this build of the program writes page images only");
-#endif
+Status RenderIntoRaster(std::vector<uint8_t>& bytes, const std::string& report, const std::string& destination,
+                        const Settings& s, std::vector<uint8_t>& raster) {
   try {
     raster.resize(s.eightBit ? kColourRasterBytes : kGreyRasterBytes);
   } catch (const std::bad_alloc&) {
@@ -112,27 +45,21 @@ Status RenderOne(const std::string& report, const std::string& destination, cons
   if (status != kStatusOk) return Status::Error(exchange::RenderStatusReason(status));
   if (SameFile(report, destination))
     return Status::Error("the page would replace the report itself (" + destination + ")");
+  return Status::Ok();
+}
 
-#if PELMORA_RENDER_DOCUMENTS
-  if (s.format == Format::kPdf) {
-    std::string title = exchange::DocumentTitle(info);
-    std::string bookmark = title.empty() ? std::filesystem::path(report).filename().string() : title;
-    MergedPage page;
-    if (const Status made = exchange::MakePdfPageImage(raster.data(), s.eightBit, bookmark, page.image); !made.ok())
-      return made;
-    if (merged) {
-      page.patientName = info.patientName;
-      *merged = std::move(page);
-      return Status::Ok();
-    }
-    AtomicFile file(destination, s.fileMode);
-    if (const Status opened = file.Open(); !opened.ok()) return CannotWrite(destination, opened.reason());
-    const Status written = exchange::WritePdfDocument({page.image}, {s.paper, title}, file.Sink());
-    if (!written.ok()) return CannotWrite(destination, file.WriteFailure(written.reason()));
-    if (const Status committed = file.Commit(); !committed.ok()) return CannotWrite(destination, committed.reason());
-    return Status::Ok();
-  }
-#endif
+namespace {
+
+// Renders one report into raster (allocated on first use) and writes its
+// page file; documents go to RenderDocument.
+Status RenderOne(const std::string& report, const std::string& destination, const Settings& s,
+                 std::vector<uint8_t>& raster, std::vector<std::string>& warnings, MergedPage* merged) {
+  std::vector<uint8_t> bytes;
+  if (const Status read = ReadReport(report, bytes); !read.ok()) return read;
+  if (s.format == Format::kDcm || s.format == Format::kPdf)
+    return RenderDocument(bytes, report, destination, s, raster, warnings, merged);
+  if (const Status rendered = RenderIntoRaster(bytes, report, destination, s, raster); !rendered.ok())
+    return rendered;
 
   page::RgbImage reduced;
   if (s.fit && !page::AverageDownscale(raster.data(), s.eightBit, s.fitSize.width, s.fitSize.height, reduced,
@@ -200,45 +127,6 @@ class Console {
   size_t total_, done_ = 0;
   bool bar_;
 };
-
-#if PELMORA_RENDER_DOCUMENTS
-// The merged document, only when every page was made: a document that
-// silently lacks a report would pass for the whole set.
-int WriteMerged(const RenderOptions& options, const Settings& s, std::vector<MergedPage>& merged, size_t failures) {
-  const std::string& destination = options.output;
-  if (failures) {
-    std::fprintf(stderr, "pelmora-render: %s not written: %zu of %zu reports failed\n", destination.c_str(), failures,
-                 merged.size());
-    return 1;
-  }
-  // The title: the one page's, or the patient's when all pages are one patient's, else the file's name.
-  std::string title = std::filesystem::path(destination).stem().string();
-  if (merged.size() == 1) {
-    title = merged[0].image.bookmark;
-  } else if (!merged[0].patientName.empty() &&
-             std::all_of(merged.begin(), merged.end(),
-                         [&](const MergedPage& m) { return m.patientName == merged[0].patientName; })) {
-    title = merged[0].patientName;
-  }
-  std::vector<exchange::PdfPageImage> pages;
-  pages.reserve(merged.size());
-  for (MergedPage& m : merged) pages.push_back(std::move(m.image));
-  AtomicFile file(destination, s.fileMode);
-  Status written = file.Open();
-  if (written.ok()) {
-    written = exchange::WritePdfDocument(pages, {s.paper, title}, file.Sink());
-    if (!written.ok()) written = Status::Error(file.WriteFailure(written.reason()));
-    else written = file.Commit();
-  }
-  if (!written.ok()) {
-    std::fprintf(stderr, "pelmora-render: cannot write %s: %s\n", destination.c_str(), written.reason().c_str());
-    return 1;
-  }
-  if (!options.quiet && merged.size() > 1)
-    std::fprintf(stderr, "pelmora-render: %zu reports in %s\n", merged.size(), destination.c_str());
-  return 0;
-}
-#endif
 
 }  // namespace
 
@@ -320,9 +208,7 @@ int RenderReports(const RenderOptions& options) {
   for (std::thread& t : threads) t.join();
   console.End();
 
-#if PELMORA_RENDER_DOCUMENTS
   if (s.merge) return WriteMerged(options, s, merged, failures.load());
-#endif
 
   if (!options.quiet && count > 1)
     std::fprintf(stderr, "pelmora-render: %zu of %zu reports rendered\n", count - failures.load(), count);

@@ -1,49 +1,17 @@
 // pelmora-render: report files to page images (BMP or PNG) and documents
 // (PDF, DICOM).
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "cli/render/batch.h"
 #include "cli/render/options.h"
+#include "cli/render/page_job.h"
 #include "pelmora/render.h"
 
 #ifndef PELMORA_VERSION
 #define PELMORA_VERSION "0.0.0"
-#endif
-
-#ifndef PELMORA_RENDER_DOCUMENTS
-#define PELMORA_RENDER_DOCUMENTS 1
-#endif
-
-#if !PELMORA_RENDER_DOCUMENTS
-namespace {
-
-// The page-image build hands PDF and DICOM output, with the same arguments,
-// to the full build beside it: the document libraries (and the libraries
-// they load) would otherwise be mapped and set up in every run, a third of
-// the memory that one page to PNG or BMP needs.
-int RunDocumentsProgram(char** argv) {
-  // Only the program beside this one: never one found through the current
-  // folder or the search path.
-  const std::string folder = pelmora::ExecutableFolder();
-  if (folder.empty()) {
-    std::fprintf(stderr, "pelmora-render: cannot start %s: the program's own folder is not known\n",
-                 PELMORA_DOCUMENTS_PROGRAM);
-    return 1;
-  }
-  const std::string program = folder + PELMORA_DOCUMENTS_PROGRAM;
-  ::execv(program.c_str(), argv);
-  std::fprintf(stderr, "pelmora-render: cannot start %s: %s\n", program.c_str(), std::strerror(errno));
-  return 1;
-}
-
-}  // namespace
 #endif
 
 int main(int argc, char** argv) {
@@ -63,9 +31,9 @@ int main(int argc, char** argv) {
     std::puts("pelmora-render " PELMORA_VERSION);
     return 0;
   }
-#if !PELMORA_RENDER_DOCUMENTS
-  if (parsed.options.format == Format::kPdf || parsed.options.format == Format::kDcm) return RunDocumentsProgram(argv);
-#endif
+  if (parsed.options.format == Format::kPdf || parsed.options.format == Format::kDcm) {
+    if (const int status = HandOverDocuments(argv); status >= 0) return status;
+  }
   // The output folder is made when it does not exist yet.
   if (!parsed.options.outDir.empty()) {
     std::error_code ec;

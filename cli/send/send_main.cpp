@@ -15,6 +15,7 @@
 #include "exchange/pacs/dicom_converter.h"
 #include "exchange/pacs/send_job.h"
 #include "exchange/pacs/send_journal.h"
+#include "exchange/pacs/tls_check.h"
 
 namespace {
 
@@ -75,6 +76,11 @@ int main(int argc, char** argv) {
   dicom.studyDescription = o.studyDescription;
   dicom.folders = DefaultDataFolders();
   if (Status s = exchange::CheckDicomOptions(dicom); !s.ok()) return Usage(s.reason());
+  // Certificate files that cannot be read stop the job before the stock is taken.
+  if (const exchange::TlsProblem tls = exchange::CheckTlsSettings(cli::SendTls(o)); !tls.ok()) {
+    std::fprintf(stderr, "pelmora-send: %s; nothing was sent\n", tls.message.c_str());
+    return kExitFailed;
+  }
 
   cli::Stock stock;
   if (Status s = cli::TakeStock(o.inputs, o.recursive, stock); !s.ok()) {
@@ -109,7 +115,7 @@ int main(int argc, char** argv) {
   job.address.calledAet = o.calledAet;
   job.address.callingAet = o.callingAet;
   job.address.timeoutSeconds = o.timeout;
-  job.address.tls = {o.tls, o.ca, o.cert, o.key};
+  job.address.tls = cli::SendTls(o);
   job.kind = exchange::DicomKindName(dicom.kind);
   job.convert = exchange::MakeDicomConverter(dicom);
   job.associations = o.associations;

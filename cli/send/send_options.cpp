@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "exchange/pacs/tls_check.h"
+
 namespace pelmora::cli {
 
 const char kSendUsageLine[] =
@@ -66,6 +68,8 @@ bool ValidAet(const std::string& aet) {
 }
 
 }  // namespace
+
+exchange::TlsSettings SendTls(const SendOptions& o) { return {o.tls, o.ca, o.cert, o.key}; }
 
 ParsedSendOptions ParseSendOptions(const std::vector<std::string>& args) {
   ParsedSendOptions parsed;
@@ -150,12 +154,11 @@ ParsedSendOptions ParseSendOptions(const std::vector<std::string>& args) {
     parsed.error = "--host, --port and --called-aet are needed";
   } else if (o.inputs.empty()) {
     parsed.error = "no archive folder or report named";
-  } else if (o.tls && o.ca.empty()) {
-    parsed.error = "--tls needs --ca FILE";
   } else if (!o.tls && !(o.ca.empty() && o.cert.empty() && o.key.empty())) {
     parsed.error = "--ca, --cert and --key go with --tls";
-  } else if (o.cert.empty() != o.key.empty()) {
-    parsed.error = "--cert and --key go together";
+  } else if (const exchange::TlsProblem tls = exchange::CheckTlsSettings(SendTls(o), /*rulesOnly=*/true); !tls.ok()) {
+    // The files themselves are checked by the program before it starts.
+    parsed.error = tls.kind == exchange::TlsProblem::kNoCaFile ? "--tls needs --ca FILE" : "--cert and --key go together";
   }
   return parsed;
 }

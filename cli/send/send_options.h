@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "exchange/pacs/pacs_connection.h"
+
 namespace pelmora::cli {
 
 struct SendOptions {
@@ -31,6 +33,9 @@ struct ParsedSendOptions {
 };
 
 ParsedSendOptions ParseSendOptions(const std::vector<std::string>& args);  // without the program name
+
+// --tls, --ca, --cert and --key as the send job takes them.
+exchange::TlsSettings SendTls(const SendOptions& options);
 
 extern const char kSendUsageLine[];
 extern const char kSendHelpText[];

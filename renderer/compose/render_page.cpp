@@ -29,7 +29,7 @@ void AllocateLists(RenderContext& ctx) {
       l.count = 0;  // absent: its creator does nothing and the engine skips it
       continue;
     }
-    l.skip = NewSkipLinks(l.count);  // without them every element is walked: slower, same page
+    l.live = NewLiveIndex(l.count);  // without it every element is walked: slower, same page
   }
 }
 
@@ -47,7 +47,7 @@ void SortLists(RenderContext& ctx) {
 void ReleaseRender(RenderContext& ctx) {
   for (ObjectList& l : ctx.lists) {
     FreeObjectList(l.items);
-    FreeSkipLinks(l.skip);
+    FreeLiveIndex(l.live);
     l = ObjectList{};
   }
   ReleaseDataFiles(ctx.store);
@@ -76,7 +76,7 @@ int16_t PreparePage(RenderContext& ctx, uint8_t* raster, const uint8_t* fileByte
 
 void RunRows(RenderContext& ctx) {
   for (int row = 0; row < kPageHeight; ++row) {
-    RenderRow(ctx, static_cast<int16_t>(row));
+    PaintRow(ctx, static_cast<int16_t>(row));
     EmitRow(ctx);
   }
 }

@@ -9,6 +9,11 @@
 
 #include "engine/pixels.h"
 
+#if defined(__SSE2__) && defined(__GNUC__)
+#include <emmintrin.h>
+#define PELMORA_STREAM_ROWS 1
+#endif
+
 namespace pelmora {
 
 DrawObject* NewObjectList(int32_t count) {
@@ -20,12 +25,12 @@ DrawObject* NewObjectList(int32_t count) {
 
 void FreeObjectList(DrawObject* list) { std::free(list); }
 
-int32_t* NewSkipLinks(int32_t count) {
+int32_t* NewLiveIndex(int32_t count) {
   if (count < 0) count = 0;
   return static_cast<int32_t*>(std::calloc(static_cast<size_t>(count) + 1, sizeof(int32_t)));
 }
 
-void FreeSkipLinks(int32_t* links) { std::free(links); }
+void FreeLiveIndex(int32_t* index) { std::free(index); }
 
 int CompareStartRow(const DrawObject& a, const DrawObject& b) {
   return a.startRow < b.startRow ? -1 : (a.startRow > b.startRow ? 1 : 0);
@@ -44,34 +49,78 @@ void ResetListCursors(RowLoop& loop) {
     ObjectList& l = loop.lists[k];
     l.cursor = 0;
     l.walkEnd = (k == kLineList) ? std::clamp(loop.acceptedStrokes, 0, l.count) : l.count;
-    if (l.skip) {
-      for (int32_t i = 0; i <= l.count; ++i) l.skip[i] = i;
-    }
+    l.liveCount = 0;
+    l.frontier = 0;
   }
 }
 
 namespace {
 
-// The first element at or after i that may still paint. An element that can
-// never paint again links to its successor; the links followed are shortened
-// to the element found, so every element is passed over a few times at most.
-int32_t NextLive(ObjectList& l, int32_t i) {
-  if (!l.skip) return i;
-  int32_t live = i;
-  while (l.skip[live] != live) live = l.skip[live];
-  while (l.skip[i] != live) {
-    const int32_t next = l.skip[i];
-    l.skip[i] = live;
-    i = next;
+// What one element does when the walk of a row reaches it.
+enum class Visit { kStays, kNeverAgain, kStop };
+
+inline Visit VisitElement(DrawObject& o, int16_t row, uint8_t* pixels, bool& painted) {
+  if (o.state == kActive) {
+    if (o.rowCallback) {
+      o.rowCallback(o, pixels);
+      painted = true;
+    }
+    return Visit::kStays;
   }
-  return live;
+  if (o.startRow > row) return Visit::kStop;  // sorted: nothing later starts yet
+  // Not Active and its start row is past: it is never called again.
+  if (o.startRow < row) return Visit::kNeverAgain;
+  if (o.rowCallback) {
+    // Waiting becomes Active and runs from now on; an Idle element that a
+    // creator filled but gave up on becomes Waiting and runs this row only.
+    ++o.state;
+    o.rowCallback(o, pixels);
+    painted = true;
+  }
+  return Visit::kStays;
+}
+
+// The walk of one list with its live index: the elements reached before
+// that may still paint, then those from the frontier on. It visits exactly
+// the elements, in the order, of a walk over every element from the cursor
+// that passes over those found never to paint again.
+void WalkLive(ObjectList& l, int16_t row, uint8_t* pixels, bool& painted) {
+  int32_t* const live = l.live;
+  // Elements before the cursor are never walked again.
+  int32_t k = 0;
+  while (k < l.liveCount && live[k] < l.cursor) ++k;
+  l.frontier = std::max(l.frontier, l.cursor);
+  int32_t kept = 0;
+  for (; k < l.liveCount; ++k) {
+    const int32_t i = live[k];
+    if (k + 2 < l.liveCount) __builtin_prefetch(&l.items[live[k + 2]]);
+    const Visit v = VisitElement(l.items[i], row, pixels, painted);
+    if (v == Visit::kStop) {
+      // The rest waits as it is, the frontier too.
+      const int32_t rest = l.liveCount - k;
+      if (kept != k) std::memmove(live + kept, live + k, static_cast<size_t>(rest) * sizeof *live);
+      l.liveCount = kept + rest;
+      return;
+    }
+    if (v == Visit::kStays) live[kept++] = i;
+  }
+  l.liveCount = kept;
+  for (int32_t i = l.frontier; i < l.walkEnd; ++i) {
+    const Visit v = VisitElement(l.items[i], row, pixels, painted);
+    if (v == Visit::kStop) {
+      l.frontier = i;
+      return;
+    }
+    if (v == Visit::kStays) live[l.liveCount++] = i;
+  }
+  l.frontier = l.walkEnd;
 }
 
 }  // namespace
 
 namespace {
 
-// Whole rows by 16-byte moves. For a fill or copy of a known 2400 bytes the
+// Whole rows by 16-byte moves. For a fill of a known 2400 bytes the
 // compiler emits a string instruction, which is several times slower at
 // this size than vector moves.
 #if defined(__GNUC__)
@@ -86,23 +135,13 @@ void FillRow(uint8_t* row, uint8_t value) {
   }
 }
 
-void CopyRow(uint8_t* to, const uint8_t* from) {
-  for (int i = 0; i < kPageWidth; i += 32) {
-    RowBlock a, b;
-    std::memcpy(&a, from + i, sizeof a);
-    std::memcpy(&b, from + i + 16, sizeof b);
-    std::memcpy(to + i, &a, sizeof a);
-    std::memcpy(to + i + 16, &b, sizeof b);
-  }
-}
 #else
 void FillRow(uint8_t* row, uint8_t value) { std::memset(row, value, kPageWidth); }
-void CopyRow(uint8_t* to, const uint8_t* from) { std::memcpy(to, from, kPageWidth); }
 #endif
 
 }  // namespace
 
-void RenderRow(RowLoop& loop, int16_t row) {
+bool PaintRow(RowLoop& loop, int16_t row) {
   uint8_t* const pixels = loop.scanline;
   if (!loop.scanlineBlank) FillRow(pixels, kBackgroundPixel);
   // The cursor passes at most one finished element a row; it never passes the
@@ -114,33 +153,24 @@ void RenderRow(RowLoop& loop, int16_t row) {
   bool painted = false;
   for (ObjectList& l : loop.lists) {
     if (!l.items) continue;
-    for (int32_t i = NextLive(l, l.cursor); i < l.walkEnd; i = NextLive(l, i + 1)) {
-      DrawObject& o = l.items[i];
-      if (o.state == kActive) {
-        if (o.rowCallback) {
-          o.rowCallback(o, pixels);
-          painted = true;
-        }
-      } else if (o.startRow > row) {
-        break;  // sorted: nothing later starts yet
-      } else if (o.startRow < row) {
-        // Not Active and its start row is past: it is never called again.
-        if (l.skip) l.skip[i] = i + 1;
-      } else if (o.rowCallback) {
-        // Waiting becomes Active and runs from now on; an Idle element that a
-        // creator filled but gave up on becomes Waiting and runs this row only.
-        ++o.state;
-        o.rowCallback(o, pixels);
-        painted = true;
-      }
+    if (l.live) {
+      WalkLive(l, row, pixels, painted);
+      continue;
+    }
+    for (int32_t i = l.cursor; i < l.walkEnd; ++i) {
+      if (VisitElement(l.items[i], row, pixels, painted) == Visit::kStop) break;
     }
   }
-  // Only a row operation sets the mark; a row that none painted has none.
-  if (painted) {
-    for (uint8_t& p : loop.scanline) p &= static_cast<uint8_t>(~kPaintMark);
-  }
+  // Only a row operation sets a mark; a row that none painted has none.
   loop.rowBlank = !painted;
   loop.scanlineBlank = !painted;
+  return painted;
+}
+
+void RenderRow(RowLoop& loop, int16_t row) {
+  if (PaintRow(loop, row)) {
+    for (uint8_t& p : loop.scanline) p &= static_cast<uint8_t>(~kPaintMark);
+  }
 }
 
 namespace {
@@ -212,21 +242,76 @@ void PackGreyRow(const uint8_t* pixels, uint8_t* out) {
 void PackGreyRow(const uint8_t* pixels, uint8_t* out) { PackGreyRowPortable(pixels, out); }
 #endif
 
+namespace {
+
+// The raster is written once and not read again by the render, and a page
+// is about the size of the last-level cache: rows go out through streaming
+// stores, which skip reading each line of the raster into the cache first.
+#if defined(PELMORA_STREAM_ROWS)
+bool Streamable(const uint8_t* at) { return (reinterpret_cast<uintptr_t>(at) & 15) == 0; }
+
+// The row buffer without paint marks to a 16-byte aligned colour row.
+void StreamColourRow(uint8_t* out, const uint8_t* pixels) {
+  const __m128i keep = _mm_set1_epi8(static_cast<char>(~kPaintMark));
+  for (int i = 0; i < kPageWidth; i += 16) {
+    const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(pixels + i));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), _mm_and_si128(v, keep));
+  }
+}
+
+// PackGreyRow to a 16-byte aligned grey row.
+void StreamGreyRow(uint8_t* out, const uint8_t* pixels) {
+  for (int i = 0; i < kPageWidth; i += 32) {
+    alignas(16) uint8_t block[16];
+    PackGreyBlock(pixels + i, block);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(out + i / 2), _mm_load_si128(reinterpret_cast<const __m128i*>(block)));
+  }
+}
+
+void StreamFill(uint8_t* out, uint8_t value, uint32_t bytes) {
+  const __m128i v = _mm_set1_epi8(static_cast<char>(value));
+  for (uint32_t i = 0; i < bytes; i += 16) _mm_stream_si128(reinterpret_cast<__m128i*>(out + i), v);
+}
+#endif
+
+void CopyColourRow(uint8_t* out, const uint8_t* pixels) {
+  for (int i = 0; i < kPageWidth; ++i) out[i] = static_cast<uint8_t>(pixels[i] & ~kPaintMark);
+}
+
+}  // namespace
+
 void EmitRow(RowLoop& loop) {
-  if (!loop.outputRow) return;  // the page is complete
+  uint8_t* const out = loop.outputRow;
+  if (!out) return;  // the page is complete
+  const uint8_t blank = loop.eightBit ? kBackgroundPixel : MapToGrey(kBackgroundPixel) * 0x11;
+#if defined(PELMORA_STREAM_ROWS)
+  static_assert(kColourRowBytes % 16 == 0 && kGreyRowBytes % 16 == 0);
+  if (Streamable(out) && Streamable(loop.scanline) && std::endian::native == std::endian::little) {
+    if (loop.rowBlank) {
+      StreamFill(out, blank, loop.rowStride);
+    } else if (loop.eightBit) {
+      StreamColourRow(out, loop.scanline);
+    } else {
+      StreamGreyRow(out, loop.scanline);
+    }
+  } else
+#endif
   if (loop.rowBlank) {
     // All background: white in both depths, without converting pixels.
-    std::memset(loop.outputRow, loop.eightBit ? kBackgroundPixel : MapToGrey(kBackgroundPixel) * 0x11,
-                loop.rowStride);
+    std::memset(out, blank, loop.rowStride);
   } else if (loop.eightBit) {
-    CopyRow(loop.outputRow, loop.scanline);
+    CopyColourRow(out, loop.scanline);
   } else {
-    PackGreyRow(loop.scanline, loop.outputRow);
+    PackGreyRow(loop.scanline, out);
   }
   loop.rowBlank = false;
   // Bottom-up raster: the next page row lies one stride towards the start.
   // After the first memory row there is none; the pointer never leaves the raster.
-  loop.outputRow = loop.outputRow == loop.raster ? nullptr : loop.outputRow - loop.rowStride;
+  loop.outputRow = out == loop.raster ? nullptr : out - loop.rowStride;
+#if defined(PELMORA_STREAM_ROWS)
+  // Streaming stores are ordered for other threads only after a fence.
+  if (!loop.outputRow) _mm_sfence();
+#endif
 }
 
 }  // namespace pelmora

@@ -15,10 +15,13 @@ struct ObjectList {
   int32_t count;      // elements before the EndMarker
   int32_t cursor;
   int32_t walkEnd;
-  // Optional, count + 1 links: the walk of a row jumps over elements that can
-  // never paint again, so that a list of many finished or unfilled objects
-  // costs little on every later row. Null: every element is walked.
-  int32_t* skip;
+  // Optional, room for count indices: the elements a row's walk has reached
+  // that may still paint, in list order, so that a list of many finished or
+  // unfilled objects costs nothing on later rows and the walk reads a dense
+  // array. Null: every element from the cursor on is walked.
+  int32_t* live;
+  int32_t liveCount = 0;
+  int32_t frontier = 0;  // the first element no walk has reached
 };
 
 // The lists and the state of the row loop: the row buffer that row
@@ -32,7 +35,7 @@ struct RowLoop {
   uint32_t rowStride;
   bool eightBit;
   uint8_t* raster;  // first byte of the page raster memory, the last memory row written
-  bool rowBlank;    // RenderRow ran no row operation: the row buffer is all background; EmitRow clears it
+  bool rowBlank;    // PaintRow ran no row operation: the row buffer is all background; EmitRow clears it
   // The row buffer still holds the background of a row that no object
   // painted, so the next row need not clear it again.
   bool scanlineBlank;
@@ -41,9 +44,9 @@ struct RowLoop {
 // count + 1 zero-filled records, the last one EndMarker; null when memory runs out.
 DrawObject* NewObjectList(int32_t count);
 void FreeObjectList(DrawObject* list);
-// The skip links of a list of count elements (see ObjectList); null when memory runs out.
-int32_t* NewSkipLinks(int32_t count);
-void FreeSkipLinks(int32_t* links);
+// The live index of a list of count elements (see ObjectList); null when memory runs out.
+int32_t* NewLiveIndex(int32_t count);
+void FreeLiveIndex(int32_t* index);
 // Element index of list, or null when the list is absent or index lies outside it.
 inline DrawObject* ListSlot(ObjectList& list, int32_t index) {
   return list.items && index >= 0 && index < list.count ? &list.items[index] : nullptr;
@@ -52,8 +55,13 @@ int CompareStartRow(const DrawObject& a, const DrawObject& b);
 // Stable sort of a list's first n elements by start row.
 void SortObjectList(DrawObject* list, int32_t n);
 void ResetListCursors(RowLoop& loop);
+// Paints row into the row buffer; painted pixels keep no paint mark.
 void RenderRow(RowLoop& loop, int16_t row);
-// Writes the row buffer to the output row and moves it one row down the page.
+// RenderRow, leaving the paint marks for EmitRow to drop as it writes the
+// row; true when any row operation ran.
+bool PaintRow(RowLoop& loop, int16_t row);
+// Writes the row buffer, without paint marks, to the output row and moves it
+// one row down the page.
 void EmitRow(RowLoop& loop);
 // 2400 pixel values -> 1200 bytes of two grey levels, the left pixel in the
 // high half. The portable form is the reference for the fast one.

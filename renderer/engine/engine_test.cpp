@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "engine/pixels.h"
@@ -20,6 +23,29 @@ void PaintRows(DrawObject& o, uint8_t* row) {
 void MixPixel(DrawObject& o, uint8_t* row) {
   PutPixel(row, o.picture.column, o.picture.slots[0]);
   if (--o.picture.rowsLeft <= 0) o.state = kIdle;
+}
+
+// Keeps its row in its start row and ends with start row 0, as line objects do.
+void CountRows(DrawObject& o, uint8_t* row) {
+  PutPixel(row, o.picture.column, o.picture.slots[0]);
+  if (--o.picture.rowsLeft <= 0) {
+    o.state = kIdle;
+    o.startRow = 0;
+  } else {
+    o.startRow = static_cast<int16_t>(o.startRow + 1);
+  }
+}
+
+// Goes back to Waiting or Idle a few rows ahead after each row it paints, as
+// no object of a page does: while it waits, the walk of its list stops at it.
+void Doze(DrawObject& o, uint8_t* row) {
+  row[o.picture.column] = o.picture.slots[0];
+  if (--o.picture.rowsLeft <= 0) {
+    o.state = kIdle;
+    return;
+  }
+  o.state = o.picture.rowsLeft % 2 ? kWaiting : kIdle;
+  o.startRow = static_cast<int16_t>(o.startRow + 1 + o.picture.rowsLeft % 3);
 }
 
 struct Engine {
@@ -58,20 +84,28 @@ struct Engine {
     if (kind == kLineList) loop->acceptedStrokes = n;
   }
 
-  // Runs the whole page and returns the raster.
-  std::vector<uint8_t> Page(bool eightBit) {
-    std::vector<uint8_t> raster(eightBit ? kColourRasterBytes : kGreyRasterBytes, 0xAA);
+  // Runs the whole page and returns the raster. The page goes offset bytes
+  // into its memory (an unaligned raster takes the plain row writes);
+  // paintOnly leaves the marks to EmitRow, as RenderPage does.
+  std::vector<uint8_t> Page(bool eightBit, size_t offset = 0, bool paintOnly = false) {
+    const size_t bytes = eightBit ? kColourRasterBytes : kGreyRasterBytes;
+    std::vector<uint8_t> memory(bytes + offset, 0xAA);
+    uint8_t* const raster = memory.data() + offset;
     loop->eightBit = eightBit;
     loop->rowStride = eightBit ? kColourRowBytes : kGreyRowBytes;
-    loop->raster = raster.data();
-    loop->outputRow = raster.data() + (kPageHeight - 1) * loop->rowStride;
+    loop->raster = raster;
+    loop->outputRow = raster + (kPageHeight - 1) * loop->rowStride;
     for (ObjectList& l : loop->lists) SortObjectList(l.items, l.count);
     ResetListCursors(*loop);
     for (int row = 0; row < kPageHeight; ++row) {
-      RenderRow(*loop, static_cast<int16_t>(row));
+      if (paintOnly) {
+        PaintRow(*loop, static_cast<int16_t>(row));
+      } else {
+        RenderRow(*loop, static_cast<int16_t>(row));
+      }
       EmitRow(*loop);
     }
-    return raster;
+    return std::vector<uint8_t>(raster, raster + bytes);
   }
 
   // Pixel (x, page row) of a colour raster.
@@ -169,11 +203,71 @@ TEST(Engine, RowsLandBottomUpAndThePaintMarkNeverSurvives) {
   }
 }
 
-// The skip links change how far a row's walk looks, never which objects paint
-// or in which order: random lists render the same with and without them.
-TEST(Engine, SkipLinksKeepThePage) {
+// Rows written with the marks still in the row buffer, and rows written to
+// a raster that is not 16-byte aligned, give the same page as marks cleared
+// by RenderRow into an aligned raster.
+TEST(Engine, EveryRowWriteGivesTheSamePage) {
+  std::mt19937 random(11);
+  std::vector<Engine::Plan> lines, pictures;
+  for (int i = 0; i < 400; ++i) {
+    const auto row = static_cast<int16_t>(random() % kPageHeight);
+    const auto column = static_cast<int16_t>(random() % kPageWidth);
+    const auto rows = static_cast<int16_t>(1 + random() % 200);
+    const auto colour = static_cast<uint8_t>(random() % 40);
+    (i % 3 ? lines : pictures).push_back({row, column, rows, colour, i % 3 ? MixPixel : PaintRows});
+  }
+  for (bool eightBit : {true, false}) {
+    std::vector<uint8_t> reference;
+    for (const auto& [offset, paintOnly] : {std::pair<size_t, bool>{0, false}, {0, true}, {1, true}, {8, false}}) {
+      Engine e;
+      e.SetList(kLineList, lines);
+      e.SetList(kPictureList, pictures);
+      const std::vector<uint8_t> page = e.Page(eightBit, offset, paintOnly);
+      if (reference.empty()) {
+        reference = page;
+        continue;
+      }
+      EXPECT_TRUE(page == reference) << "depth " << (eightBit ? 8 : 4) << ", offset " << offset
+                                     << (paintOnly ? ", marks left to EmitRow" : "");
+    }
+  }
+}
+
+// The page of lists walked with and without the live index.
+std::array<std::vector<uint8_t>, 2> PagesBothWays(const std::vector<Engine::Plan> (&plans)[kListKinds]) {
+  std::array<std::vector<uint8_t>, 2> pages;
+  for (int withIndex = 0; withIndex < 2; ++withIndex) {
+    Engine e;
+    for (int k = 0; k < kListKinds; ++k) {
+      e.SetList(static_cast<ListKind>(k), plans[k]);
+      if (withIndex) e.loop->lists[k].live = NewLiveIndex(e.loop->lists[k].count);
+    }
+    e.loop->acceptedStrokes = std::max(e.loop->lists[kLineList].count - 3, 0);
+    pages[withIndex] = e.Page(true);
+    for (ObjectList& l : e.loop->lists) FreeLiveIndex(l.live);
+  }
+  return pages;
+}
+
+// Where the cursor passes an element, no later row walks it, whatever the
+// element's state and start row then: one that went Idle with a start row
+// ahead (pictures), and one never reached that starts Idle ahead (frames).
+TEST(Engine, LiveIndexDropsWhatTheCursorPasses) {
+  std::vector<Engine::Plan> plans[kListKinds];
+  plans[kPictureList] = {{0, 10, 4, 3, Doze}, {2, 11, 10, 5}};
+  plans[kFrameList] = {{5, 20, 3, 2, PaintRows, kIdle}};
+  const auto pages = PagesBothWays(plans);
+  EXPECT_TRUE(pages[0] == pages[1]);
+  EXPECT_EQ(Engine::At(pages[0], 11, 2), 5) << "the walk does not stop at the passed element";
+  EXPECT_EQ(Engine::At(pages[0], 20, 5), kBackgroundPixel) << "an element the cursor passed never runs";
+}
+
+// The live index changes how far a row's walk looks, never which objects
+// paint or in which order: random lists render the same with and without it.
+TEST(Engine, LiveIndexKeepsThePage) {
   std::mt19937 random(7);
-  for (int round = 0; round < 4; ++round) {
+  // Later rounds fill lists mostly with Idle elements, which the cursor passes.
+  for (int round = 0; round < 8; ++round) {
     std::vector<Engine::Plan> plans[kListKinds];
     for (auto& list : plans) {
       const int n = 1 + static_cast<int>(random() % 300);
@@ -181,24 +275,18 @@ TEST(Engine, SkipLinksKeepThePage) {
         Engine::Plan s{static_cast<int16_t>(static_cast<int>(random() % 3300) - 100),
                        static_cast<int16_t>(random() % kPageWidth), static_cast<int16_t>(1 + random() % 400),
                        static_cast<uint8_t>(random() % 40)};
-        const unsigned kind = random() % 10;
+        const unsigned kind = random() % 14;
+        if (round >= 4 && random() % 2) s.state = kIdle;
         if (kind == 0) s.op = nullptr;
         if (kind == 1) s.state = kIdle;
         if (kind == 2) s.op = MixPixel;
+        if (kind == 3) s.op = CountRows;
+        if (kind == 4) s.op = Doze, s.rows = static_cast<int16_t>(1 + s.rows % 40);
+        if (kind == 5) s.state = kActive;
         list.push_back(s);
       }
     }
-    std::vector<uint8_t> pages[2];
-    for (int withLinks = 0; withLinks < 2; ++withLinks) {
-      Engine e;
-      for (int k = 0; k < kListKinds; ++k) {
-        e.SetList(static_cast<ListKind>(k), plans[k]);
-        if (withLinks) e.loop->lists[k].skip = NewSkipLinks(e.loop->lists[k].count);
-      }
-      e.loop->acceptedStrokes = e.loop->lists[kLineList].count - 3;
-      pages[withLinks] = e.Page(true);
-      for (ObjectList& l : e.loop->lists) FreeSkipLinks(l.skip);
-    }
+    const auto pages = PagesBothWays(plans);
     ASSERT_TRUE(pages[0] == pages[1]) << "round " << round;
   }
 }

@@ -1,8 +1,11 @@
 // Line records become one to six one-pixel strokes; each stroke walks down the
 // page one row per call, painting a run of pixels through PutPixel, and
-// carries the end markers of its record on its first stroke.
+// carries the end markers of its record on its first stroke. The composer
+// then folds a record's strokes into one object (BundleLineStrokes) that
+// walks strokes side by side as one strand and paints runs as spans.
 #include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "engine/pixels.h"
 #include "primitives/line_stroke.h"
@@ -14,6 +17,8 @@ namespace {
 constexpr int kMarkerRows = 23;
 constexpr int kMarkerHalf = 11;  // a marker's centre lies 11 pixels from its edges
 constexpr int kMarkerPatternRows = 207;
+
+constexpr int kMaxLineStrokes = 6;
 
 constexpr int kNearPage = 64;
 bool NearPage(int x, int y) {
@@ -229,24 +234,236 @@ void StrokeRowCallback(DrawObject& object, uint8_t* row) {
   }
 }
 
+namespace {
+
+// A bundle's marker from the state its first stroke was given; false for
+// a marker partly painted, which a bundle does not take.
+bool BundledMarker(const MarkerState& m, int firstRow, BundleMarker& out, uint8_t& patternRow) {
+  out = BundleMarker{kNoBundleMarker, m.leftColumn};
+  patternRow = m.patternRow;
+  if (m.rowsPainted >= kMarkerRows) return true;
+  if (m.rowsPainted != 0 || m.patternRow > kMarkerPatternRows - kMarkerRows) return false;
+  out.firstRow = static_cast<int16_t>(firstRow);
+  return true;
+}
+
+// A stroke's walk as a bundle strand, its first row made an ordinary one:
+// a stroke that entered its window across a side paints on that row the
+// columns from the side to where its walk lands, which is the ordinary run
+// of a walk started that many columns back and kept to the side. False when
+// the stroke's state is not one that entering leaves.
+bool StrandOfStroke(const StrokeData& s, LineStrand& out) {
+  const bool left = IsLeft(s.colourByte);
+  const int move = s.quotient + (s.error >= s.rows ? 1 : 0);
+  int column = s.column;
+  int low = left ? std::max<int>(s.endColumn, 0) : 0;
+  int high = left ? kPageWidth - 1 : std::min<int>(s.endColumn, kPageWidth - 1);
+  const int entered = s.firstRowCount;
+  if (entered > 0) {
+    const bool plain = s.quotient > 0 ? entered <= move : entered == 1 && move == 1;
+    if (!plain) return false;
+    if (left) {
+      high = std::min(column, kPageWidth - 1);
+      column = column - entered + move;
+    } else {
+      low = std::max(column, 0);
+      column = column + entered - move;
+    }
+  }
+  out = LineStrand{static_cast<int16_t>(column), s.error, static_cast<int16_t>(low), static_cast<int16_t>(high),
+                   s.firstRow, s.endRow, 0};
+  return true;
+}
+
+// One strand's runs on its row, its walk advanced to the next row. The
+// runs of the strokes side by side are the run of the leftmost moved by
+// 0..width columns, kept to a shared bound on one side and to bounds moved
+// alike on the other; they cover one span (each run is at least a pixel),
+// or none at all when the leftmost's run is cut away by its moving bound.
+template <bool kLeft, bool kSteep>
+#if defined(__GNUC__)
+[[gnu::always_inline]]
+#endif
+inline void PaintStrandRow(uint8_t* row, LineStrand& st, const LineBundleData& b) {
+  const int column = st.column;
+  int error = st.error;
+  const int carry = error >= b.rows ? 1 : 0;
+  if (carry) error -= b.rows;
+  st.error = static_cast<int16_t>(error + b.remainder);
+  const int move = b.quotient + carry;
+  // A walk of less than a column a row paints one pixel a row.
+  const int span = kSteep ? 1 : move;
+  if (kLeft) {
+    st.column = static_cast<int16_t>(column - move);
+    if (column >= st.low) {
+      PutPixelSpan(row, std::max<int>(column - span + 1, st.low), std::min<int>(column + st.width, st.high), b.value);
+    }
+  } else {
+    st.column = static_cast<int16_t>(column + move);
+    if (column <= st.high) {
+      PutPixelSpan(row, std::max<int>(column, st.low), std::min<int>(column + span - 1, st.high) + st.width, b.value);
+    }
+  }
+}
+
+// Adds a stroke's strand to the strand list: beside a strand of the same
+// rows and walk whose bounds it shares as that strand's strokes do, or as a
+// strand of its own. False when the list is full.
+bool AddStrand(LineBundleData& b, const LineStrand& s, bool left) {
+  for (int i = 0; i < b.strandCount; ++i) {
+    LineStrand& g = b.strands[i];
+    if (g.firstRow != s.firstRow || g.endRow != s.endRow || g.error != s.error) continue;
+    // Right-going strokes share the low bound and move the high one, left-going the reverse.
+    const int shared = left ? s.high - g.high : s.low - g.low;
+    const int moved = left ? s.low - g.low : s.high - g.high;
+    const int offset = s.column - g.column;
+    if (shared != 0 || moved != offset) continue;
+    if (offset == g.width + 1) {
+      ++g.width;
+      return true;
+    }
+    if (offset == -1) {
+      g.column = s.column, g.low = s.low, g.high = s.high;
+      ++g.width;
+      return true;
+    }
+  }
+  if (b.strandCount >= kMaxLineStrands) return false;
+  b.strands[b.strandCount++] = s;
+  return true;
+}
+
+// Eight pattern bits, most significant first, as the bytes of eight pixels
+// (0xFF where a bit is set; the first pixel is the first byte in memory).
+struct PatternLanes {
+  uint64_t lanes[256];
+  constexpr PatternLanes() : lanes{} {
+    for (int bits = 0; bits < 256; ++bits) {
+      for (int k = 0; k < 8; ++k) {
+        if (bits & (0x80 >> k)) lanes[bits] |= uint64_t{0xFF} << (8 * k);
+      }
+    }
+  }
+};
+constexpr PatternLanes kPatternLanes;
+
+// A marker's pattern row on the page row.
+void PaintBundleMarkerRow(uint8_t* row, const BundleMarker& m, int patternRow, uint8_t value) {
+  const uint8_t* p = kMarkerShapes[patternRow];
+  const int left = m.leftColumn;
+  const uint8_t v = value & 0x1F;
+  if constexpr (std::endian::native == std::endian::little) {
+    if (left >= 0 && left + 24 <= kPageWidth && v < 16) {
+      // Wholly on the page: three blocks of eight pixels, the last bit unused.
+      const uint8_t bytes[3] = {p[0], p[1], static_cast<uint8_t>(p[2] & 0xFE)};
+      for (int k = 0; k < 3; ++k) {
+        if (bytes[k]) PutPixelLanes(row, left + 8 * k, kPatternLanes.lanes[bytes[k]], v);
+      }
+      return;
+    }
+  }
+  // The 23 pattern bits, most significant first, from bit 31 down.
+  uint32_t bits = (static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8) &
+                  ~0u << (32 - kMarkerRows);
+  while (bits) {
+    const int i = std::countl_zero(bits);
+    bits &= ~(0x80000000u >> i);
+    const int column = left + i;
+    if (column >= 0 && column < kPageWidth) PutPixel(row, column, v);
+  }
+}
+
+// A row with a marker, or on which a strand begins or has ended, or the
+// last row: every part checked.
+template <bool kLeft, bool kSteep>
+#if defined(__GNUC__)
+[[gnu::noinline]]
+#endif
+void BundleEdgeRow(DrawObject& object, uint8_t* row, int r) {
+  LineBundleData& b = object.line;
+  const unsigned markerARow = static_cast<unsigned>(r - b.markerA.firstRow);
+  if (markerARow < kMarkerRows) PaintBundleMarkerRow(row, b.markerA, b.markerAPattern + markerARow, b.value);
+  const unsigned markerBRow = static_cast<unsigned>(r - b.markerB.firstRow);
+  if (markerBRow < kMarkerRows) PaintBundleMarkerRow(row, b.markerB, b.markerBPattern + markerBRow, b.value);
+  for (int i = 0; i < b.strandCount; ++i) {
+    LineStrand& st = b.strands[i];
+    if (st.firstRow <= r && r <= st.endRow) PaintStrandRow<kLeft, kSteep>(row, st, b);
+  }
+  if (r >= b.doneRow) {
+    object.state = kIdle;
+    object.startRow = 0;
+  }
+}
+
+// kSingle: a bundle of one strand, whose plain rows need no strand loop.
+template <bool kLeft, bool kSteep, bool kSingle>
+void BundleRows(DrawObject& object, uint8_t* row) {
+  LineBundleData& b = object.line;
+  const int r = object.startRow;
+  object.startRow = static_cast<int16_t>(r + 1);
+  if (r >= b.plainFirstRow && r <= b.plainLastRow) {
+    if (kSingle) {
+      PaintStrandRow<kLeft, kSteep>(row, b.strands[0], b);
+    } else {
+      for (int i = 0; i < b.strandCount; ++i) PaintStrandRow<kLeft, kSteep>(row, b.strands[i], b);
+    }
+    return;
+  }
+  BundleEdgeRow<kLeft, kSteep>(object, row, r);
+}
+
+template <bool kLeft, bool kSteep>
+RowOperation BundleRowOperation(int strands) {
+  return strands == 1 ? BundleRows<kLeft, kSteep, true> : BundleRows<kLeft, kSteep, false>;
+}
+
+// Rows first..last of the strands' common rows less the rows of a marker
+// and the last row: a marker's rows that reach past either end cut that end
+// off; rows within are cut with the shorter part.
+void PlainRows(LineBundleData& b, int first, int last) {
+  last = std::min(last, b.doneRow - 1);
+  for (const BundleMarker& m : {b.markerA, b.markerB}) {
+    if (m.firstRow == kNoBundleMarker) continue;
+    const int from = m.firstRow, to = m.firstRow + kMarkerRows - 1;
+    if (to < first || from > last) continue;
+    if (from <= first) {
+      first = to + 1;
+    } else if (to >= last) {
+      last = from - 1;
+    } else if (from - first >= last - to) {
+      last = from - 1;
+    } else {
+      first = to + 1;
+    }
+  }
+  if (first > last) first = kPageHeight, last = -1;
+  b.plainFirstRow = static_cast<int16_t>(first);
+  b.plainLastRow = static_cast<int16_t>(last);
+}
+
+}  // namespace
+
 void BundleLineStrokes(ObjectList& list, int32_t& accepted, int32_t first) {
   const int32_t count = accepted - first;
-  if (count < 2 || count > kMaxLineStrands) return;
+  if (count < 1 || count > kMaxLineStrokes) return;
   DrawObject* head = ListSlot(list, first);
   if (!head) return;
   const StrokeData& h = head->stroke;
   LineBundleData b{};
-  b.markerA = h.markerA;
-  b.markerB = h.markerB;
-  b.markerBStartRow = h.markerBStartRow;
   b.rows = h.rows;
   b.quotient = h.quotient;
   b.remainder = h.remainder;
-  b.colourByte = h.colourByte;
-  b.strandCount = static_cast<uint8_t>(count);
-  const bool markersPending = h.markerA.rowsPainted < kMarkerRows || h.markerB.rowsPainted < kMarkerRows;
+  b.value = h.colourByte & 0x1F;
+  // The markers paint from 11 rows above the first stroke's first row, on
+  // consecutive rows; the object runs from its start row on every row.
+  const int markerRow = h.firstRow - kMarkerHalf;
+  if (!BundledMarker(h.markerA, markerRow, b.markerA, b.markerAPattern) ||
+      !BundledMarker(h.markerB, std::max<int>(markerRow, h.markerBStartRow), b.markerB, b.markerBPattern)) {
+    return;
+  }
+  const bool markersPending = b.markerA.firstRow != kNoBundleMarker || b.markerB.firstRow != kNoBundleMarker;
   int startRow = markersPending ? head->startRow : kPageHeight;
-  int lastRow = 0;
+  int lastRow = 0, allFirst = 0, allLast = kPageHeight;
   for (int32_t i = 0; i < count; ++i) {
     const DrawObject* o = ListSlot(list, first + i);
     if (!o || o->state != kWaiting || o->rowCallback != StrokeRowCallback) return;
@@ -254,45 +471,34 @@ void BundleLineStrokes(ObjectList& list, int32_t& accepted, int32_t first) {
     // A stroke whose start row lies above the page is never called; the
     // strokes of a bundle share their walk and all but the first their
     // lack of markers.
-    if (o->startRow < 0 || s.rows != b.rows || s.quotient != b.quotient || s.remainder != b.remainder ||
-        s.colourByte != b.colourByte) {
+    if (o->startRow < 0 || s.rows != h.rows || s.quotient != h.quotient || s.remainder != h.remainder ||
+        s.colourByte != h.colourByte) {
       return;
     }
     if (i > 0 && (s.markerA.rowsPainted < kMarkerRows || s.markerB.rowsPainted < kMarkerRows)) return;
-    b.strands[i] = LineStrand{s.column, s.firstRow, s.endColumn, s.endRow, s.error, s.firstRowCount};
+    LineStrand strand;
+    if (!StrandOfStroke(s, strand) || !AddStrand(b, strand, IsLeft(h.colourByte))) return;
     startRow = std::min<int>(startRow, s.firstRow);
     lastRow = std::max<int>(lastRow, s.endRow);
+    allFirst = std::max<int>(allFirst, s.firstRow);
+    allLast = std::min<int>(allLast, s.endRow);
   }
-  b.lastRow = static_cast<int16_t>(lastRow);
+  int doneRow = lastRow;
+  for (const BundleMarker& m : {b.markerA, b.markerB}) {
+    if (m.firstRow != kNoBundleMarker) doneRow = std::max(doneRow, m.firstRow + kMarkerRows - 1);
+  }
+  b.doneRow = static_cast<int16_t>(doneRow);
+  PlainRows(b, allFirst, allLast);
   for (int32_t i = 1; i < count; ++i) *ListSlot(list, first + i) = DrawObject{};
+  const bool left = IsLeft(h.colourByte), steep = h.quotient == 0;
   head->line = b;
   head->startRow = static_cast<int16_t>(startRow);
-  head->rowCallback = LineRowCallback;
+  head->rowCallback = left ? (steep ? BundleRowOperation<true, true>(b.strandCount)
+                                   : BundleRowOperation<true, false>(b.strandCount))
+                           : (steep ? BundleRowOperation<false, true>(b.strandCount)
+                                    : BundleRowOperation<false, false>(b.strandCount));
   head->state = kWaiting;
   accepted = first + 1;
-}
-
-void LineRowCallback(DrawObject& object, uint8_t* row) {
-  LineBundleData& b = object.line;
-  const uint8_t value = b.colourByte & 0x1F;
-  const int r = object.startRow;
-
-  if (r >= b.strands[0].firstRow - kMarkerHalf) {
-    PaintMarkerRow(row, b.markerA, value);
-    if (r >= b.markerBStartRow) PaintMarkerRow(row, b.markerB, value);
-  }
-  const WalkShape shape{b.rows, b.quotient, b.remainder, b.colourByte};
-  for (int i = 0; i < b.strandCount; ++i) {
-    LineStrand& st = b.strands[i];
-    if (st.firstRow <= r && r <= st.endRow) PaintWalkRow(row, st.column, st.error, st.firstRowCount, st.endColumn, shape);
-  }
-
-  if (b.markerA.rowsPainted >= kMarkerRows && b.markerB.rowsPainted >= kMarkerRows && r >= b.lastRow) {
-    object.state = kIdle;
-    object.startRow = 0;
-  } else {
-    object.startRow = static_cast<int16_t>(r + 1);
-  }
 }
 
 void PaintMarkerRow(uint8_t* row, MarkerState& marker, uint8_t colourValue) {

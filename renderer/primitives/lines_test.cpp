@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <map>
 #include <memory>
 #include <string>
@@ -344,6 +346,87 @@ TEST(LineStrokes, BundledStrokesPaintTheSamePixels) {
   const LinePage bundled = RenderLines(high, false, -1, true);
   EXPECT_EQ(bundled.accepted, strokes.accepted);
   EXPECT_TRUE(bundled.pixels == strokes.pixels);
+}
+
+// The bundle paints strokes side by side as one span, turns the first row
+// of a stroke that entered its window into an ordinary one and paints
+// markers by blocks of eight pixels; each must give the pixels the strokes
+// give one by one, where those shortcuts apply and where they must not.
+TEST(LineStrokes, BundlesKeepThePixelsOfTheirStrokesAtTheirLimits) {
+  struct Case {
+    const char* name;
+    std::vector<LineRecord> records;
+    bool normalise = true;  // raw records reach the page's own edges
+  } cases[] = {
+      {"single strokes of every direction with markers",
+       {Line(100, 400, 110, 700, 0x11, 0x12), Line(300, 400, 290, 700, 0x12, 0x34), Line(500, 400, 800, 420, 0x13, 0x56),
+        Line(900, 400, 600, 420, 0x14, 0x78), Line(1000, 400, 1200, 600, 0x15, 0x99), Line(1500, 400, 1300, 600, 0x16, 0x21)}},
+      {"thick steep and diagonal lines entering across the left and right sides",
+       {Clip(Line(190, 500, 260, 900, 0x51, 0x33), 200, 216, 2388, 3138),
+        Clip(Line(260, 500, 190, 900, 0x52, 0x44), 200, 216, 2388, 3138),
+        Clip(Line(1990, 500, 2060, 900, 0x53, 0x55), 11, 216, 2000, 3138),
+        Clip(Line(2060, 500, 1990, 900, 0x54, 0x66), 11, 216, 2000, 3138),
+        Clip(Line(150, 1000, 450, 1300, 0x45, 0x77), 300, 216, 2388, 3138),
+        Clip(Line(450, 1400, 150, 1700, 0x46, 0x88), 11, 216, 300, 3138),
+        Clip(Line(600, 1000, 1400, 1100, 0x57, 0x12), 1000, 216, 2388, 3138),
+        Clip(Line(1400, 1200, 600, 1300, 0x51, 0x13), 11, 216, 1000, 3138)}},
+      {"lines and markers at the page edges and just inside",
+       {Clip(Line(1, 400, 3, 800, 0x51, 0x23), 0, 216, 2399, 3149), Clip(Line(2398, 400, 2396, 800, 0x52, 0x45), 0, 216, 2399, 3149),
+        Clip(Line(2390, 900, 2399, 905, 0x53, 0x67), 0, 216, 2399, 3149), Clip(Line(8, 1000, 0, 1005, 0x54, 0x89), 0, 216, 2399, 3149),
+        Clip(Line(2388, 1100, 2399, 1600, 0x53, 0x12), 0, 216, 2399, 3149)},
+       false},
+      {"markers whose blocks just fit the page and just do not",
+       {Line(2387, 1200, 2388, 1300, 0x55, 0x11), Line(2388, 1400, 2387, 1500, 0x56, 0x22),
+        Line(11, 1600, 12, 1700, 0x51, 0x33), Line(12, 1800, 11, 1900, 0x52, 0x44)}},
+      {"long runs and markers over lines of other colours and of their own",
+       {Line(100, 2000, 2300, 2040, 0x51, 0x22), Line(100, 2040, 2300, 2000, 0x52, 0x22), Line(1200, 1950, 1210, 2100, 0x51, 0x99),
+        Line(1190, 1990, 1230, 2050, 0x53, 0x12), Line(90, 2020, 2310, 2020, 0x27, 0x34), Line(110, 2000, 140, 2003, 0x57, 0x56)}},
+      {"short lines: strands on different rows, markers overlapping",
+       {Line(400, 2600, 420, 2600, 0x51, 0x12), Line(500, 2600, 500, 2603, 0x52, 0x34), Line(600, 2600, 603, 2603, 0x56, 0x56),
+        Line(700, 2600, 730, 2610, 0x53, 0x78), Line(800, 2600, 801, 2640, 0x54, 0x91)}},
+  };
+  for (const Case& c : cases) {
+    const LinePage strokes = RenderLines(c.records, c.normalise);
+    const LinePage bundled = RenderLines(c.records, c.normalise, -1, true);
+    EXPECT_EQ(bundled.accepted, static_cast<int>(c.records.size())) << c.name << ": every record one object";
+    EXPECT_TRUE(bundled.allIdle) << c.name;
+    int differingRows = 0;
+    for (int y = 0; y < kPageHeight; ++y) {
+      if (RowRuns(bundled, y) != RowRuns(strokes, y) && ++differingRows <= 3) {
+        ADD_FAILURE() << c.name << ", row " << y;
+      }
+    }
+    EXPECT_EQ(differingRows, 0) << c.name;
+  }
+}
+
+// Spans through blocks of eight pixels against PutPixel pixel by pixel, on
+// rows holding every kind of byte the line list meets: unpainted pixels of
+// the other lists, its own painted values and the conflict value.
+TEST(PutPixelSpan, MatchesPutPixelOnEveryPixelState) {
+  std::vector<uint8_t> states;
+  for (int v = 0; v < 40; ++v) states.push_back(static_cast<uint8_t>(v));
+  for (int v = 0; v < 32; ++v) states.push_back(static_cast<uint8_t>(kPaintMark | v));
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  const int starts[] = {0, 1, 7, 8, 100, 1203, 2384, 2390, 2392, 2395, 2399};
+  for (int value : {0, 3, 5, 7, 15, 16, 31}) {
+    for (int from : starts) {
+      for (int length = 1; length <= 24 && from + length <= kPageWidth; ++length) {
+        for (int trial = 0; trial < 4; ++trial) {
+          std::vector<uint8_t> row(kPageWidth);
+          for (uint8_t& p : row) p = states[next() % states.size()];
+          std::vector<uint8_t> expected = row;
+          for (int x = from; x < from + length; ++x) PutPixel(expected.data(), x, static_cast<uint8_t>(value));
+          PutPixelSpan(row.data(), from, from + length - 1, static_cast<uint8_t>(value));
+          ASSERT_TRUE(row == expected) << "value " << value << ", columns " << from << ".." << from + length - 1;
+        }
+      }
+    }
+  }
+  std::vector<uint8_t> row(kPageWidth, kBackgroundPixel);
+  PutPixelSpan(row.data(), 500, 499, 3);  // empty
+  EXPECT_TRUE(std::all_of(row.begin(), row.end(), [](uint8_t p) { return p == kBackgroundPixel; }));
 }
 
 // Records straight from a hostile file: normalised they stay on the page;

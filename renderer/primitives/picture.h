@@ -22,6 +22,10 @@ int ReadByteChain(PictureData& picture);
 void PlainRowCallback(DrawObject& object, uint8_t* row);
 void TwoColourRowCallback(DrawObject& object, uint8_t* row);
 void FourColourRowCallback(DrawObject& object, uint8_t* row);
+// The twin of one of the three row operations above that clips every run to
+// the page on its own, as they do for pictures reaching past an edge of the
+// page (any other operation is returned as it is). Tests compare the two.
+RowOperation ClippedRowOperation(RowOperation op);
 // Reads a picture's four header bytes from its stream and chooses the row
 // operation and colour slots that its coding needs; false at end of data.
 bool ReadPictureHeader(DrawObject& object);

@@ -344,6 +344,172 @@ TEST(PictureRows, OddRowsStayInsideTheirBytes) {
   }
 }
 
+// What a picture leaves after some page rows: the rows, whether it is still
+// drawing, and where its stream stands.
+struct Rendered {
+  std::vector<Row> rows;
+  uint8_t state;
+  uint32_t position;
+};
+
+// Renders the picture with the row operation its header chose or with that
+// operation's clipped twin, which clips every run to the page on its own.
+Rendered RenderPicture(const Bytes& file, const struct Place& place, bool clipped, int rows) {
+  PictureRig rig(1);
+  rig.AddFile("T.GPH", file);
+  rig.Place(0, place);
+  DrawObject& o = rig.object(0);
+  if (clipped) o.rowCallback = ClippedRowOperation(o.rowCallback);
+  Rendered out;
+  out.rows = rig.Run(rows);
+  out.state = o.state;
+  out.position = o.picture.stream.position;
+  return out;
+}
+
+// The first difference between the two row operations on one picture placed
+// wholly on the page, or an empty string.
+std::string CompareWithClipped(const Bytes& file, const struct Place& place, int rows) {
+  const Rendered fast = RenderPicture(file, place, false, rows);
+  const Rendered clipped = RenderPicture(file, place, true, rows);
+  for (int r = 0; r < rows; ++r) {
+    for (int x = 0; x < kPageWidth; ++x) {
+      if (fast.rows[r][x] != clipped.rows[r][x]) {
+        return "row " + std::to_string(r) + " column " + std::to_string(x) + ": " + std::to_string(fast.rows[r][x]) +
+               " against " + std::to_string(clipped.rows[r][x]) + " clipped";
+      }
+    }
+  }
+  if (fast.state != clipped.state) return "state " + std::to_string(fast.state) + " against " + std::to_string(clipped.state);
+  if (fast.position != clipped.position) {
+    return "position " + std::to_string(fast.position) + " against " + std::to_string(clipped.position);
+  }
+  return "";
+}
+
+// The visible width lies on the page, left or (mirror mode 2) right of x.
+bool WhollyOnPage(const struct Place& p) {
+  if (p.visibleWidth <= 0) return false;
+  return p.mirrorMode == 2 ? p.x < kPageWidth && p.x - p.visibleWidth + 1 >= 0 : p.x >= 0 && p.x + p.visibleWidth <= kPageWidth;
+}
+
+TEST(ClippedRowOperation, IsATwinOfEachDecoderOnly) {
+  EXPECT_NE(ClippedRowOperation(PlainRowCallback), PlainRowCallback);
+  EXPECT_NE(ClippedRowOperation(TwoColourRowCallback), TwoColourRowCallback);
+  EXPECT_NE(ClippedRowOperation(FourColourRowCallback), FourColourRowCallback);
+  EXPECT_NE(ClippedRowOperation(TwoColourRowCallback), ClippedRowOperation(FourColourRowCallback));
+  EXPECT_EQ(ClippedRowOperation(nullptr), nullptr);
+}
+
+// Pictures wholly on the page are painted without clipping each run; the
+// rows, the end of the picture and the bytes it consumed must be those of
+// the decoder that clips every run, at the edges of the stream, the skip,
+// the visible width, the page and the mirror modes.
+TEST(PictureRow, UnclippedRowsMatchTheClippedDecoder) {
+  struct Case {
+    const char* label;
+    GphCoding coding;
+    Bytes rows;  // after the header
+    struct Place place;
+  };
+  const auto two = GphCoding::kTwoColour;
+  const auto four = GphCoding::kFourColour;
+  const auto plain = GphCoding::kPlain;
+  // Four-colour: 10 pixels slot 1, 10 pixels slot 3, twice over.
+  const Bytes tenTen = {0x02, 0x49, 0xC9, 0x02, 0x49, 0xC9};
+  // Four-colour: a run of 64 + 255 + 40 pixels, then 31, 32, 33 and 1.
+  const Bytes blocks = {0x07, 0x7F, 0xFF, 0x28, 0x9E, 0xDF, 0x60, 0x80};
+  const std::vector<Case> cases = {
+      {"last row ends at the stream's end", four, tenTen, {.x = 100}},
+      {"stream ends after a byte count", four, {0x02, 0x49, 0xC9, 0x02}, {.x = 100}},
+      {"stream ends inside the row", four, {0x03, 0x49, 0xC9}, {.x = 100}},
+      {"stream ends inside a byte count chain", four, {0x02, 0x49, 0xC9, 0xFF, 0xFF}, {.x = 100}},
+      {"stream ends inside a run's chain", four, {0x02, 0x49, 0x7F, 0xFF, 0xFF}, {.x = 100}},
+      {"a run's chain ends the stream", four, {0x02, 0x49, 0x7F, 0x05}, {.x = 100}},
+      {"a chain running past the row's count", four, {0x01, 0x7F, 0xFF, 0x01, 0x01, 0xC2}, {.x = 100}},
+      {"a chain running past the count to the stream's end", four, {0x01, 0x7F, 0xFF, 0xFF}, {.x = 100}},
+      {"empty rows", four, {0x00, 0x01, 0xC4, 0x00}, {.x = 100}},
+      {"runs across the fill blocks", four, Concat({blocks, blocks}), {.x = 7}},
+      {"plain colour codes", plain, {0x04, 0xE4, 0x1F, 0x45, 0xDF, 0x00, 0x01, 0x3F}, {.x = 3}},
+      {"two-colour run of 138 up to column 2399", two, {0x02, 0xFF, 0x0A, 0x03, 0x88, 0x77, 0x88},
+       {.x = 2262, .visibleWidth = 138}},
+      {"left skip inside a run", four, tenTen, {.x = 100, .leftSkip = 15}},
+      {"left skip ending on a run boundary", four, tenTen, {.x = 100, .leftSkip = 10}},
+      {"left skip as long as the row", four, tenTen, {.x = 100, .leftSkip = 20}},
+      {"left skip past the row", four, tenTen, {.x = 100, .leftSkip = 21}},
+      {"left skip across a chain", four, Concat({blocks, blocks}), {.x = 100, .leftSkip = 300}},
+      {"negative left skip", four, tenTen, {.x = 100, .leftSkip = -5}},
+      {"visible width of one pixel", four, tenTen, {.x = 100, .visibleWidth = 1}},
+      {"visible width ends on a run boundary", four, tenTen, {.x = 100, .visibleWidth = 10}},
+      {"visible width ends inside a run", four, tenTen, {.x = 100, .visibleWidth = 15}},
+      {"visible width is the row", four, tenTen, {.x = 100, .visibleWidth = 20}},
+      {"visible width beyond the row", four, tenTen, {.x = 100, .visibleWidth = 21}},
+      {"visible width ends before a chain in the dropped bytes", four, {0x03, 0x49, 0x7F, 0xFF, 0x01, 0xC4},
+       {.x = 100, .visibleWidth = 10}},
+      {"visible width ends inside a long run", four, Concat({blocks, blocks}), {.x = 100, .visibleWidth = 333}},
+      {"visible width reached with the stream's last byte", four, {0x02, 0x49, 0xC9}, {.x = 100, .visibleWidth = 12}},
+      {"visible width reached in a row cut short", four, {0x05, 0x49, 0xC9}, {.x = 100, .visibleWidth = 12}},
+      {"skip and width together", four, Concat({blocks, blocks}), {.x = 100, .leftSkip = 50, .visibleWidth = 90}},
+      {"at column 0", four, tenTen, {.x = 0, .visibleWidth = 20}},
+      {"ending at column 2399", four, tenTen, {.x = 2380, .visibleWidth = 20}},
+      {"mirror mode 1", four, Concat({blocks, blocks}), {.x = 1200, .mirrorMode = 1, .mirrorGap = 40}},
+      {"mirror mode 1 overlapping its source", four, tenTen, {.x = 100, .mirrorMode = 1, .mirrorGap = -15}},
+      {"mirror mode 1 with its copy partly off the page", four, tenTen, {.x = 10, .mirrorMode = 1, .mirrorGap = 5}},
+      {"mirror mode 1 in a row cut short", four, {0x02, 0x49, 0xC9, 0x03, 0x49, 0xC9}, {.x = 100, .mirrorMode = 1}},
+      {"mirror mode 2", four, Concat({blocks, blocks}), {.x = 2000, .mirrorMode = 2}},
+      {"mirror mode 2 ending at column 0", four, tenTen, {.x = 19, .visibleWidth = 20, .mirrorMode = 2}},
+      {"mirror mode 2 from column 2399", four, tenTen, {.x = 2399, .visibleWidth = 20, .mirrorMode = 2}},
+      {"mirror mode 2 with skip and width", four, Concat({blocks, blocks}),
+       {.x = 1000, .leftSkip = 70, .visibleWidth = 200, .mirrorMode = 2}},
+      {"other mirror modes", four, tenTen, {.x = 100, .mirrorMode = 9, .mirrorGap = 5}},
+  };
+  for (const Case& c : cases) {
+    struct Place place = c.place;
+    // The default visible width, the page's, would reach past its right edge.
+    if (place.visibleWidth == Place{}.visibleWidth) place.visibleWidth = 400;
+    place.visibleRows = 0;
+    ASSERT_TRUE(WhollyOnPage(place)) << c.label;
+    const Bytes file = Concat({Header(c.coding), c.rows});
+    EXPECT_EQ(CompareWithClipped(file, place, 5), "") << c.label;
+  }
+}
+
+// The same comparison over random rows, hostile bytes and placements that
+// keep the visible width on the page.
+TEST(PictureRow, UnclippedRowsMatchTheClippedDecoderOnRandomPictures) {
+  std::mt19937 rng(20261218);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const GphCoding codings[] = {GphCoding::kPlain, GphCoding::kTwoColour, GphCoding::kFourColour};
+  for (int round = 0; round < 400; ++round) {
+    const GphCoding coding = codings[round % 3];
+    const int width = pick(1, 700);
+    Bytes file = GphHeader(width, 12, coding, static_cast<uint8_t>(pick(0, 7)), static_cast<uint8_t>(pick(0, 7)));
+    for (int r = 0; r < 12; ++r) {
+      std::vector<uint8_t> values(static_cast<size_t>(width));
+      const int stripe = pick(1, 90);
+      for (int x = 0; x < width; ++x) values[x] = static_cast<uint8_t>((x / stripe + r) % 8);
+      const Bytes row = testing::EncodeGphRow(coding, values.data(), width);
+      file.insert(file.end(), row.begin(), row.end());
+    }
+    if (round % 4 == 1) file.resize(static_cast<size_t>(pick(4, static_cast<int>(file.size()))));
+    if (round % 4 == 2) {
+      for (int k = pick(1, 12); k > 0; --k) {
+        file[pick(4, static_cast<int>(file.size()) - 1)] = static_cast<uint8_t>(pick(0, 1) ? 255 : pick(0, 255));
+      }
+    }
+    struct Place place;
+    place.mirrorMode = static_cast<uint8_t>(pick(0, 3));
+    place.visibleWidth = static_cast<int16_t>(pick(1, width + 20));
+    place.leftSkip = static_cast<int16_t>(pick(-20, width / 2));
+    place.x = static_cast<int16_t>(place.mirrorMode == 2 ? pick(place.visibleWidth - 1, kPageWidth - 1)
+                                                         : pick(0, kPageWidth - place.visibleWidth));
+    place.mirrorGap = static_cast<int16_t>(pick(-800, 800));
+    place.visibleRows = static_cast<int16_t>(pick(0, 14));
+    ASSERT_TRUE(WhollyOnPage(place)) << "round " << round;
+    ASSERT_EQ(CompareWithClipped(file, place, 14), "") << "round " << round;
+  }
+}
+
 TEST(PictureObject, DrawsNothingWithoutItsFileOrHeader) {
   struct Case {
     const char* label;

@@ -21,24 +21,26 @@ const uint8_t* EnvelopeA(const DrawObject& o) { return Block(o) + o.trace.firstS
 const uint8_t* EnvelopeB(const DrawObject& o) { return Block(o) + kSampleCount + o.trace.firstSample; }
 const uint8_t* WaveSamples(const DrawObject& o) { return o.trace.head + kSampleAreaOffset + o.trace.firstSample; }
 
-// Stages one nibble of the current cell byte of every on-page sample into
-// the 3 staged pixels of its columns. CreateTraceObject made this a spectral
-// trace only with the whole block present and first sample + count <= 2960, so the
+// Stages both nibbles of the current cell byte of every on-page sample into
+// the 3 staged pixels of its columns: the low nibble for the next three rows
+// (staged), the high nibble for the three after (stagedHigh), so that each
+// cell byte is read once. CreateTraceObject made this a spectral trace only
+// with the whole block present and first sample + count <= 2960, so the
 // cell byte read stays inside the block.
-void StageCells(DrawObject& o, bool highNibble) {
+void StageCells(DrawObject& o) {
   const TraceData& t = o.trace;
   if (t.clipBegin >= t.clipEnd) return;
   const uint8_t* columns = Block(o) + kSpectralColumnsOffset;
-  uint8_t* staged = t.buffers->staged;
-  const int shift = highNibble ? 4 : 0;
-  auto value = [&](int k) {
-    const uint8_t cells = columns[(t.firstSample + k) * kSpectralColumnBytes + t.cellByte];
-    return static_cast<uint8_t>(t.rampBase + ((cells >> shift) & 0x0F));
-  };
+  uint8_t* const low = t.buffers->staged;
+  uint8_t* const high = t.buffers->stagedHigh;
+  auto cells = [&](int k) { return columns[(t.firstSample + k) * kSpectralColumnBytes + t.cellByte]; };
   auto stage = [&](int k) {  // the on-page columns of sample k
-    const uint8_t v = value(k);
+    const uint8_t c = cells(k);
     const int c0 = std::max<int>(3 * k, t.clipBegin), c1 = std::min(3 * k + 3, static_cast<int>(t.clipEnd));
-    for (int c = c0; c < c1; ++c) staged[t.column + c] = v;
+    for (int i = t.column + c0; i < t.column + c1; ++i) {
+      low[i] = static_cast<uint8_t>(t.rampBase + (c & 0x0F));
+      high[i] = static_cast<uint8_t>(t.rampBase + (c >> 4));
+    }
   };
   const int kBegin = t.clipBegin / 3, kEnd = (t.clipEnd + 2) / 3;
   // Samples whose three columns all lie on the page need no clipping.
@@ -48,14 +50,24 @@ void StageCells(DrawObject& o, bool highNibble) {
     return;
   }
   for (int k = kBegin; k < whole0; ++k) stage(k);
-  uint8_t* out = staged + t.column + 3 * whole0;
-  for (int k = whole0; k < whole1; ++k, out += 3) {
-    const uint8_t v = value(k);
-    out[0] = v;
-    out[1] = v;
-    out[2] = v;
+  const int at = t.column + 3 * whole0;
+  for (int k = whole0; k < whole1; ++k) {
+    const uint8_t c = cells(k);
+    const auto l = static_cast<uint8_t>(t.rampBase + (c & 0x0F)), h = static_cast<uint8_t>(t.rampBase + (c >> 4));
+    uint8_t* const lo = low + at + 3 * (k - whole0);
+    uint8_t* const hi = high + at + 3 * (k - whole0);
+    lo[0] = lo[1] = lo[2] = l;
+    hi[0] = hi[1] = hi[2] = h;
   }
   for (int k = whole1; k < kEnd; ++k) stage(k);
+}
+
+// The high nibbles staged with the low ones take over the staged row.
+void StageHighCells(DrawObject& o) {
+  const TraceData& t = o.trace;
+  if (t.clipBegin >= t.clipEnd) return;
+  const int begin = t.column + t.clipBegin, end = t.column + t.clipEnd;
+  std::memcpy(t.buffers->staged + begin, t.buffers->stagedHigh + begin, static_cast<size_t>(end - begin));
 }
 
 // Columns [begin, end) of the row take the staged pixels that differ from base.
@@ -121,13 +133,16 @@ void PaintSpectrumRow(DrawObject& o, uint8_t* row) {
       InterpolateSamples(EnvelopeB(o), t.sampleCount, &b.envelopeB[at], t.clipBegin, t.clipEnd);
       InterpolateSamples(WaveSamples(o), t.sampleCount, &b.curve[at], t.clipBegin, t.clipEnd);
     }
+    PrepareCurveBlocks(o, b.envelopeA, b.envelopeABlocks);
+    PrepareCurveBlocks(o, b.envelopeB, b.envelopeBBlocks);
+    PrepareCurveBlocks(o, b.curve, b.curveBlocks);
     t.curvesPending = 0;
   }
   if (t.showEnvelopes) {
-    PaintCrossings(o, row, b.envelopeA, EnvelopeA(o), level, kBlack, false);
-    PaintCrossings(o, row, b.envelopeB, EnvelopeB(o), level, kBlack, false);
+    PaintCrossings(o, row, b.envelopeA, EnvelopeA(o), level, kBlack, false, &b.envelopeABlocks);
+    PaintCrossings(o, row, b.envelopeB, EnvelopeB(o), level, kBlack, false, &b.envelopeBBlocks);
   }
-  if (t.showWaveform) PaintCrossings(o, row, b.curve, WaveSamples(o), level, kBlack, false);
+  if (t.showWaveform) PaintCrossings(o, row, b.curve, WaveSamples(o), level, kBlack, false, &b.curveBlocks);
   --t.rowCounter;
 }
 
@@ -138,7 +153,7 @@ void High2(DrawObject& o, uint8_t* row);
 void High3(DrawObject& o, uint8_t* row);
 
 void Low1(DrawObject& o, uint8_t* row) {
-  StageCells(o, false);
+  StageCells(o);
   PaintSpectrumRow(o, row);
   o.rowCallback = Low2;
 }
@@ -154,7 +169,7 @@ void Low3(DrawObject& o, uint8_t* row) {
 }
 
 void High1(DrawObject& o, uint8_t* row) {
-  StageCells(o, true);
+  StageHighCells(o);
   PaintSpectrumRow(o, row);
   o.rowCallback = High2;
 }

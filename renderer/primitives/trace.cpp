@@ -175,15 +175,68 @@ inline uint32_t CrossingBits(const uint8_t* pairs, U8x16 level, bool flatAbove, 
 
 }  // namespace
 
-void PaintCrossings(const DrawObject& trace, uint8_t* row, const uint8_t* values, const uint8_t* source, int level, uint8_t pixel,
-                    bool flatAbove) {
-  const TraceData& t = trace.trace;
-  const int x = t.column, n = t.sampleCount;
-  if (t.clipBegin >= t.clipEnd || n < 2) return;
+namespace {
+
+// The pairs of a row: j from jb to je; before jm the left neighbour (and for
+// jb < clipBegin both) lies left of the page and is computed alone.
+struct PairSpan {
+  int jb, jm, je;
+};
+
+bool TracePairs(const TraceData& t, PairSpan& span) {
+  const int n = t.sampleCount;
+  if (t.clipBegin >= t.clipEnd || n < 2) return false;
   // A crossing at j paints offsets j..j+2, so the crossings that reach the
   // page run from clipBegin - 2 to the last on-page offset.
-  const int jb = std::max(0, t.clipBegin - 2);
-  const int je = std::min(3 * n - 2, static_cast<int>(t.clipEnd));
+  span.jb = std::max(0, t.clipBegin - 2);
+  span.je = std::min(3 * n - 2, static_cast<int>(t.clipEnd));
+  span.jm = std::min(span.je, std::max(span.jb + 1, t.clipBegin + 1));
+  return true;
+}
+
+}  // namespace
+
+void PrepareCurveBlocks(const DrawObject& trace, const uint8_t* values, CurveBlocks& b) {
+  b.count = 0;
+  b.next = 0;
+  b.level = 256;
+  std::memset(b.active, 0, sizeof b.active);
+  const TraceData& t = trace.trace;
+  PairSpan span;
+  if (!TracePairs(t, span) || span.jm >= span.je) return;
+  // Right neighbours of the pairs from jm on lie in columns [c0, c1), c0 >= 1.
+  const int c0 = t.column + span.jm, c1 = t.column + span.je;
+  const int first = c0 / 16, count = (c1 - 1) / 16 - first + 1;
+  uint16_t byHigh[256] = {};
+  for (int i = 0; i < count; ++i) {
+    const int k = first + i;
+    uint8_t lo = 255, hi = 0;
+    for (int c = std::max(16 * k, c0) - 1; c < std::min(16 * k + 16, c1); ++c) {
+      lo = std::min(lo, values[c]);
+      hi = std::max(hi, values[c]);
+    }
+    b.low[i] = lo;
+    b.high[i] = hi;
+    ++byHigh[hi];
+  }
+  // Counting sort by highest value, descending (no allocation: this runs in the row loop).
+  uint16_t start[256];
+  for (int v = 255, at = 0; v >= 0; --v) {
+    start[v] = static_cast<uint16_t>(at);
+    at += byHigh[v];
+  }
+  for (int i = 0; i < count; ++i) b.order[start[b.high[i]]++] = static_cast<uint8_t>(i);
+  b.firstBlock = static_cast<int16_t>(first);
+  b.count = static_cast<uint8_t>(count);
+}
+
+void PaintCrossings(const DrawObject& trace, uint8_t* row, const uint8_t* values, const uint8_t* source, int level, uint8_t pixel,
+                    bool flatAbove, CurveBlocks* blocks) {
+  const TraceData& t = trace.trace;
+  const int x = t.column, n = t.sampleCount;
+  PairSpan span;
+  if (!TracePairs(t, span)) return;
+  const int jb = span.jb, jm = span.jm, je = span.je;
   const int firstColumn = x + t.clipBegin, lastColumn = x + t.clipEnd - 1;
   auto value = [&](int j) -> int { return j >= t.clipBegin ? values[x + j] : InterpolatedValue(source, n, j); };
   auto paint = [&](int j) {
@@ -192,7 +245,6 @@ void PaintCrossings(const DrawObject& trace, uint8_t* row, const uint8_t* values
   };
   // The first pair and those reaching left of the page one by one; from
   // there on both neighbours lie in the page-indexed values.
-  const int jm = std::min(je, std::max(jb + 1, t.clipBegin + 1));
   int p = value(jb > 0 ? jb - 1 : 0);
   for (int j = jb; j < jm; ++j) {
     const int v = value(j);
@@ -207,6 +259,39 @@ void PaintCrossings(const DrawObject& trace, uint8_t* row, const uint8_t* values
   const bool flat = flatAbove && level < 255;
   const U8x16 levels = U8x16{} + static_cast<uint8_t>(level);
   const U8x16 above = U8x16{} + static_cast<uint8_t>(level + 1);
+  if (blocks && blocks->count) {
+    CurveBlocks& b = *blocks;
+    if (level > b.level) {
+      b.next = 0;
+      std::memset(b.active, 0, sizeof b.active);
+    }
+    b.level = static_cast<int16_t>(level);
+    // A pair paints only at levels from its lower value less one (a flat
+    // run above) to its higher value.
+    while (b.next < b.count && b.high[b.order[b.next]] >= level) {
+      const int i = b.order[b.next++];
+      b.active[i >> 6] |= uint64_t{1} << (i & 63);
+    }
+    for (int w = 0; w < (b.count + 63) / 64; ++w) {
+      for (uint64_t bits = b.active[w]; bits; bits &= bits - 1) {
+        const int i = 64 * w + std::countr_zero(bits);
+        if (level + 1 < b.low[i]) {
+          b.active[w] &= ~(uint64_t{1} << (i & 63));  // the level only falls further
+          continue;
+        }
+        const int j0 = 16 * (b.firstBlock + i) - x, j1 = j0 + 16;
+        if (j0 >= jm && j1 <= je) {
+          for (uint32_t m = CrossingBits(values + x + j0 - 1, levels, flat, above); m; m &= m - 1)
+            paint(j0 + std::countr_zero(m));
+        } else {
+          for (int k = std::max(j0, jm); k < std::min(j1, je); ++k) {
+            if (Crosses(values[x + k - 1], values[x + k], level, flatAbove)) paint(k);
+          }
+        }
+      }
+    }
+    return;
+  }
   for (; j + 16 <= je; j += 16) {
     for (uint32_t bits = CrossingBits(values + x + j - 1, levels, flat, above); bits; bits &= bits - 1)
       paint(j + std::countr_zero(bits));

@@ -35,8 +35,15 @@ uint8_t InterpolatedValue(const uint8_t* source, int n, int j);
 // through or lie flat at the level (with flatAbove also flat at level + 1).
 // values is page-column indexed (value j at values[x + j]) and holds the
 // trace's on-page values; source supplies the few values left of the page.
+// With blocks (made by PrepareCurveBlocks from the same values, null: every
+// pair is tested) only the blocks the level can reach are tested; the rows
+// must then come with falling or equal levels, as traces walk them (a level
+// that rises starts the blocks afresh).
 void PaintCrossings(const DrawObject& trace, uint8_t* row, const uint8_t* values, const uint8_t* source, int level, uint8_t pixel,
-                    bool flatAbove);
+                    bool flatAbove, CurveBlocks* blocks = nullptr);
+// The blocks of the curve in values (as PaintCrossings takes them) once its
+// on-page values are in place.
+void PrepareCurveBlocks(const DrawObject& trace, const uint8_t* values, CurveBlocks& blocks);
 
 // Fills the trace's on-page columns of the current row with pixel.
 void FillTraceRow(const DrawObject& trace, uint8_t* row, uint8_t pixel);

@@ -122,6 +122,51 @@ TEST(PaintCrossings, RisingFallingAndFlatRuns) {
   }
 }
 
+// Testing only the blocks a falling level can reach paints every row as
+// testing every pair does: random curves of every shape (smooth, noisy, flat
+// runs, the extremes 0 and 255), over either page edge, with the after-skip
+// rule on some rows and a level that rises once (the blocks start afresh).
+TEST(PaintCrossings, ActiveBlocksPaintAsEveryPair) {
+  struct Case {
+    int x, samples;
+  };
+  const Case cases[] = {{100, 592}, {-37, 300}, {2, 2}, {1500, 400}, {-700, 950}, {17, 5}, {2398, 3}};
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+  for (const Case& c : cases) {
+    for (int shape = 0; shape < 4; ++shape) {
+      std::vector<uint8_t> samples(c.samples);
+      for (int i = 0; i < c.samples; ++i) {
+        const int smooth = 128 + static_cast<int>(100 * ((i * 7) % 50 - 25) / 25);
+        const int v = shape == 0 ? smooth : shape == 1 ? next() & 255 : shape == 2 ? (i / 9 % 2 ? 255 : 0) : 40 + (i / 30) * 3;
+        samples[i] = static_cast<uint8_t>(std::clamp(v, 0, 255));
+      }
+      DrawObject o{};
+      TraceData& t = o.trace;
+      t.column = static_cast<int16_t>(c.x);
+      t.sampleCount = static_cast<int16_t>(c.samples);
+      t.clipBegin = static_cast<int16_t>(std::max(0, -c.x));
+      t.clipEnd = static_cast<int16_t>(std::max<int>(t.clipBegin, std::min(3 * c.samples, kPageWidth - c.x)));
+      std::vector<uint8_t> values(kPageWidth);
+      if (t.clipBegin < t.clipEnd) {
+        InterpolateSamples(samples.data(), c.samples, &values[c.x + t.clipBegin], t.clipBegin, t.clipEnd);
+      }
+      CurveBlocks blocks{};
+      PrepareCurveBlocks(o, values.data(), blocks);
+      std::vector<int> levels;
+      for (int level = 255; level >= 0; --level) levels.insert(levels.end(), {level, level});
+      levels.insert(levels.begin() + 300, {200, 200, 199});  // rising again
+      for (size_t r = 0; r < levels.size(); ++r) {
+        const bool flatAbove = r % 5 == 1;
+        Row every(kPageWidth, 7), active(kPageWidth, 7);
+        PaintCrossings(o, every.data(), values.data(), samples.data(), levels[r], 0, flatAbove);
+        PaintCrossings(o, active.data(), values.data(), samples.data(), levels[r], 0, flatAbove, &blocks);
+        ASSERT_EQ(active, every) << "x " << c.x << ", shape " << shape << ", row " << r << ", level " << levels[r];
+      }
+    }
+  }
+}
+
 // A trace pushed over the left or right page edge shows exactly the on-page
 // part of the same trace drawn whole, and writes nothing outside the row.
 TEST(TraceClipping, EdgesShowTheOnPagePartOfTheWholeTrace) {

@@ -3,6 +3,7 @@
 // level takes two rows except the levels of the skip table, which take one,
 // so a trace is 473 rows high. The phases switch by replacing rowCallback.
 #include <algorithm>
+#include <iterator>
 
 #include "primitives/grid_tables.h"
 #include "primitives/trace.h"
@@ -20,13 +21,30 @@ int SkipLevel(const TraceData& t) {
   return t.skipIndex >= 0 && t.skipIndex < kLevelSkipEntries ? t.skipTable[t.skipIndex] : 256;
 }
 
+constexpr bool Ascending(const int16_t* offsets, int count) {
+  for (int k = 1; k < count; ++k) {
+    if (offsets[k] <= offsets[k - 1]) return false;
+  }
+  return true;
+}
+static_assert(Ascending(kDotPatternA, std::size(kDotPatternA)) && Ascending(kDotPatternB, std::size(kDotPatternB)));
+
 // Dots of a grid row: the first min(width, 1792) bits of its pattern, on the
-// page. Bytes without dots are passed whole.
+// page. The dot patterns go by their offsets (31 or 151 dots a row); the
+// dotted line by its bytes.
 void PaintGridRow(const DrawObject& o, uint8_t* row, uint8_t type) {
-  const GridBits* bits = GridRowBits(type);
-  if (!bits) return;
   const TraceData& t = o.trace;
   const int begin = t.clipBegin, end = std::min<int>(t.clipEnd, kDotPatternBits);
+  if (type == 2 || type == 3) {
+    const int16_t* const dots = type == 2 ? kDotPatternA : kDotPatternB;
+    const int16_t* const last = dots + (type == 2 ? std::size(kDotPatternA) : std::size(kDotPatternB));
+    for (const int16_t* at = std::lower_bound(dots, last, begin); at < last && *at < end; ++at) {
+      row[t.column + *at] = kBlue;
+    }
+    return;
+  }
+  const GridBits* bits = GridRowBits(type);
+  if (!bits) return;
   for (int i = begin; i < end;) {
     const uint8_t byte = bits->bytes[i >> 3];
     const int byteEnd = std::min(end, (i | 7) + 1);
@@ -52,7 +70,7 @@ void PaintWaveRow(DrawObject& o, uint8_t* row) {
     FillTraceRow(o, row, kBlack);  // the reference line replaces grid and curve in its rows
   } else {
     if (t.hasGrid) PaintGridRow(o, row, kGridRowTable[kGridRowTypes - 1 - t.gridRowIndex]);
-    PaintCrossings(o, row, t.buffers->curve, WaveSamples(o), level, kBlack, t.afterSkip != 0);
+    PaintCrossings(o, row, t.buffers->curve, WaveSamples(o), level, kBlack, t.afterSkip != 0, &t.buffers->curveBlocks);
   }
   if (--t.gridRowIndex < 0) t.gridRowIndex = kGridRowTypes - 1;
   PaintCursor(row, t.cursor1Column);
@@ -159,6 +177,7 @@ void WaveformFirstRow(DrawObject& o, uint8_t* row) {
     InterpolateSamples(WaveSamples(o), t.sampleCount, &t.buffers->curve[t.column + t.clipBegin], t.clipBegin,
                        t.clipEnd);
   }
+  PrepareCurveBlocks(o, t.buffers->curve, t.buffers->curveBlocks);
   PaintWaveRow(o, row);
   t.afterSkip = 0;
   PaintHighlights(o, row);

@@ -13,6 +13,10 @@
 #include "datafiles/data_file_store.h"
 #include "engine/pixels.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pelmora {
 
 const char* const kFontNames[kFontCount] = {"cournor.fnt", "courbld.fnt", "gothnor.fnt",
@@ -26,6 +30,13 @@ constexpr uint8_t kGlyphRowsEnd = 200;  // after glyph row 49; rows 50-63 are ne
 constexpr uint8_t kUnderlineRowOffset = 180;  // glyph row 45
 constexpr int kLastColumn = kPageWidth - 1;
 constexpr uint8_t kEmptyText[1] = {0};
+
+// The text record must not make every object larger.
+static_assert(sizeof(TextData) <= sizeof(TraceData));
+
+// The pixel value plus 1 that t's tail leaves on column 2399 in glyph row k
+// (0 to 49), 0 for none.
+inline int TailInk(const TextData& t, unsigned k) { return t.tailInk[k / 2] >> (4 * (k & 1)) & 0x0F; }
 
 inline uint32_t BigEndianRow(const uint8_t* g) {
   return static_cast<uint32_t>(g[0]) << 24 | static_cast<uint32_t>(g[1]) << 16 | static_cast<uint32_t>(g[2]) << 8 |
@@ -71,6 +82,64 @@ inline void BlendLane(uint8_t* at, uint32_t g, uint64_t inks) {
   v = (v & ~mask) | (inks & mask);
   std::memcpy(at, &v, 8);
 }
+
+// The four bytes of a glyph row as they lie in the font, in one word.
+inline uint32_t GlyphWord(const uint8_t* g) {
+  uint32_t w;
+  std::memcpy(&w, g, 4);
+  return w;
+}
+
+// The word that cuts a GlyphWord to the first advance pixels.
+constexpr uint32_t AdvanceCut(int advance) {
+  const uint32_t bits = ~0u << (32 - advance);
+  const std::array<uint8_t, 4> bytes = {static_cast<uint8_t>(bits >> 24), static_cast<uint8_t>(bits >> 16),
+                                        static_cast<uint8_t>(bits >> 8), static_cast<uint8_t>(bits)};
+  return std::bit_cast<uint32_t>(bytes);
+}
+
+// Stores ink into the pixels of at[0, kAdvance) that glyph row word w (cut
+// to the advance) sets; the other pixels keep their values. Only the
+// advance's pixels are stored: the next character's pixels follow at once,
+// and loading bytes that still wait to be stored would stall.
+#if defined(__SSE2__)
+using RowInk = __m128i;
+inline RowInk MakeRowInk(uint8_t ink) { return _mm_set1_epi8(static_cast<char>(ink)); }
+
+// Each byte of w is spread over its eight pixels and tested against its
+// bit, giving pixels 0 to 31; the advance's first and last 16 pixels are
+// blended, both loaded before either is stored: where they overlap they
+// blend the same pixels with the same bits.
+template <int kAdvance>
+inline void BlendGlyphRow(uint8_t* at, uint32_t w, RowInk ink) {
+  static_assert(kAdvance >= 16 && kAdvance <= 32);
+  const __m128i bit = _mm_set_epi8(1, 2, 4, 8, 16, 32, 64, -128, 1, 2, 4, 8, 16, 32, 64, -128);
+  __m128i g = _mm_cvtsi32_si128(static_cast<int>(w));
+  g = _mm_unpacklo_epi8(g, g);
+  g = _mm_unpacklo_epi16(g, g);
+  const __m128i first = _mm_cmpeq_epi8(_mm_and_si128(_mm_unpacklo_epi32(g, g), bit), bit);
+  const __m128i second = _mm_cmpeq_epi8(_mm_and_si128(_mm_unpackhi_epi32(g, g), bit), bit);
+  const __m128i last = _mm_or_si128(_mm_srli_si128(first, kAdvance - 16), _mm_slli_si128(second, 32 - kAdvance));
+  auto* left = reinterpret_cast<__m128i*>(at);
+  auto* right = reinterpret_cast<__m128i*>(at + kAdvance - 16);
+  const __m128i l = _mm_loadu_si128(left);
+  const __m128i r = _mm_loadu_si128(right);
+  _mm_storeu_si128(left, _mm_or_si128(_mm_andnot_si128(first, l), _mm_and_si128(first, ink)));
+  _mm_storeu_si128(right, _mm_or_si128(_mm_andnot_si128(last, r), _mm_and_si128(last, ink)));
+}
+#else
+using RowInk = uint8_t;
+inline RowInk MakeRowInk(uint8_t ink) { return ink; }
+
+template <int kAdvance>
+inline void BlendGlyphRow(uint8_t* at, uint32_t w, RowInk ink) {
+  uint8_t g[4];
+  std::memcpy(g, &w, 4);
+  for (int i = 0; i < kAdvance; ++i) {
+    if (g[i / 8] & (0x80 >> (i % 8))) at[i] = ink;
+  }
+}
+#endif
 
 // Paints the set bits of one glyph row (already cut to the advance) from pen
 // on and returns the pen after the advance. The pen never passes column 2399,
@@ -206,7 +275,8 @@ const PoolTailSummary* MakePoolTail(PoolTailSummary& s, const std::vector<uint8_
 
 // pool: the pool when t's string lies in it, else null.
 void DivideText(TextSources& sources, TextData& t, int font, const std::vector<uint8_t>* pool) {
-  t.visibleBegin = t.tailBegin = 0;
+  t.visibleBegin = t.fastBegin = t.fastEnd = t.tailBegin = 0;
+  t.inkRows = 0;
   t.visiblePen = 0;
   t.visibleInk = 0;
   std::memset(t.tailInk, 0, sizeof t.tailInk);
@@ -228,21 +298,34 @@ void DivideText(TextSources& sources, TextData& t, int font, const std::vector<u
   t.visibleBegin = static_cast<uint32_t>(p - t.text);
   t.visiblePen = static_cast<int16_t>(pen);
   t.visibleInk = ink;
-  // Characters that start left of column 2399; the pen stops there.
+  const GlyphRowMasks& masks = FontRowMasks(sources, font);
+  const uint64_t underline = (t.flags & kTextUnderline) ? uint64_t{1} << (kUnderlineRowOffset / 4) : 0;
+  // Characters that start left of column 2399; the pen stops there. The pen
+  // grows by the advance, so the characters whose whole glyph row lies on
+  // the page follow one another.
+  const uint8_t* fastBegin = nullptr;
+  const uint8_t* fastEnd = nullptr;
+  uint64_t inkRows = 0;
   for (; *p && pen < kLastColumn; ++p) {
     if (*p < 8) {
       ink = kColorTable[*p];
     } else {
+      if (pen >= 0 && pen + 32 <= kPageWidth) {
+        if (!fastBegin) fastBegin = p;
+        fastEnd = p + 1;
+      }
+      inkRows |= TailRows(masks, *p, underline);
       pen = std::min(pen + advance, kLastColumn);
     }
   }
+  t.fastBegin = fastBegin ? static_cast<uint32_t>(fastBegin - t.text) : t.visibleBegin;
+  t.fastEnd = fastBegin ? static_cast<uint32_t>(fastEnd - t.text) : t.visibleBegin;
   t.tailBegin = static_cast<uint32_t>(p - t.text);
+  t.inkRows = inkRows;
   if (!*p) return;
   // The tail: each character paints its inked glyph rows on column 2399, so
   // per glyph row the last character with ink there decides the pixel. A run
   // of characters in one ink is gathered into one mask of rows.
-  const GlyphRowMasks& masks = FontRowMasks(sources, font);
-  const uint64_t underline = (t.flags & kTextUnderline) ? uint64_t{1} << (kUnderlineRowOffset / 4) : 0;
   if (pool) {
     // Many texts share the end of one long pool string: its summary, made
     // once, gives each row's last inking character and the code before it.
@@ -280,6 +363,99 @@ void DivideText(TextSources& sources, TextData& t, int font, const std::vector<u
   }
 }
 
+// One glyph row of the visible characters, each through PaintGlyphRow: the
+// underline row, and fonts too short to hold the row of every glyph.
+void PaintRowPlain(const TextData& t, uint8_t* row, bool underline) {
+  const int advance = kAdvance[t.flags & 3];
+  const uint32_t advanceMask = ~0u << (32 - advance);
+  uint8_t ink = t.visibleInk;
+  int pen = t.visiblePen;
+  const uint8_t* const tail = t.text + t.tailBegin;
+  for (const uint8_t* p = t.text + t.visibleBegin; p < tail; ++p) {
+    const uint8_t b = *p;
+    if (b < 8) {
+      if (t.codeRuns && t.codeRuns[p - t.text] > 1) p += t.codeRuns[p - t.text] - 1;
+      ink = kColorTable[*p];
+      continue;
+    }
+    uint32_t bits = 0;
+    if (underline) {
+      bits = ~0u;
+    } else if (b >= 32) {  // bytes 8 to 31 are blanks, as sanitising makes them
+      bits = GlyphRow(t.font, (b - 32u) * kGlyphBytes + t.glyphRowOffset);
+    }
+    pen = PaintGlyphRow(row, pen, bits & advanceMask, advance, ink);
+  }
+}
+
+// One glyph row of the visible characters from a font that holds it for
+// every glyph, in face advance kAdvance. The characters of [fastBegin,
+// fastEnd) lie wholly on the page and are blended 16 pixels at a time; the
+// few before and after them take PaintGlyphRow.
+template <int kAdvance>
+void PaintWholeFontRow(const TextData& t, uint8_t* row) {
+  const uint32_t advanceMask = ~0u << (32 - kAdvance);
+  const uint8_t* const rows = t.font.base + t.glyphRowOffset;
+  uint8_t ink = t.visibleInk;
+  int pen = t.visiblePen;
+  const uint8_t* p = t.text + t.visibleBegin;
+  // Steps over colour codes at p, leaving ink at the last of them.
+  auto takeCodes = [&t, &p, &ink] {
+    if (t.codeRuns && t.codeRuns[p - t.text] > 1) p += t.codeRuns[p - t.text] - 1;
+    ink = kColorTable[*p];
+  };
+  auto paintEdge = [&](const uint8_t* end) {
+    for (; p < end; ++p) {
+      const uint8_t b = *p;
+      if (b < 8) {
+        takeCodes();
+        continue;
+      }
+      const uint32_t bits = b >= 32 ? BigEndianRow(rows + (b - 32u) * kGlyphBytes) : 0;
+      pen = PaintGlyphRow(row, pen, bits & advanceMask, kAdvance, ink);
+    }
+  };
+  paintEdge(t.text + t.fastBegin);
+  const uint8_t* const fastEnd = t.text + t.fastEnd;
+  constexpr uint32_t cut = AdvanceCut(kAdvance);
+  RowInk inks = MakeRowInk(ink);
+  for (; p < fastEnd; ++p) {
+    const uint8_t b = *p;
+    if (b < 32) {
+      if (b < 8) {
+        takeCodes();
+        inks = MakeRowInk(ink);
+      } else {
+        pen += kAdvance;  // bytes 8 to 31 are blanks
+      }
+      continue;
+    }
+    const uint32_t w = GlyphWord(rows + (b - 32u) * kGlyphBytes) & cut;
+    if (w) BlendGlyphRow<kAdvance>(row + pen, w, inks);
+    pen += kAdvance;
+  }
+  paintEdge(t.text + t.tailBegin);
+}
+
+// Glyph row k of t: the visible characters, then the tail's ink on column
+// 2399. Kept apart from the row operation, so that a row with no ink costs
+// only the test.
+[[gnu::noinline]] void PaintTextRow(const TextData& t, uint8_t* row, unsigned k) {
+  const bool underline = (t.flags & kTextUnderline) && t.glyphRowOffset == kUnderlineRowOffset;
+  // A font that holds this glyph row of all 224 glyphs is read without a
+  // check a character.
+  const bool whole = t.font.base && t.font.end >= 223 * kGlyphBytes + t.glyphRowOffset + 4u;
+  if (whole && !underline) {
+    static constexpr void (*kByFace[4])(const TextData&, uint8_t*) = {
+        PaintWholeFontRow<kAdvance[0]>, PaintWholeFontRow<kAdvance[1]>, PaintWholeFontRow<kAdvance[2]>,
+        PaintWholeFontRow<kAdvance[3]>};
+    kByFace[t.flags & 3](t, row);
+  } else {
+    PaintRowPlain(t, row, underline);
+  }
+  if (const int tailInk = TailInk(t, k)) row[kLastColumn] = static_cast<uint8_t>(tailInk - 1);
+}
+
 }  // namespace
 
 int FontIndex(uint8_t flags) {
@@ -303,6 +479,27 @@ const GlyphRowMasks& FontRowMasks(TextSources& sources, int font) {
   m.end = stream.end;
   m.ready = true;
   const uint32_t advanceMask = ~0u << (32 - kFontAdvance[font]);
+#if defined(__SSE2__)
+  // A font that holds rows 0 to 49 of every glyph is tested four rows at a
+  // time, in the bytes' own order.
+  if (stream.base && stream.end >= 223 * kGlyphBytes + kGlyphRowsEnd) {
+    const __m128i cuts = _mm_set1_epi32(static_cast<int>(AdvanceCut(kFontAdvance[font])));
+    for (uint32_t g = 0; g < 224; ++g) {
+      const uint8_t* glyph = stream.base + g * kGlyphBytes;
+      uint64_t rows = 0;
+      for (uint32_t k = 0; k + 4 <= kDrawnGlyphRows; k += 4) {
+        const __m128i four = _mm_loadu_si128(reinterpret_cast<const __m128i*>(glyph + 4 * k));
+        const __m128i blank = _mm_cmpeq_epi32(_mm_and_si128(four, cuts), _mm_setzero_si128());
+        rows |= static_cast<uint64_t>(~_mm_movemask_ps(_mm_castsi128_ps(blank)) & 0xF) << k;
+      }
+      for (uint32_t k = kDrawnGlyphRows & ~3u; k < kDrawnGlyphRows; ++k) {
+        if (BigEndianRow(glyph + 4 * k) & advanceMask) rows |= uint64_t{1} << k;
+      }
+      m.rows[g] = rows;
+    }
+    return m;
+  }
+#endif
   for (uint32_t g = 0; g < 224; ++g) {
     uint64_t rows = 0;
     for (uint32_t k = 0; k < kDrawnGlyphRows; ++k) {
@@ -346,46 +543,25 @@ void CreateTextObject(ObjectList& list, int32_t index, TextSources& sources, con
   o.text.font = sources.fonts[FontIndex(item.flags)];
   o.text.codeRuns = codeRuns;
   DivideText(sources, o.text, FontIndex(item.flags), inPool ? &pool : nullptr);
+  if (o.text.text && o.text.text[o.text.tailBegin]) {
+    for (unsigned k = 0; k < kDrawnGlyphRows; ++k) {
+      if (TailInk(o.text, k)) o.text.inkRows |= uint64_t{1} << k;
+    }
+  }
+  // A missing (empty) font paints nothing at all, underline included.
+  if (o.text.font.end == 0) o.text.inkRows = 0;
   o.rowCallback = TextRowCallback;
   o.state = kWaiting;
 }
 
 void TextRowCallback(DrawObject& object, uint8_t* row) {
   TextData& t = object.text;
-  // A missing (empty) font paints nothing at all, underline included.
-  if (t.text && t.font.end > 0) {
-    const int advance = kAdvance[t.flags & 3];
-    const uint32_t advanceMask = ~0u << (32 - advance);
-    const bool underline = (t.flags & kTextUnderline) && t.glyphRowOffset == kUnderlineRowOffset;
-    uint8_t ink = t.visibleInk;
-    int pen = t.visiblePen;
-    const uint8_t* const tail = t.text + t.tailBegin;
-    // A font that holds this glyph row of all 224 glyphs is read without a
-    // check a character.
-    const bool whole = t.font.base && t.font.end >= 223 * kGlyphBytes + t.glyphRowOffset + 4u;
-    const uint8_t* const rows = whole ? t.font.base + t.glyphRowOffset : nullptr;
-    for (const uint8_t* p = t.text + t.visibleBegin; p < tail; ++p) {
-      const uint8_t b = *p;
-      if (b < 8) {
-        if (t.codeRuns && t.codeRuns[p - t.text] > 1) p += t.codeRuns[p - t.text] - 1;
-        ink = kColorTable[*p];
-        continue;
-      }
-      uint32_t bits = 0;
-      if (underline) {
-        bits = ~0u;
-      } else if (b >= 32) {  // bytes 8 to 31 are blanks, as sanitising makes them
-        bits = whole ? BigEndianRow(rows + (b - 32u) * kGlyphBytes)
-                     : GlyphRow(t.font, (b - 32u) * kGlyphBytes + t.glyphRowOffset);
-      }
-      pen = PaintGlyphRow(row, pen, bits & advanceMask, advance, ink);
-    }
-    const int k = t.glyphRowOffset / 4;
-    const int tailInk = k < kDrawnGlyphRows ? t.tailInk[k / 2] >> (4 * (k & 1)) & 0x0F : 0;
-    if (tailInk) row[kLastColumn] = static_cast<uint8_t>(tailInk - 1);
-  }
+  const unsigned k = t.glyphRowOffset / 4u;
+  const uint64_t rowsLeft = k < kDrawnGlyphRows ? t.inkRows >> k : 0;
+  if (rowsLeft & 1) PaintTextRow(t, row, k);
   t.glyphRowOffset = static_cast<uint8_t>(t.glyphRowOffset + 4);
-  if (t.glyphRowOffset >= kGlyphRowsEnd) object.state = kIdle;
+  // Once no later glyph row holds ink the object is done.
+  if (rowsLeft <= 1 || t.glyphRowOffset >= kGlyphRowsEnd) object.state = kIdle;
 }
 
 LabelLayout LayOutLabel(const LabelItem& slot) {

@@ -584,6 +584,108 @@ TEST(TextRows, PoolTextsSharingStringEndsDrawTheirOwnRows) {
   EXPECT_EQ(compared, kTexts * 50);
 }
 
+// Glyphs that ink single glyph rows, so that most rows of a text are blank:
+// 'a' row 0, 'b' row 49, 'c' only column 20 of row 17 (past the advance of
+// faces 2 and 3), 'd' only rows 50 to 63, which are never drawn, 'e' row 45.
+uint32_t FewRowsGlyph(int b, int k) {
+  switch (b) {
+    case 'a':
+      return k == 0 ? 0xFFFFFFFFu : 0;
+    case 'b':
+      return k == 49 ? 0xFFFFFFFFu : 0;
+    case 'c':
+      return k == 17 ? 0x80000000u >> 20 : 0;
+    case 'd':
+      return k >= 50 ? 0xFFFFFFFFu : 0;
+    case 'e':
+      return k == 45 ? 0xF0F0F0F0u : 0;
+    default:
+      return 0;
+  }
+}
+
+// Texts whose ink lies in a few glyph rows: every row still draws as the
+// plain rule says, and the object is done after the last row that can ink.
+TEST(TextRows, InkInFewGlyphRows) {
+  const std::vector<uint8_t> full = MakeFont(FewRowsGlyph);
+  const uint32_t bStart = ('b' - 32) * kGlyphBytes;
+  struct Case {
+    const char* name;
+    std::string text;
+    uint8_t flags;
+    int x;
+    uint32_t fontSize;
+    int doneAfter;  // the glyph row after which the object is idle
+  } cases[] = {
+      {"ink in glyph row 0 only", "a", 0x1C, 100, kFontBytes, 0},
+      {"ink in glyph row 49 only", "b", 0x1C, 100, kFontBytes, 49},
+      {"rows 0 and 49", "ab", 0x1D, 100, kFontBytes, 49},
+      {"one pixel in row 17", "c", 0x1C, 100, kFontBytes, 17},
+      {"that pixel lies past the advance of face 2", "c", 0x1E, 100, kFontBytes, 0},
+      {"ink only in rows past 49", "dd", 0x1C, 100, kFontBytes, 0},
+      {"the underline alone, under blanks", "  ", 0x5C, 100, kFontBytes, 45},
+      {"the underline under a glyph inking only rows past 49", "d", 0x5F, 100, kFontBytes, 45},
+      {"an underlined glyph row 45 keeps the underline", "e", 0x5C, 100, kFontBytes, 45},
+      {"an empty underlined text", "", 0x5C, 100, kFontBytes, 0},
+      {"bytes 8 to 31 underlined", "\x10\x10", 0x5C, 100, kFontBytes, 45},
+      {"colour codes between inked rows", "a\x05" "b\x02" "c", 0x1C, 100, kFontBytes, 49},
+      {"only colour codes, underlined", "\x03\x04", 0x5C, 100, kFontBytes, 0},
+      {"a glyph left of column 0 leaves no rows", "ba", 0x1C, -40, kFontBytes, 0},
+      {"a glyph cut by column 0", "b", 0x1C, -20, kFontBytes, 49},
+      {"the last glyph wholly on the page and the first that is not", "ab", 0x1C, 2340, kFontBytes, 49},
+      {"glyphs piling up on column 2399", "b\x03" "a", 0x1C, 2380, kFontBytes, 49},
+      {"a tail whose only ink is row 0", "a", 0x1C, 2450, kFontBytes, 0},
+      {"a tail inking rows 0 and 49 in two inks", "b\x06" "a", 0x1E, 2399, kFontBytes, 49},
+      {"a tail under an underline", "c\x03 ", 0x5C, 2450, kFontBytes, 45},
+      {"a font ending inside b's row 49", "ab", 0x1C, 100, bStart + 49 * 4 + 2, 49},
+      {"a font ending before b's row 49", "ab", 0x1C, 100, bStart + 49 * 4, 0},
+      {"a font ending before b, underlined", "be", 0x5C, 100, bStart, 45},
+      {"a missing font, underlined", "ab", 0x5C, 100, 0, 0},
+  };
+  std::mt19937 rng(20261219);
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> font(full.begin(), full.begin() + c.fontSize);
+    TextScene scene(1);
+    scene.SetFonts(font);
+    scene.Create(0, Item(c.x, 0, c.flags), Bytes(c.text));
+    DrawObject& o = scene.Text(0);
+    const ByteStream stream = scene.ctx->texts.fonts[FontIndex(c.flags)];
+    int doneAfter = -1;
+    for (int k = 0; k < 50; ++k) {
+      uint8_t expected[kPageWidth];
+      for (uint8_t& v : expected) v = static_cast<uint8_t>(rng() % 40);
+      std::copy(expected, expected + kPageWidth, scene.ctx->scanline);
+      ReferenceRow(expected, Bytes(c.text), c.x, c.flags, stream, k);
+      TextRowCallback(o, scene.ctx->scanline);
+      const auto diff = std::mismatch(expected, expected + kPageWidth, scene.ctx->scanline);
+      ASSERT_EQ(diff.first, expected + kPageWidth) << c.name << ", glyph row " << k << ", column "
+                                                   << diff.first - expected << ": " << int(*diff.first)
+                                                   << " expected, " << int(*diff.second) << " drawn";
+      if (o.state == kIdle && doneAfter < 0) doneAfter = k;
+    }
+    EXPECT_EQ(doneAfter, c.doneAfter) << c.name;
+  }
+}
+
+// Through the row loop: texts that are done early leave the list, and the
+// texts after them still draw their rows.
+TEST(TextRows, TextsDoneEarlyLeaveTheOthersDrawing) {
+  const std::vector<uint8_t> font = MakeFont(FewRowsGlyph);
+  TextScene scene(4);
+  scene.SetFonts(font);
+  scene.Create(0, Item(100, 500, 0x1C), Bytes("a"));       // done after its first row
+  scene.Create(1, Item(200, 500, 0x1C), Bytes("d"));       // never inks
+  scene.Create(2, Item(300, 500, 0x1C), Bytes("b"));       // inks its last row
+  scene.Create(3, Item(400, 510, 0x18), Bytes("a\x03" "b"));  // starts later
+  const Page page = scene.Render();
+  EXPECT_EQ(page.PaintedRows(), (std::vector<int>{500, 510, 549, 559}));
+  EXPECT_EQ(page.Row(500), (std::vector<PixelRun>{{100, 129, 0}}));
+  EXPECT_EQ(page.Row(510), (std::vector<PixelRun>{{400, 429, 4}}));
+  EXPECT_EQ(page.Row(549), (std::vector<PixelRun>{{300, 329, 0}}));
+  EXPECT_EQ(page.Row(559), (std::vector<PixelRun>{{430, 459, 1}}));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(scene.Text(i).state, kIdle) << i;
+}
+
 LabelItem Label(int x, int y, uint8_t flags, const char* text) {
   LabelItem slot{static_cast<int16_t>(x), static_cast<int16_t>(y), flags, {0, 0, 0, 0, 0}};
   for (int i = 0; i < 5 && text[i]; ++i) slot.text[i] = static_cast<uint8_t>(text[i]);

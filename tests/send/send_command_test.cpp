@@ -220,6 +220,9 @@ TEST_F(SendCommandTest, BadSetUpsAreNamedBeforeAnythingIsSent) {
   WriteFile(fileAsFolder, {1, 2, 3});
   const std::string link = (folder_ / "link.sqlite").string();
   fs::create_symlink(fileAsFolder, link);
+  const std::string missingCa = (folder_ / "missing.pem").string();
+  const std::string missingCaNamed =
+      "cannot read the CA certificates file " + missingCa + ": No such file or directory; nothing was sent";
   struct Case {
     std::vector<std::string> args;
     int exit;
@@ -232,6 +235,8 @@ TEST_F(SendCommandTest, BadSetUpsAreNamedBeforeAnythingIsSent) {
       {{"--dicom", "tiff", report}, 2, "usage: pelmora-send"},
       {{"--called-aet", "NOBODY", report}, 1, "association rejected"},
       {{"--port", std::to_string(FreePort()), report}, 1, "cannot connect"},
+      {{"--tls", "--ca", missingCa, report}, 1, missingCaNamed.c_str()},
+      {{"--tls", "--ca", fileAsFolder, report}, 1, "plain: it holds no PEM text (-----BEGIN ...); nothing was sent"},
   };
   for (const Case& c : cases) {
     std::string err;

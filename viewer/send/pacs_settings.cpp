@@ -1,5 +1,9 @@
 #include "send/pacs_settings.h"
 
+#include <QFile>
+
+#include "exchange/pacs/tls_check.h"
+
 namespace pacsui {
 namespace {
 
@@ -26,6 +30,10 @@ PacsSettings ReadPacsSettings(const settings::Store& store) {
   v.callingAet = store.Read(settings::kPacsCallingAet);
   const QString kind = store.Read(settings::kPacsKind);
   if (kind == QLatin1String("image") || kind == QLatin1String("pdf")) v.kind = kind;
+  v.tls = store.Read(settings::kPacsTls) == 1;
+  v.caFile = store.Read(settings::kPacsCaFile);
+  v.certFile = store.Read(settings::kPacsCertFile);
+  v.keyFile = store.Read(settings::kPacsKeyFile);
   return v;
 }
 
@@ -35,6 +43,15 @@ void WritePacsSettings(settings::Store& store, const PacsSettings& v) {
   store.Write(settings::kPacsCalledAet, v.calledAet);
   store.Write(settings::kPacsCallingAet, v.callingAet);
   store.Write(settings::kPacsKind, v.kind);
+  store.Write(settings::kPacsTls, v.tls ? 1 : 0);
+  store.Write(settings::kPacsCaFile, v.caFile);
+  store.Write(settings::kPacsCertFile, v.certFile);
+  store.Write(settings::kPacsKeyFile, v.keyFile);
+}
+
+pelmora::exchange::TlsSettings TlsOf(const PacsSettings& v) {
+  return {v.tls, QFile::encodeName(v.caFile).toStdString(), QFile::encodeName(v.certFile).toStdString(),
+          QFile::encodeName(v.keyFile).toStdString()};
 }
 
 PacsField CheckPacsSettings(const PacsSettings& v, QString* problem) {
@@ -48,6 +65,16 @@ PacsField CheckPacsSettings(const PacsSettings& v, QString* problem) {
   if (QString e = CheckAet(v.callingAet, "calling"); !e.isEmpty()) return fail(PacsField::CallingAet, e);
   if (v.kind != QLatin1String("image") && v.kind != QLatin1String("pdf"))
     return fail(PacsField::Kind, QStringLiteral("The kind must be image or pdf."));
+  using pelmora::exchange::TlsFile;
+  if (const pelmora::exchange::TlsProblem tls = pelmora::exchange::CheckTlsSettings(TlsOf(v)); !tls.ok()) {
+    // The message names the path in the local encoding; shown as the user typed it.
+    QString text = QFile::decodeName(tls.message.c_str());
+    text[0] = text[0].toUpper();
+    const PacsField field = tls.file == TlsFile::kCa     ? PacsField::CaFile
+                            : tls.file == TlsFile::kCert ? PacsField::CertFile
+                                                         : PacsField::KeyFile;
+    return fail(field, text + QLatin1Char('.'));
+  }
   if (problem) problem->clear();
   return PacsField::None;
 }

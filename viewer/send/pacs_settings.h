@@ -1,7 +1,10 @@
-// Where Send to PACS sends: the PACS's address and AE titles and the kind of
-// object, kept in the settings group "pacs" between runs.
+// Where Send to PACS sends: the PACS's address and AE titles, the kind of
+// object and whether it goes over TLS with which certificates, kept in the
+// settings group "pacs" between runs.
 #pragma once
 #include <QString>
+
+#include "exchange/pacs/pacs_connection.h"
 
 #include "settings/settings_schema.h"
 #include "settings/settings_store.h"
@@ -14,17 +17,27 @@ struct PacsSettings {
   QString calledAet = QString::fromLatin1(settings::kPacsCalledAet.fallback);
   QString callingAet = QString::fromLatin1(settings::kPacsCallingAet.fallback);
   QString kind = QString::fromLatin1(settings::kPacsKind.fallback);  // "image" (the page) or "pdf" (its PDF document)
+  // DICOM over TLS; the files are kept when it is off, and then unused.
+  bool tls = settings::kPacsTls.fallback != 0;
+  QString caFile;    // the certificates the PACS's certificate must chain to (PEM)
+  QString certFile;  // our certificate and its private key (PEM), for a PACS that asks for one
+  QString keyFile;
 };
 
 // The group's values; a missing or unusable value gives its default.
 PacsSettings ReadPacsSettings(const settings::Store& store);
 void WritePacsSettings(settings::Store& store, const PacsSettings& values);
 
-enum class PacsField { None, Host, Port, CalledAet, CallingAet, Kind };
+// The TLS part as the send job takes it, the paths in the local encoding.
+pelmora::exchange::TlsSettings TlsOf(const PacsSettings& values);
+
+enum class PacsField { None, Host, Port, CalledAet, CallingAet, Kind, CaFile, CertFile, KeyFile };
 
 // The first field that cannot be used (None when all can), and why: a host,
 // a port from 1 to 65535, AE titles of 1 to 16 printable ASCII characters
-// without backslash (not only spaces), and a known kind.
+// without backslash (not only spaces), a known kind, and with TLS the rules
+// pelmora-send follows (the CA file is needed, certificate and key go
+// together, each file named can be read).
 PacsField CheckPacsSettings(const PacsSettings& values, QString* problem = nullptr);
 
 }  // namespace pacsui

@@ -96,6 +96,7 @@ std::unique_ptr<pelmora::exchange::SendSummary> RunSendCommand(SendHost& host, c
   options.address.port = values.port;
   options.address.calledAet = values.calledAet.toStdString();
   options.address.callingAet = values.callingAet.toStdString();
+  options.address.tls = TlsOf(values);
   options.kind = values.kind.toStdString();
   options.convert = setup.converter ? setup.converter(values.kind) : nullptr;
   if (!options.convert) {

@@ -1,12 +1,17 @@
 #include "send/send_dialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
-#include <QPushButton>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -38,6 +43,17 @@ CSendDialog::CSendDialog(const QString& what, const QString& journal, QWidget* p
   form->addRow(QStringLiteral("&Called AE title (the PACS):"), calledEdit);
   form->addRow(QStringLiteral("C&alling AE title (Pelmora):"), callingEdit);
   form->addRow(QStringLiteral("&Kind:"), kindList);
+  tlsBox = new QCheckBox(QStringLiteral("Use &TLS"));
+  form->addRow(QString(), tlsBox);
+  const QString pem = QStringLiteral("PEM files (*.pem *.crt *.cer);;All files (*)");
+  caBrowse = AddFileRow(form, QStringLiteral("CA c&ertificates:"), caEdit, QStringLiteral("CA Certificates"), pem);
+  certBrowse = AddFileRow(form, QStringLiteral("&Own certificate:"), certEdit, QStringLiteral("Own Certificate"), pem);
+  keyBrowse = AddFileRow(form, QStringLiteral("Own private ke&y:"), keyEdit, QStringLiteral("Own Private Key"),
+                         QStringLiteral("PEM files (*.pem *.key);;All files (*)"));
+  caEdit->setPlaceholderText(QStringLiteral("PEM file, needed with TLS"));
+  certEdit->setPlaceholderText(QStringLiteral("PEM file, when the PACS asks for one"));
+  keyEdit->setPlaceholderText(QStringLiteral("PEM file without a passphrase"));
+  connect(tlsBox, &QCheckBox::toggled, this, &CSendDialog::UpdateTlsFields);
   layout->addLayout(form);
 
   auto* note = new QLabel(QStringLiteral("Reports the PACS already holds are not sent again. Journal: %1").arg(journal));
@@ -53,12 +69,44 @@ CSendDialog::CSendDialog(const QString& what, const QString& journal, QWidget* p
   SetValues({});
 }
 
+QPushButton* CSendDialog::AddFileRow(QFormLayout* form, const QString& label, QLineEdit*& edit, const QString& title,
+                                     const QString& filter) {
+  edit = new QLineEdit;
+  // Wide enough for a path such as /etc/pelmora/workstation.pem.
+  edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 36);
+  auto* browse = new QPushButton(QStringLiteral("Browse..."));
+  auto* row = new QHBoxLayout;
+  row->addWidget(edit, 1);
+  row->addWidget(browse);
+  auto* name = new QLabel(label);
+  name->setBuddy(edit);
+  form->addRow(name, row);
+  tlsWidgets_ << name << edit << browse;
+  QLineEdit* field = edit;
+  connect(browse, &QPushButton::clicked, this, [this, field, title, filter] {
+    const QString near = field->text().isEmpty() ? caEdit->text() : field->text();
+    const QString start = near.isEmpty() ? QString() : QFileInfo(near).absolutePath();
+    const QString chosen = QFileDialog::getOpenFileName(this, title, start, filter);
+    if (!chosen.isEmpty()) field->setText(QDir::toNativeSeparators(chosen));
+  });
+  return browse;
+}
+
+void CSendDialog::UpdateTlsFields() {
+  for (QWidget* w : tlsWidgets_) w->setEnabled(tlsBox->isChecked());
+}
+
 void CSendDialog::SetValues(const pacsui::PacsSettings& v) {
   hostEdit->setText(v.host);
   portBox->setValue(v.port);
   calledEdit->setText(v.calledAet);
   callingEdit->setText(v.callingAet);
   kindList->setCurrentIndex(std::max(0, kindList->findData(v.kind)));
+  tlsBox->setChecked(v.tls);
+  caEdit->setText(v.caFile);
+  certEdit->setText(v.certFile);
+  keyEdit->setText(v.keyFile);
+  UpdateTlsFields();
 }
 
 pacsui::PacsSettings CSendDialog::Values() const {
@@ -68,6 +116,11 @@ pacsui::PacsSettings CSendDialog::Values() const {
   v.calledAet = calledEdit->text().trimmed();
   v.callingAet = callingEdit->text().trimmed();
   v.kind = kindList->currentData().toString();
+  v.tls = tlsBox->isChecked();
+  // Paths as typed: a file name may begin or end with a space.
+  v.caFile = caEdit->text();
+  v.certFile = certEdit->text();
+  v.keyFile = keyEdit->text();
   return v;
 }
 
@@ -84,6 +137,9 @@ void CSendDialog::accept() {
     case pacsui::PacsField::Port: portBox->setFocus(); break;
     case pacsui::PacsField::CalledAet: calledEdit->setFocus(); break;
     case pacsui::PacsField::CallingAet: callingEdit->setFocus(); break;
+    case pacsui::PacsField::CaFile: caEdit->setFocus(); break;
+    case pacsui::PacsField::CertFile: certEdit->setFocus(); break;
+    case pacsui::PacsField::KeyFile: keyEdit->setFocus(); break;
     default: kindList->setFocus(); break;
   }
 }

@@ -1,13 +1,17 @@
-// The Send to PACS dialog: the PACS's host, port and AE titles, our AE title
-// and the kind of object, for the reports named in its first line.
+// The Send to PACS dialog: the PACS's host, port and AE titles, our AE title,
+// the kind of object and DICOM over TLS with its certificate files, for the
+// reports named in its first line.
 #pragma once
 #include <QDialog>
 
 #include "send/pacs_settings.h"
 
+class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QSpinBox;
 
 class CSendDialog : public QDialog {
@@ -30,4 +34,20 @@ class CSendDialog : public QDialog {
   QLineEdit* calledEdit = nullptr;
   QLineEdit* callingEdit = nullptr;
   QComboBox* kindList = nullptr;
+  // The file fields and their Browse... buttons are enabled only with TLS.
+  QCheckBox* tlsBox = nullptr;
+  QLineEdit* caEdit = nullptr;
+  QLineEdit* certEdit = nullptr;
+  QLineEdit* keyEdit = nullptr;
+  QPushButton* caBrowse = nullptr;
+  QPushButton* certBrowse = nullptr;
+  QPushButton* keyBrowse = nullptr;
+
+ private:
+  // A row of the form: the line edit and its Browse... button, whose file
+  // dialog starts in the folder of the file named (else of the CA file).
+  QPushButton* AddFileRow(QFormLayout* form, const QString& label, QLineEdit*& edit, const QString& title,
+                          const QString& filter);
+  void UpdateTlsFields();
+  QList<QWidget*> tlsWidgets_;
 };

@@ -1,11 +1,16 @@
 // Send to PACS in the viewer, offscreen: the settings group, the checks of
-// the dialog's fields, the summary message, and the progress window's
-// Cancel while a job runs on its worker thread.
+// the dialog's fields (TLS and its files too), the summary message, and the
+// progress window's Cancel while a job runs on its worker thread.
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -13,6 +18,7 @@
 #include <fstream>
 
 #include "send/pacs_settings.h"
+#include "send/send_dialog.h"
 #include "send/send_progress.h"
 #include "send/send_summary.h"
 
@@ -24,7 +30,75 @@ using pacsui::PacsSettings;
 
 class SendTest : public QObject {
   Q_OBJECT
+  QTemporaryDir files_;  // certificate files for the TLS checks
+
+  static PacsSettings Address(const QString& host, int port, const QString& called, const QString& calling,
+                              const QString& kind) {
+    PacsSettings v;
+    v.host = host;
+    v.port = port;
+    v.calledAet = called;
+    v.callingAet = calling;
+    v.kind = kind;
+    return v;
+  }
+
+  // A name of the TLS tables ("ca", "key", "missing", ...) as a path in files_.
+  QString File(const QString& name) const { return name.isEmpty() ? QString() : files_.filePath(name); }
+
+  // Valid settings with TLS on and the files given by their names in files_.
+  PacsSettings WithTls(const QString& ca, const QString& cert, const QString& key) const {
+    PacsSettings v = Address("127.0.0.1", 104, "ORTHANC", "PELMORA", "image");
+    v.tls = true;
+    v.caFile = File(ca);
+    v.certFile = File(cert);
+    v.keyFile = File(key);
+    return v;
+  }
+
+  // A message of the TLS tables with its %1 standing for files_.
+  QString Expected(QString message) const { return message.replace(QLatin1String("%1"), files_.path()); }
+
+  static void AddTlsRows() {
+    QTest::addColumn<QString>("ca");
+    QTest::addColumn<QString>("cert");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<int>("field");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("CA only") << "ca.pem" << "" << "" << int(PacsField::None) << "";
+    QTest::newRow("CA, certificate and key") << "ca.pem" << "own.pem" << "own.key" << int(PacsField::None) << "";
+    QTest::newRow("no CA") << "" << "own.pem" << "own.key" << int(PacsField::CaFile)
+                           << "TLS needs the CA certificates file.";
+    QTest::newRow("certificate without key") << "ca.pem" << "own.pem" << "" << int(PacsField::KeyFile)
+                                             << "The certificate and the private key go together.";
+    QTest::newRow("key without certificate") << "ca.pem" << "" << "own.key" << int(PacsField::CertFile)
+                                             << "The certificate and the private key go together.";
+    QTest::newRow("CA missing") << "missing.pem" << "" << "" << int(PacsField::CaFile)
+                                << "Cannot read the CA certificates file %1/missing.pem: No such file or directory.";
+    QTest::newRow("CA is a folder") << "folder" << "" << "" << int(PacsField::CaFile)
+                                    << "Cannot read the CA certificates file %1/folder: Is a directory.";
+    QTest::newRow("certificate empty") << "ca.pem" << "empty.pem" << "own.key" << int(PacsField::CertFile)
+                                       << "Cannot read the certificate %1/empty.pem: the file is empty.";
+    QTest::newRow("key not PEM") << "ca.pem" << "own.pem" << "ca.der" << int(PacsField::KeyFile)
+                                 << "Cannot read the private key %1/ca.der: it holds no PEM text";
+  }
+
  private slots:
+  void initTestCase() {
+    QVERIFY(files_.isValid());
+    const auto write = [this](const char* name, const QByteArray& bytes) {
+      QFile f(files_.filePath(name));
+      QVERIFY(f.open(QIODevice::WriteOnly));
+      f.write(bytes);
+    };
+    write("ca.pem", "-----BEGIN CERTIFICATE-----\nMIIB\n-----END CERTIFICATE-----\n");
+    write("own.pem", "-----BEGIN CERTIFICATE-----\nMIIC\n-----END CERTIFICATE-----\n");
+    write("own.key", "-----BEGIN PRIVATE KEY-----\nMIIE\n-----END PRIVATE KEY-----\n");
+    write("empty.pem", "");
+    write("ca.der", QByteArray("\x30\x82\x01\x0a\x02\x01", 6));
+    QVERIFY(QDir(files_.path()).mkdir("folder"));
+  }
+
   void settingsKeepTheirOwnGroup() {
     QTemporaryDir dir;
     QSettings file(dir.filePath("s.ini"), QSettings::IniFormat);
@@ -34,6 +108,8 @@ class SendTest : public QObject {
     QCOMPARE(defaults.port, 104);
     QCOMPARE(defaults.kind, QString("image"));
     QVERIFY(defaults.host.isEmpty() && defaults.calledAet.isEmpty());
+    QVERIFY(!defaults.tls);
+    QVERIFY(defaults.caFile.isEmpty() && defaults.certFile.isEmpty() && defaults.keyFile.isEmpty());
 
     PacsSettings v;
     v.host = "pacs.clinic.lan";
@@ -41,21 +117,37 @@ class SendTest : public QObject {
     v.calledAet = "ARCHIVE";
     v.callingAet = "WARD3";
     v.kind = "pdf";
+    v.tls = true;
+    v.caFile = "/etc/pelmora/clinic ca.pem";
+    v.certFile = QString::fromUtf8("/home/r\u00f6ntgen/ws3.pem");
+    v.keyFile = "/home/ws3/ws3.key";
     pacsui::WritePacsSettings(store, v);
     QCOMPARE(file.childGroups(), QStringList{"pacs"});
+    // The key is kept as its path, never its contents.
+    QCOMPARE(file.value("pacs/private key file").toString(), v.keyFile);
     const PacsSettings back = pacsui::ReadPacsSettings(store);
     QCOMPARE(back.host, v.host);
     QCOMPARE(back.port, v.port);
     QCOMPARE(back.calledAet, v.calledAet);
     QCOMPARE(back.callingAet, v.callingAet);
     QCOMPARE(back.kind, v.kind);
+    QCOMPARE(back.tls, true);
+    QCOMPARE(back.caFile, v.caFile);
+    QCOMPARE(back.certFile, v.certFile);
+    QCOMPARE(back.keyFile, v.keyFile);
+    v.tls = false;  // off, the files stay for the next time it is on
+    pacsui::WritePacsSettings(store, v);
+    QCOMPARE(pacsui::ReadPacsSettings(store).tls, false);
+    QCOMPARE(pacsui::ReadPacsSettings(store).keyFile, v.keyFile);
 
     // Values edited by hand into nonsense give the defaults.
     file.setValue("pacs/port", "99999");
     file.setValue("pacs/kind", "video");
+    file.setValue("pacs/tls", "yes");
     const PacsSettings odd = pacsui::ReadPacsSettings(store);
     QCOMPARE(odd.port, 104);
     QCOMPARE(odd.kind, QString("image"));
+    QCOMPARE(odd.tls, false);
   }
 
   void fieldChecks_data() {
@@ -88,10 +180,76 @@ class SendTest : public QObject {
     QFETCH(QString, calling);
     QFETCH(QString, kind);
     QFETCH(int, field);
-    PacsSettings v{host, port, called, calling, kind};
+    const PacsSettings v = Address(host, port, called, calling, kind);
     QString problem;
     QCOMPARE(int(pacsui::CheckPacsSettings(v, &problem)), field);
     QCOMPARE(problem.isEmpty(), field == int(PacsField::None));
+  }
+
+  // The rules pelmora-send follows for --tls, --ca, --cert and --key, in
+  // the dialog's words; nothing is checked with TLS off.
+  void tlsChecks_data() { AddTlsRows(); }
+  void tlsChecks() {
+    QFETCH(QString, ca);
+    QFETCH(QString, cert);
+    QFETCH(QString, key);
+    QFETCH(int, field);
+    QFETCH(QString, message);
+    PacsSettings v = WithTls(ca, cert, key);
+    QString problem;
+    QCOMPARE(int(pacsui::CheckPacsSettings(v, &problem)), field);
+    QCOMPARE(problem.isEmpty(), message.isEmpty());
+    if (!message.isEmpty()) QVERIFY2(problem.startsWith(Expected(message)), qPrintable(problem));
+    v.tls = false;
+    QCOMPARE(int(pacsui::CheckPacsSettings(v, &problem)), int(PacsField::None));
+  }
+
+  // The dialog: the file fields follow the check box, Send with a fault
+  // shows the message and leaves the dialog open at the faulty field, and
+  // the values reach Values() as set.
+  void dialogStopsAtTheFaultyTlsField_data() { AddTlsRows(); }
+  void dialogStopsAtTheFaultyTlsField() {
+    QFETCH(QString, ca);
+    QFETCH(QString, cert);
+    QFETCH(QString, key);
+    QFETCH(int, field);
+    QFETCH(QString, message);
+    CSendDialog dialog("arterial.kxr", "/j/send-journal.sqlite");
+    PacsSettings v = WithTls(ca, cert, key);
+    v.tls = false;
+    dialog.SetValues(v);
+    for (QWidget* w : std::initializer_list<QWidget*>{dialog.caEdit, dialog.certEdit, dialog.keyEdit,
+                                                      dialog.caBrowse, dialog.certBrowse, dialog.keyBrowse})
+      QVERIFY(!w->isEnabled());
+    dialog.tlsBox->setChecked(true);
+    QVERIFY(dialog.caEdit->isEnabled() && dialog.keyBrowse->isEnabled());
+    const PacsSettings shown = dialog.Values();
+    QVERIFY(shown.tls);
+    QCOMPARE(shown.caFile, v.caFile);
+    QCOMPARE(shown.certFile, v.certFile);
+    QCOMPARE(shown.keyFile, v.keyFile);
+
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QString warning;
+    QTimer::singleShot(0, &dialog, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        warning = box->text();
+        box->accept();
+      }
+    });
+    dialog.accept();
+    if (field == int(PacsField::None)) {
+      QCOMPARE(dialog.result(), int(QDialog::Accepted));
+      QVERIFY(warning.isEmpty());
+      return;
+    }
+    QVERIFY(dialog.isVisible());
+    QVERIFY2(warning.startsWith(Expected(message)), qPrintable(warning));
+    QLineEdit* const faulty = field == int(PacsField::CaFile)     ? dialog.caEdit
+                              : field == int(PacsField::CertFile) ? dialog.certEdit
+                                                                  : dialog.keyEdit;
+    QCOMPARE(dialog.focusWidget(), faulty);
   }
 
   void summaryNamesEveryFailure() {

@@ -1,0 +1,102 @@
+// PDF and DICOM output of pelmora-render-documents, the full build.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "cli/render/page_job.h"
+#include "exchange/report_info.h"
+#include "page/file_io.h"
+
+namespace pelmora::cli {
+
+using page::AtomicFile;
+
+namespace {
+
+// Writes bytes made in memory to destination.
+Status WriteWhole(const std::string& destination, mode_t mode, const std::vector<uint8_t>& bytes) {
+  AtomicFile file(destination, mode);
+  if (const Status opened = file.Open(); !opened.ok()) return CannotWrite(destination, opened.reason());
+  if (!file.Sink()(bytes.data(), bytes.size())) return CannotWrite(destination, file.WriteFailure("write failed"));
+  if (const Status committed = file.Commit(); !committed.ok()) return CannotWrite(destination, committed.reason());
+  return Status::Ok();
+}
+
+Status WriteDicom(const std::vector<uint8_t>& bytes, const std::string& report, const std::string& destination,
+                  const Settings& s, std::vector<std::string>& warnings) {
+  std::vector<uint8_t> dicom;
+  exchange::DicomIdentity identity;
+  if (const Status made = exchange::MakeDicomFile(bytes, s.dicom, dicom, &identity); !made.ok()) return made;
+  warnings = identity.warnings;
+  if (page::SameFile(report, destination))
+    return Status::Error("the page would replace the report itself (" + destination + ")");
+  return WriteWhole(destination, s.fileMode, dicom);
+}
+
+}  // namespace
+
+int HandOverDocuments(char**) { return -1; }
+
+Status RenderDocument(std::vector<uint8_t>& bytes, const std::string& report, const std::string& destination,
+                      const Settings& s, std::vector<uint8_t>& raster, std::vector<std::string>& warnings,
+                      MergedPage* merged) {
+  if (s.format == Format::kDcm) return WriteDicom(bytes, report, destination, s, warnings);
+  exchange::ReportInfo info;
+  if (const Status read = exchange::ReadReportInfo(bytes, info); !read.ok()) return read;
+  if (const Status rendered = RenderIntoRaster(bytes, report, destination, s, raster); !rendered.ok())
+    return rendered;
+  std::string title = exchange::DocumentTitle(info);
+  std::string bookmark = title.empty() ? std::filesystem::path(report).filename().string() : title;
+  MergedPage page;
+  if (const Status made = exchange::MakePdfPageImage(raster.data(), s.eightBit, bookmark, page.image); !made.ok())
+    return made;
+  if (merged) {
+    page.patientName = info.patientName;
+    *merged = std::move(page);
+    return Status::Ok();
+  }
+  AtomicFile file(destination, s.fileMode);
+  if (const Status opened = file.Open(); !opened.ok()) return CannotWrite(destination, opened.reason());
+  const Status written = exchange::WritePdfDocument({page.image}, {s.paper, title}, file.Sink());
+  if (!written.ok()) return CannotWrite(destination, file.WriteFailure(written.reason()));
+  if (const Status committed = file.Commit(); !committed.ok()) return CannotWrite(destination, committed.reason());
+  return Status::Ok();
+}
+
+// A merged document that silently lacked a report would pass for the whole set.
+int WriteMerged(const RenderOptions& options, const Settings& s, std::vector<MergedPage>& merged, size_t failures) {
+  const std::string& destination = options.output;
+  if (failures) {
+    std::fprintf(stderr, "pelmora-render: %s not written: %zu of %zu reports failed\n", destination.c_str(), failures,
+                 merged.size());
+    return 1;
+  }
+  // The title: the one page's, or the patient's when all pages are one patient's, else the file's name.
+  std::string title = std::filesystem::path(destination).stem().string();
+  if (merged.size() == 1) {
+    title = merged[0].image.bookmark;
+  } else if (!merged[0].patientName.empty() &&
+             std::all_of(merged.begin(), merged.end(),
+                         [&](const MergedPage& m) { return m.patientName == merged[0].patientName; })) {
+    title = merged[0].patientName;
+  }
+  std::vector<exchange::PdfPageImage> pages;
+  pages.reserve(merged.size());
+  for (MergedPage& m : merged) pages.push_back(std::move(m.image));
+  AtomicFile file(destination, s.fileMode);
+  Status written = file.Open();
+  if (written.ok()) {
+    written = exchange::WritePdfDocument(pages, {s.paper, title}, file.Sink());
+    if (!written.ok()) written = Status::Error(file.WriteFailure(written.reason()));
+    else written = file.Commit();
+  }
+  if (!written.ok()) {
+    std::fprintf(stderr, "pelmora-render: cannot write %s: %s\n", destination.c_str(), written.reason().c_str());
+    return 1;
+  }
+  if (!options.quiet && merged.size() > 1)
+    std::fprintf(stderr, "pelmora-render: %zu reports in %s\n", merged.size(), destination.c_str());
+  return 0;
+}
+
+}  // namespace pelmora::cli

@@ -1,0 +1,58 @@
+// What the two builds of pelmora-render share for one report: the settings
+// of the run, rendering into a worker's raster, and the document output,
+// which only the full build writes (documents.cpp; documents_elsewhere.cpp
+// in the page-image build).
+#pragma once
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "base/status.h"
+#include "cli/render/options.h"
+#include "exchange/dicom/dicom_object.h"
+#include "exchange/pdf/pdf_document.h"
+#include "page/page_files.h"
+#include "pelmora/render.h"
+
+namespace pelmora::cli {
+
+struct Settings {
+  bool eightBit;
+  Format format;
+  bool fit;
+  page::PageSize fitSize;
+  DataFolders folders;
+  int pageThreads;  // for the reduction and the compression of one page
+  mode_t fileMode;
+  exchange::DicomOptions dicom;
+  exchange::Paper paper;
+  bool merge;
+};
+
+// A page of a merged document, made by a worker, written in report order.
+struct MergedPage {
+  exchange::PdfPageImage image;
+  std::string patientName;
+};
+
+Status CannotWrite(const std::string& destination, const std::string& reason);
+// Renders the report's bytes into raster (allocated on first use) and
+// releases the bytes; refuses a destination that is the report itself.
+Status RenderIntoRaster(std::vector<uint8_t>& bytes, const std::string& report, const std::string& destination,
+                        const Settings& s, std::vector<uint8_t>& raster);
+
+// The page-image build hands a run with PDF or DICOM output, with the same
+// arguments, to the full build beside it and returns only when that cannot
+// be started (status 1); the full build returns -1 and carries on.
+int HandOverDocuments(char** argv);
+// One report to a PDF or DICOM file, or with merged its page of the merged
+// document; bytes are the report's, already read.
+Status RenderDocument(std::vector<uint8_t>& bytes, const std::string& report, const std::string& destination,
+                      const Settings& s, std::vector<uint8_t>& raster, std::vector<std::string>& warnings,
+                      MergedPage* merged);
+// The merged document, only when every page was made; the exit status.
+int WriteMerged(const RenderOptions& options, const Settings& s, std::vector<MergedPage>& merged, size_t failures);
+
+}  // namespace pelmora::cli

@@ -1,0 +1,158 @@
+// The viewer's Send to PACS command against a real Orthanc that speaks only
+// DICOM over TLS: the TLS values come from the settings group "pacs"
+// through the dialog to the send job, as a clinic's workstation keeps them.
+#include <QApplication>
+#include <QSettings>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "exchange/pacs/dicom_converter.h"
+#include "pelmora/render.h"
+#include "send/pacs_settings.h"
+#include "send/send_command.h"
+#include "send/send_dialog.h"
+#include "tests/send/orthanc_server.h"
+
+namespace pelmora::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The command without a user: the dialog is taken as it was filled from the
+// settings, the progress window runs, the summary or error is kept.
+class UnattendedHost : public pacsui::SendHost {
+ public:
+  explicit UnattendedHost(fs::path folder) : folder_(std::move(folder)) {}
+
+  QWidget* DialogParent() const override { return nullptr; }
+  std::unique_ptr<QSettings> OpenSendSettings() override {
+    return std::make_unique<QSettings>(QString::fromStdString((folder_ / "settings.ini").string()),
+                                       QSettings::IniFormat);
+  }
+  pacsui::JobSetup SendSetup() const override {
+    pacsui::JobSetup setup;
+    setup.converter = [](const QString&) {
+      exchange::DicomOptions options;
+      options.folders = DefaultDataFolders();
+      return exchange::MakeDicomConverter(options);
+    };
+    setup.associations = 1;
+    setup.retries = 0;
+    setup.journal = QString::fromStdString((folder_ / "journal.sqlite").string());
+    return setup;
+  }
+  int RunSendDialog(CSendDialog& dialog) override {
+    shown = dialog.Values();
+    return QDialog::Accepted;
+  }
+  void ShowSendSummary(const pacsui::SummaryMessage& message) override { summary = message; }
+  void ShowSendError(const QString& text) override { error = text; }
+
+  pacsui::PacsSettings shown;
+  pacsui::SummaryMessage summary;
+  QString error;
+
+ private:
+  fs::path folder_;
+};
+
+class ViewerSendTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    static int argc = 1;
+    static char name[] = "viewer_send_tests";
+    static char* argv[] = {name, nullptr};
+    if (!qApp) new QApplication(argc, argv);  // offscreen, from the test's environment
+  }
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("pelmora-viewer-send-" + std::to_string(::getpid()));
+    fs::remove_all(folder_);
+    fs::create_directories(folder_ / "certs");
+    fs::create_directories(folder_ / "other");
+    std::string error;
+    ASSERT_TRUE(MakeCertificates((folder_ / "certs").string(), error)) << error;
+    ASSERT_TRUE(MakeCertificates((folder_ / "other").string(), error)) << error;
+    server_ = std::make_unique<OrthancServer>((folder_ / "pacs").string());
+    const std::string certs = (folder_ / "certs").string();
+    ASSERT_TRUE(server_->Start(error, {certs + "/server.pem", certs + "/server.key", certs + "/ca.pem"})) << error;
+  }
+  void TearDown() override {
+    server_.reset();
+    fs::remove_all(folder_);
+  }
+
+  // The settings a user left in the dialog, TLS with the files given.
+  void StoreSettings(UnattendedHost& host, const std::string& ca, const std::string& cert, const std::string& key) {
+    pacsui::PacsSettings v;
+    v.host = "127.0.0.1";
+    v.port = server_->DicomPort();
+    v.calledAet = OrthancServer::kAet;
+    v.callingAet = OrthancServer::kCallingAet;
+    v.tls = true;
+    v.caFile = QString::fromStdString(ca);
+    v.certFile = QString::fromStdString(cert);
+    v.keyFile = QString::fromStdString(key);
+    std::unique_ptr<QSettings> file = host.OpenSendSettings();
+    settings::Store store(*file);
+    pacsui::WritePacsSettings(store, v);
+  }
+
+  std::string Cert(const char* name) const { return (folder_ / "certs" / name).string(); }
+
+  fs::path folder_;
+  std::unique_ptr<OrthancServer> server_;
+};
+
+TEST_F(ViewerSendTest, SendsOverTlsWithTheCertificatesOfTheSettings) {
+  const QString report = QStringLiteral(PELMORA_SAMPLES_DIR "/venous.kxr");
+  UnattendedHost host(folder_);
+  StoreSettings(host, Cert("ca.pem"), Cert("client.pem"), Cert("client.key"));
+  const auto summary = pacsui::RunSendCommand(host, {report});
+  ASSERT_TRUE(summary) << host.error.toStdString();
+  EXPECT_TRUE(host.shown.tls);
+  EXPECT_EQ(host.shown.keyFile.toStdString(), Cert("client.key"));
+  EXPECT_EQ(summary->sentAndVerified, 1u) << host.summary.text.toStdString();
+  EXPECT_TRUE(host.summary.complete) << host.summary.text.toStdString();
+  EXPECT_EQ(server_->Received().size(), 1u);
+}
+
+TEST_F(ViewerSendTest, WrongCertificatesAreRefusedWithTheReason) {
+  const QString report = QStringLiteral(PELMORA_SAMPLES_DIR "/venous.kxr");
+  const std::string missing = (folder_ / "certs" / "missing.pem").string();
+  struct Case {
+    std::string ca, cert, key;
+    std::string error;    // shown before the job, nothing sent; or empty
+    const char* summary;  // in the summary of a job that sent nothing (%1: the PACS's port)
+  };
+  const Case cases[] = {
+      // A CA that did not sign the PACS's certificate: the handshake fails.
+      {(folder_ / "other" / "ca.pem").string(), Cert("client.pem"), Cert("client.key"), "",
+       "venous.kxr: cannot connect to 127.0.0.1:%1: TLS error: certificate verify failed"},
+      // Without our certificate the PACS, which asks for one, hangs up.
+      {Cert("ca.pem"), "", "", "", "venous.kxr: cannot connect to 127.0.0.1:%1: "},
+      {missing, "", "", "Cannot read the CA certificates file " + missing + ": No such file or directory.", ""},
+      {Cert("ca.pem"), Cert("client.pem"), "", "The certificate and the private key go together.", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ca + " | " + c.cert + " | " + c.key);
+    UnattendedHost host(folder_);
+    StoreSettings(host, c.ca, c.cert, c.key);
+    const auto summary = pacsui::RunSendCommand(host, {report});
+    if (!c.error.empty()) {
+      EXPECT_FALSE(summary);
+      EXPECT_EQ(host.error.toStdString(), c.error);
+      continue;
+    }
+    ASSERT_TRUE(summary) << host.error.toStdString();
+    EXPECT_EQ(summary->sentAndVerified, 0u);
+    EXPECT_FALSE(host.summary.complete);
+    EXPECT_TRUE(host.summary.text.contains(QString::fromLatin1(c.summary).arg(server_->DicomPort())))
+        << host.summary.text.toStdString();
+  }
+  EXPECT_EQ(server_->Received().size(), 0u);
+}
+
+}  // namespace
+}  // namespace pelmora::testing

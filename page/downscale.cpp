@@ -75,7 +75,6 @@ struct Lines {
   std::vector<uint64_t> alike;    // bit x: pixel x is the same in every row of the band
   std::vector<uint64_t> same;     // bit x: alike, and pixel x of the first row equals pixel x + 1
   std::vector<int> mixed;         // cells whose rows differ, in order
-  std::vector<uint8_t> row;       // the output row last made, before it is stored
   explicit Lines(int width)
       : words(static_cast<size_t>(width)),
         totals(3 * static_cast<size_t>(width)),
@@ -83,8 +82,7 @@ struct Lines {
         first(kPageWidth),
         alike(kMaskWords),
         same(kMaskWords),
-        mixed(static_cast<size_t>(width)),
-        row(3 * static_cast<size_t>(width)) {}
+        mixed(static_cast<size_t>(width)) {}
 };
 
 // 1200 bytes of two grey levels -> 2400 pixel values.
@@ -129,7 +127,8 @@ inline __m128i AlikeBytes(const uint8_t* p, uint32_t rowBytes, uint32_t rows, co
   if (ahead) _mm_prefetch(reinterpret_cast<const char*>(ahead), _MM_HINT_T0);
   const __m128i top = Load16(p);
   if constexpr (kRows == 3) {
-    return _mm_and_si128(_mm_cmpeq_epi8(Load16(p + rowBytes), top), _mm_cmpeq_epi8(Load16(p + 2 * rowBytes), top));
+    return _mm_and_si128(_mm_cmpeq_epi8(Load16(p + rowBytes), top),
+                         _mm_cmpeq_epi8(Load16(p + 2 * rowBytes), top));
   } else {
     __m128i eq = _mm_set1_epi8(-1);
     for (uint32_t k = 1; k < rows; ++k) eq = _mm_and_si128(eq, _mm_cmpeq_epi8(Load16(p + k * rowBytes), top));
@@ -166,14 +165,16 @@ void MarkBand(const uint8_t* band, uint32_t rowBytes, uint32_t rows, bool eightB
     if (eightBit) {
       for (int c = 0; c < 64 && word * 64 + c < kPageWidth; c += 16) {
         const int x = word * 64 + c;
-        const __m128i eq = AlikeBytes<kRows>(band + x, rowBytes, rows, ahead ? ahead + (x / 16) * aheadStep : nullptr);
+        const uint8_t* next = ahead ? ahead + (x / 16) * aheadStep : nullptr;
+        const __m128i eq = AlikeBytes<kRows>(band + x, rowBytes, rows, next);
         a |= Bits16(eq) << c;
         s |= Bits16(_mm_and_si128(eq, FlatPixels(first, x))) << c;
       }
     } else {
       for (int c = 0; c < 64 && word * 64 + c < kPageWidth; c += 32) {
         const int x = word * 64 + c;
-        const __m128i eq = AlikeBytes<kRows>(band + x / 2, rowBytes, rows, ahead ? ahead + (x / 32) * aheadStep : nullptr);
+        const uint8_t* next = ahead ? ahead + (x / 32) * aheadStep : nullptr;
+        const __m128i eq = AlikeBytes<kRows>(band + x / 2, rowBytes, rows, next);
         const uint64_t both = DoubleBits(static_cast<uint32_t>(Bits16(eq)));
         a |= both << c;
         s |= (both & (Bits16(FlatPixels(first, x)) | Bits16(FlatPixels(first, x + 16)) << 16)) << c;
@@ -280,15 +281,14 @@ inline void PutMean(uint8_t* out, uint64_t word, const Divisor& d) {
   out[2] = static_cast<uint8_t>(d.Divide(static_cast<uint32_t>(word & kChannelMask)));
 }
 
-// One output row of cells that fit their packed words (see kWordPixels).
-// Most cells of a page are one colour, and many others are columns alike
-// in every row of the band (vertical strokes): the band's masks find both,
-// so that only the rest are summed row by row.
 // Bands with fewer pixels in one-colour cells than this (a quarter of the
 // row not) are summed row by row: finding their many other cells one at a
 // time would cost more.
 constexpr int kBusyBand = kPageWidth - kPageWidth / 4;
 
+// One output row of cells that fit their packed words (see kWordPixels).
+// Most cells of a page are one colour: the band's masks find the others,
+// and only those are summed.
 template <int kCellWidth>  // the width of every cell, or 0 for cells of two widths
 void ReduceBand(const Reduction& job, const uint8_t* band, uint32_t rows, const Divisor& byNarrow,
                 const Divisor& byWide, Lines* lines, uint8_t* out) {
@@ -310,9 +310,11 @@ void ReduceBand(const Reduction& job, const uint8_t* band, uint32_t rows, const 
   const size_t offset = static_cast<size_t>(band - job.raster);
   const uint8_t* ahead = offset + 3 * bandBytes <= job.rasterBytes ? band + 2 * bandBytes : nullptr;
   if (rows == 3) {
-    MarkBand<3>(band, job.rowBytes, rows, job.eightBit, first, ahead, lines->alike.data(), lines->same.data());
+    MarkBand<3>(band, job.rowBytes, rows, job.eightBit, first, ahead, lines->alike.data(),
+                lines->same.data());
   } else {
-    MarkBand<0>(band, job.rowBytes, rows, job.eightBit, first, ahead, lines->alike.data(), lines->same.data());
+    MarkBand<0>(band, job.rowBytes, rows, job.eightBit, first, ahead, lines->alike.data(),
+                lines->same.data());
   }
 
   // Cells that are not one colour: those with a pixel not alike down the
@@ -335,7 +337,8 @@ void ReduceBand(const Reduction& job, const uint8_t* band, uint32_t rows, const 
       }
       AddRow<false, kCellWidth>(table, row, start, w, words);
     }
-    for (int j = 0; j < w; ++j) PutMean(out + 3 * j, words[j], start[j + 1] - start[j] == narrow ? byNarrow : byWide);
+    for (int j = 0; j < w; ++j)
+      PutMean(out + 3 * j, words[j], start[j + 1] - start[j] == narrow ? byNarrow : byWide);
     return;
   }
 
@@ -389,34 +392,6 @@ void ReduceBand(const Reduction& job, const uint8_t* band, uint32_t rows, const 
   }
 }
 
-// Copies a finished output row into the image. With SSE2 the stores bypass
-// the caches (the row starts on a 4-byte boundary: the stride is a multiple
-// of 4); FinishStores makes them visible before the work is handed back.
-void StoreRow(uint8_t* to, const uint8_t* row, size_t bytes) {
-#if defined(__SSE2__)
-  size_t k = 0;
-  auto word = [&] {
-    int v;
-    std::memcpy(&v, row + k, 4);
-    _mm_stream_si32(reinterpret_cast<int*>(to + k), v);
-    k += 4;
-  };
-  while (k + 4 <= bytes && reinterpret_cast<uintptr_t>(to + k) % 16 != 0) word();
-  for (; k + 16 <= bytes; k += 16)
-    _mm_stream_si128(reinterpret_cast<__m128i*>(to + k), _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + k)));
-  while (k + 4 <= bytes) word();
-  std::memcpy(to + k, row + k, bytes - k);
-#else
-  std::memcpy(to, row, bytes);
-#endif
-}
-
-void FinishStores() {
-#if defined(__SSE2__)
-  _mm_sfence();
-#endif
-}
-
 // Output rows [first, end): each row sums its source rows cell by cell,
 // then divides every channel by the cell's pixel count, truncating.
 void ReduceRows(const Reduction& job, int first, int end, Lines* lines) {
@@ -431,20 +406,16 @@ void ReduceRows(const Reduction& job, int first, int end, Lines* lines) {
     const int y0 = i * kPageHeight / job.height;
     const int y1 = (i + 1) * kPageHeight / job.height;
     const uint32_t rows = static_cast<uint32_t>(y1 - y0);
-    uint8_t* const image = job.out->pixels.data() + static_cast<size_t>(i) * job.out->stride;
-    // The row is made in the working lines and then stored past the
-    // caches: the image is written once and not read back here, and
-    // storing into it directly would first read every line of it.
-    uint8_t* out = lines->row.data();
+    uint8_t* out = job.out->pixels.data() + static_cast<size_t>(i) * job.out->stride;
     // Source rows the same as those of the output row before (blank
-    // stretches of a page) give the same output row, still in the working
-    // lines: one comparison of the two adjacent bands instead of a sum a pixel.
+    // stretches of a page) give the same output row: one comparison of the
+    // two adjacent bands instead of a sum a pixel.
     if (i > first) {
       const int before = (i - 1) * kPageHeight / job.height;
       if (y0 - before == y1 - y0 &&
           std::memcmp(job.raster + static_cast<size_t>(before) * job.rowBytes,
                       job.raster + static_cast<size_t>(y0) * job.rowBytes, rows * job.rowBytes) == 0) {
-        StoreRow(image, out, 3 * static_cast<size_t>(w));
+        std::memcpy(out, out - job.out->stride, 3 * static_cast<size_t>(w));
         continue;
       }
     }
@@ -457,7 +428,6 @@ void ReduceRows(const Reduction& job, int first, int end, Lines* lines) {
       } else {
         ReduceBand<0>(job, band, rows, byNarrow, byWide, lines, out);
       }
-      StoreRow(image, out, 3 * static_cast<size_t>(w));
       continue;
     }
     // Taller cells (reductions to a few rows) spread their packed words
@@ -488,7 +458,6 @@ void ReduceRows(const Reduction& job, int first, int end, Lines* lines) {
       out[3 * j + 1] = static_cast<uint8_t>(d.Divide(totals[3 * j + 1]));
       out[3 * j + 2] = static_cast<uint8_t>(d.Divide(totals[3 * j]));
     }
-    StoreRow(image, out, 3 * static_cast<size_t>(w));
   }
 }
 
@@ -520,7 +489,6 @@ struct Taker {
   Lines* lines;
   void Run() const {
     for (int first, end; chunks->Take(first, end);) ReduceRows(*chunks->job, first, end, lines);
-    FinishStores();
   }
 };
 
@@ -564,17 +532,29 @@ bool AverageDownscale(const uint8_t* raster, bool eightBit, int width, int heigh
     for (int j = 0; j < width; ++j) std::fill(&cellOf[columnStart[j]], &cellOf[columnStart[j + 1]], j);
     cellOf[kPageWidth] = width;
     std::vector<uint64_t> cellEnds(kMaskWords);
-    for (int j = 1; j <= width; ++j) cellEnds[(columnStart[j] - 1) >> 6] |= uint64_t{1} << ((columnStart[j] - 1) & 63);
+    for (int j = 1; j <= width; ++j)
+      cellEnds[(columnStart[j] - 1) >> 6] |= uint64_t{1} << ((columnStart[j] - 1) & 63);
 
     Channels channels;
     const Rgb* palette = eightBit ? kColorPalette : kGreyPalette;
     for (uint32_t v = 0; v < ColoursUsed(eightBit); ++v) {
       channels.packed[v] = uint64_t{palette[v].red} | uint64_t{palette[v].green} << kChannelBits |
                            uint64_t{palette[v].blue} << (2 * kChannelBits);
-      channels.bgr[v] = uint32_t{palette[v].blue} | uint32_t{palette[v].green} << 8 | uint32_t{palette[v].red} << 16;
+      channels.bgr[v] =
+          uint32_t{palette[v].blue} | uint32_t{palette[v].green} << 8 | uint32_t{palette[v].red} << 16;
     }
 
-    const Reduction job{raster, eightBit, RowBytes(eightBit), ImageBytes(eightBit), width, height, &columnStart, &cellOf, &cellEnds, &channels, &image};
+    const Reduction job{raster,
+                        eightBit,
+                        RowBytes(eightBit),
+                        ImageBytes(eightBit),
+                        width,
+                        height,
+                        &columnStart,
+                        &cellOf,
+                        &cellEnds,
+                        &channels,
+                        &image};
     const int parts = std::clamp(threads, 1, std::min(height, 64));
     std::vector<Lines> lines;
     lines.reserve(static_cast<size_t>(parts));

@@ -122,8 +122,9 @@ TEST(AverageDownscale, OneOddStrokeReachesItsCells) {
       }
       ASSERT_EQ(PagePixel(raster, eightBit, stroke.x, stroke.y0), eightBit ? 5 : 9);
       for (const Size size : {Size{800, 1050}, Size{610, 800}, Size{2400, 3150}}) {
-        SCOPED_TRACE(testing::Message() << (eightBit ? "colour " : "grey ") << "column " << stroke.x << " rows "
-                                        << stroke.y0 << ".." << stroke.y1 << " at " << size.w << "x" << size.h);
+        SCOPED_TRACE(testing::Message()
+                     << (eightBit ? "colour " : "grey ") << "column " << stroke.x << " rows " << stroke.y0
+                     << ".." << stroke.y1 << " at " << size.w << "x" << size.h);
         RgbImage got;
         ASSERT_TRUE(AverageDownscale(raster.data(), eightBit, size.w, size.h, got, 3));
         EXPECT_TRUE(got.pixels == ReferenceDownscale(raster, eightBit, size.w, size.h).pixels);

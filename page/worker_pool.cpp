@@ -43,7 +43,8 @@ struct WorkerPool::State {
     uint32_t seen = s.jobs.load(std::memory_order_acquire);
     for (;;) {
       uint32_t now;
-      while ((now = s.jobs.load(std::memory_order_acquire)) == seen && !s.stop.load(std::memory_order_acquire))
+      while ((now = s.jobs.load(std::memory_order_acquire)) == seen &&
+             !s.stop.load(std::memory_order_acquire))
         s.jobs.wait(seen, std::memory_order_acquire);
       if (s.stop.load(std::memory_order_acquire)) return;
       seen = now;
@@ -109,7 +110,8 @@ void WorkerPool::Run(Task task, void* argument, int helpers) {
   uint32_t w = s->word.load(std::memory_order_acquire);
   while (!s->word.compare_exchange_weak(w, w & ~kOpenMask, std::memory_order_acq_rel)) {
   }
-  while ((w = s->word.load(std::memory_order_acquire)) & kRunningMask) s->word.wait(w, std::memory_order_acquire);
+  while ((w = s->word.load(std::memory_order_acquire)) & kRunningMask)
+    s->word.wait(w, std::memory_order_acquire);
 }
 
 }  // namespace pelmora::page

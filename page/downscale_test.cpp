@@ -69,6 +69,69 @@ TEST(AverageDownscale, SameBytesAsTheCellByCellAverageForAnyThreadCount) {
   }
 }
 
+// Pages as they are (mostly one colour, strokes, blocks, a few busy rows)
+// take the shortcuts for one-colour cells, columns alike down a band and
+// bands like the one before; every size and thread count must still give
+// the cell-by-cell bytes.
+TEST(AverageDownscale, SparsePagesGiveTheCellByCellBytes) {
+  struct Case {
+    int w, h, threads;
+  };
+  const Case cases[] = {{800, 1050, 1}, {800, 1050, 16}, {610, 800, 1}, {610, 800, 7}, {1200, 1575, 3},
+                        {799, 1049, 1}, {2400, 3150, 4}, {7, 3150, 2}, {33, 45, 1}, {2400, 1, 1}};
+  for (const bool eightBit : {false, true}) {
+    const std::vector<uint8_t> raster = SparseRaster(eightBit, 5);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(testing::Message() << (eightBit ? "colour " : "grey ") << c.w << "x" << c.h
+                                      << " threads " << c.threads);
+      RgbImage got;
+      ASSERT_TRUE(AverageDownscale(raster.data(), eightBit, c.w, c.h, got, c.threads));
+      EXPECT_TRUE(got.pixels == ReferenceDownscale(raster, eightBit, c.w, c.h).pixels);
+    }
+  }
+}
+
+// A stroke of another colour on a blank page where a cell's colour test
+// could miss it: single pixels (the band's rows differ) and whole columns
+// (every band alike down, so only the comparison with the neighbour sees
+// it) at a row's first and last pixel, a cell's last column, the right
+// pixel of a grey byte whose left one is unchanged and the other way round,
+// the first pixel of a 16-pixel lane and of the row's last lane, and the
+// page's first and last rows.
+TEST(AverageDownscale, OneOddStrokeReachesItsCells) {
+  struct Stroke {
+    int x, y0, y1;  // pixels x of page rows [y0, y1)
+  };
+  const Stroke strokes[] = {{0, 0, 1},       {2399, 0, 1},    {2, 1, 2},        {3, 2, 3},
+                            {1201, 1500, 1501}, {1200, 1501, 1502}, {2399, 3149, 3150}, {64, 701, 702},
+                            {0, 0, 3150},    {2, 0, 3150},    {16, 0, 3150},    {1201, 0, 3150},
+                            {2384, 0, 3150}, {2399, 0, 3150}};
+  struct Size {
+    int w, h;
+  };
+  for (const bool eightBit : {false, true}) {
+    for (const Stroke stroke : strokes) {
+      std::vector<uint8_t> raster(ImageBytes(eightBit), 0);
+      for (int y = stroke.y0; y < stroke.y1; ++y) {
+        const size_t row = static_cast<size_t>(kPageHeight - 1 - y) * RowBytes(eightBit);
+        if (eightBit) {
+          raster[row + stroke.x] = 5;
+        } else {
+          raster[row + stroke.x / 2] = (stroke.x & 1) ? 0x09 : 0x90;
+        }
+      }
+      ASSERT_EQ(PagePixel(raster, eightBit, stroke.x, stroke.y0), eightBit ? 5 : 9);
+      for (const Size size : {Size{800, 1050}, Size{610, 800}, Size{2400, 3150}}) {
+        SCOPED_TRACE(testing::Message() << (eightBit ? "colour " : "grey ") << "column " << stroke.x << " rows "
+                                        << stroke.y0 << ".." << stroke.y1 << " at " << size.w << "x" << size.h);
+        RgbImage got;
+        ASSERT_TRUE(AverageDownscale(raster.data(), eightBit, size.w, size.h, got, 3));
+        EXPECT_TRUE(got.pixels == ReferenceDownscale(raster, eightBit, size.w, size.h).pixels);
+      }
+    }
+  }
+}
+
 TEST(AverageDownscale, TruncatedMeansOfAKnownCell) {
   // 1200 x 3150 pairs two columns into one cell. White (7) beside black (0)
   // averages to 127; blue (1) beside yellow (6): 127 in every channel too;

@@ -1,7 +1,7 @@
 #include "page/worker_pool.h"
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <new>
@@ -10,36 +10,57 @@
 
 namespace pelmora::page {
 
+namespace {
+
+// The job word packs what a helper must check and change at once: the
+// job's number (low 16 bits of its count), the helpers it still takes and
+// the helpers inside its task. A helper joins by one exchange of the word,
+// so the caller that closes the job and then sees no helper running knows
+// that none can still join it.
+constexpr uint32_t kRunningBits = 8, kOpenBits = 8;
+constexpr uint32_t kMaxHelpers = (1u << kRunningBits) - 1;
+constexpr uint32_t kRunningMask = kMaxHelpers;
+constexpr uint32_t kOpenShift = kRunningBits, kOpenMask = ((1u << kOpenBits) - 1) << kOpenShift;
+constexpr uint32_t kJobShift = kRunningBits + kOpenBits;
+
+constexpr uint32_t JobWord(uint32_t job, uint32_t open) { return job << kJobShift | open << kOpenShift; }
+
+}  // namespace
+
 struct WorkerPool::State {
-  std::mutex jobMutex;  // one job at a time
-  std::mutex mutex;
-  std::condition_variable wake, ended;
-  uint64_t job = 0;  // counts the jobs, so that a thread takes part in each at most once
-  Task task = nullptr;
+  std::mutex jobMutex;            // one job at a time
+  std::atomic<uint32_t> jobs{0};  // counts the jobs; helpers sleep on it
+  std::atomic<uint32_t> word{0};  // the current job (see JobWord)
+  std::atomic<bool> stop{false};
+  Task task = nullptr;  // written before the job's word, read after joining it
   void* argument = nullptr;
-  int openSlots = 0;  // helpers the job still takes
-  int running = 0;    // helpers inside the task
-  bool stop = false;
   std::vector<WorkerThread> threads;
 
   explicit State(int count) : threads(static_cast<size_t>(count)) {}
 
   static void Serve(void* self) {
     State& s = *static_cast<State*>(self);
-    std::unique_lock<std::mutex> lock(s.mutex);
-    uint64_t seen = s.job;
+    uint32_t seen = s.jobs.load(std::memory_order_acquire);
     for (;;) {
-      s.wake.wait(lock, [&] { return s.stop || (s.job != seen && s.openSlots > 0); });
-      if (s.stop) return;
-      seen = s.job;
-      --s.openSlots;
-      ++s.running;
-      const Task task = s.task;
-      void* argument = s.argument;
-      lock.unlock();
-      task(argument);
-      lock.lock();
-      if (--s.running == 0) s.ended.notify_all();
+      uint32_t now;
+      while ((now = s.jobs.load(std::memory_order_acquire)) == seen && !s.stop.load(std::memory_order_acquire))
+        s.jobs.wait(seen, std::memory_order_acquire);
+      if (s.stop.load(std::memory_order_acquire)) return;
+      seen = now;
+      // Join the job woken for if it still takes a helper: a job that has
+      // ended, or has all its helpers, is left alone.
+      const uint32_t job = (now << kJobShift) >> kJobShift;
+      uint32_t w = s.word.load(std::memory_order_acquire);
+      bool joined = false;
+      while (w >> kJobShift == job && (w & kOpenMask) != 0) {
+        if (s.word.compare_exchange_weak(w, w - (1u << kOpenShift) + 1, std::memory_order_acq_rel)) {
+          joined = true;
+          break;
+        }
+      }
+      if (!joined) continue;
+      s.task(s.argument);
+      if ((s.word.fetch_sub(1, std::memory_order_acq_rel) & kRunningMask) == 1) s.word.notify_all();
     }
   }
 };
@@ -49,7 +70,8 @@ WorkerPool& WorkerPool::Shared() {
   return pool;
 }
 
-WorkerPool::WorkerPool(int threads) : state_(new (std::nothrow) State(std::max(threads, 0))) {
+WorkerPool::WorkerPool(int threads)
+    : state_(new (std::nothrow) State(std::clamp(threads, 0, static_cast<int>(kMaxHelpers)))) {
   if (!state_) return;
   // Threads that cannot be made leave their share to the others.
   for (WorkerThread& t : state_->threads) t.Start(&State::Serve, state_.get());
@@ -57,11 +79,9 @@ WorkerPool::WorkerPool(int threads) : state_(new (std::nothrow) State(std::max(t
 
 WorkerPool::~WorkerPool() {
   if (!state_) return;
-  {
-    std::lock_guard<std::mutex> lock(state_->mutex);
-    state_->stop = true;
-  }
-  state_->wake.notify_all();
+  state_->stop.store(true, std::memory_order_release);
+  state_->jobs.fetch_add(1, std::memory_order_release);
+  state_->jobs.notify_all();
   for (WorkerThread& t : state_->threads) t.Join();
 }
 
@@ -76,18 +96,20 @@ void WorkerPool::Run(Task task, void* argument, int helpers) {
     task(argument);
     return;
   }
-  {
-    std::lock_guard<std::mutex> lock(s->mutex);
-    s->task = task;
-    s->argument = argument;
-    s->openSlots = std::min(helpers, static_cast<int>(s->threads.size()));
-    ++s->job;
-  }
-  s->wake.notify_all();
+  const uint32_t open = static_cast<uint32_t>(std::min(helpers, static_cast<int>(s->threads.size())));
+  s->task = task;
+  s->argument = argument;
+  const uint32_t number = s->jobs.load(std::memory_order_relaxed) + 1;
+  s->word.store(JobWord(number, open), std::memory_order_release);
+  s->jobs.store(number, std::memory_order_release);
+  // Only as many sleepers as the job takes are woken, one at a time.
+  for (uint32_t k = 0; k < open; ++k) s->jobs.notify_one();
   task(argument);
-  std::unique_lock<std::mutex> lock(s->mutex);
-  s->openSlots = 0;  // the work is shared out: helpers still asleep stay out of it
-  s->ended.wait(lock, [&] { return s->running == 0; });
+  // The work is shared out: helpers not yet in stay out of it.
+  uint32_t w = s->word.load(std::memory_order_acquire);
+  while (!s->word.compare_exchange_weak(w, w & ~kOpenMask, std::memory_order_acq_rel)) {
+  }
+  while ((w = s->word.load(std::memory_order_acquire)) & kRunningMask) s->word.wait(w, std::memory_order_acquire);
 }
 
 }  // namespace pelmora::page

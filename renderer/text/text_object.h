@@ -25,9 +25,9 @@ constexpr uint8_t kLabelTextFlags = 0x1C;      // face 0, black: labels of up to
 constexpr uint8_t kLongLabelTextFlags = 0x1D;  // face 1, black: labels of four characters
 
 // Which glyph rows 0 to 49 of each of a font's glyphs hold ink within the
-// face's advance (bit k: row k), so a long tail is summarised without
-// reading the font once per character and row. Keyed by the font stream
-// they were made from.
+// face's advance (bit k: row k), so that a text knows its blank rows and a
+// long tail is summarised without reading the font once per character and
+// row. Keyed by the font stream they were made from.
 struct GlyphRowMasks {
   const uint8_t* base = nullptr;
   uint32_t end = 0;
@@ -66,8 +66,8 @@ void LoadFonts(TextSources& sources, DataFileStore& store);
 // Index into TextSources::fonts of the font that text flags choose.
 int FontIndex(uint8_t flags);
 // The glyph row masks of sources.fonts[font] in sources.fontRowMasks[font],
-// made on first use in a render (only texts that run past the right edge
-// need them) and again when that stream changed.
+// made when the first text in that font is created in a render and again
+// when that stream changed.
 const GlyphRowMasks& FontRowMasks(TextSources& sources, int font);
 // Fills element index of list (nothing when the list is absent or index lies
 // outside it); text null takes the text at item.textOffset of decode's pool.

@@ -201,6 +201,11 @@ NetResult PacsConnection::Open() {
         if (c == '\n' || c == '\r') c = ' ';
       result = Make(reject.result == ASC_RESULT_REJECTEDTRANSIENT ? NetResult::kTransient : NetResult::kFatal,
                     "association rejected: " + std::string(text.c_str()));
+    } else if (cond.module() == OFM_dcmtls) {
+      // The TLS layer's own errors: a failed handshake (a certificate that is
+      // not trusted, no protocol in common) fails the same way on every try,
+      // so it is not retried.
+      result = Make(NetResult::kFatal, "cannot connect to " + peer + ": " + ConditionText(cond));
     } else {
       result = Make(NetResult::kTransient, "cannot connect to " + peer + ": " + ConditionText(cond));
     }

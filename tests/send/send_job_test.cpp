@@ -254,6 +254,14 @@ TEST_F(SendJobTest, TlsWithCertificatesOnBothSides) {
     const SendSummary summary = Run(more, options);
     EXPECT_EQ(summary.failed + summary.notAttempted, more.size());
   }
+  // A certificate that does not verify stops the job at once, as a refusal
+  // does, instead of being retried like a network failure.
+  options.address.tls = {true, other + "/ca.pem", certs + "/client.pem", certs + "/client.key"};
+  options.retries = 3;
+  options.retryWaitSeconds = 0.1;
+  const SendSummary untrusted = Run(more, options);
+  EXPECT_NE(untrusted.fatal.find("certificate verify failed"), std::string::npos) << untrusted.fatal;
+  EXPECT_EQ(untrusted.sentAndVerified, 0u);
   EXPECT_EQ(InstancesHeld(), reports.size());
 }
 

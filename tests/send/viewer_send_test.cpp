@@ -127,9 +127,10 @@ TEST_F(ViewerSendTest, WrongCertificatesAreRefusedWithTheReason) {
     const char* summary;  // in the summary of a job that sent nothing (%1: the PACS's port)
   };
   const Case cases[] = {
-      // A CA that did not sign the PACS's certificate: the handshake fails.
+      // A CA that did not sign the PACS's certificate: the handshake fails,
+      // which stops the job at once.
       {(folder_ / "other" / "ca.pem").string(), Cert("client.pem"), Cert("client.key"), "",
-       "venous.kxr: cannot connect to 127.0.0.1:%1: TLS error: certificate verify failed"},
+       "Stopped: cannot connect to 127.0.0.1:%1: TLS error: certificate verify failed"},
       // Without our certificate the PACS, which asks for one, hangs up.
       {Cert("ca.pem"), "", "", "", "venous.kxr: cannot connect to 127.0.0.1:%1: "},
       {missing, "", "", "Cannot read the CA certificates file " + missing + ": No such file or directory.", ""},

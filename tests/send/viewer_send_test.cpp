@@ -66,6 +66,9 @@ class ViewerSendTest : public ::testing::Test {
     static char* argv[] = {name, nullptr};
     if (!qApp) new QApplication(argc, argv);  // offscreen, from the test's environment
   }
+  // The application goes with the suite, so that what it set up (fonts among
+  // it) is released before the leak check at exit.
+  static void TearDownTestSuite() { delete qApp; }
   void SetUp() override {
     folder_ = fs::temp_directory_path() / ("pelmora-viewer-send-" + std::to_string(::getpid()));
     fs::remove_all(folder_);

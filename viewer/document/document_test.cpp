@@ -12,10 +12,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "archive/local_name.h"
 #include "document/page_export.h"
 #include "document/pelmora_doc.h"
 #include "document/testing_host.h"
+#include "page/page_files.h"
 
 namespace {
 
@@ -121,6 +124,38 @@ class DocumentTest : public QObject {
     // An image handed out stays whole after its size left the cache.
     QCOMPARE(fit.size(), QSize(457, 600));
     QVERIFY(doc->PrepareDisplayBitmap(0, 600).isNull());
+  }
+
+  // The screen image is the page library's reduction, row for row and pixel
+  // for pixel, in both depths; widths of one and two pixels and odd widths
+  // check the last pixel of a row, which is converted on its own.
+  void displayBitmapIsTheReduction_data() {
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QSize>("size");
+    for (int mode : {1, 0}) {
+      const char* depth = mode ? "colour" : "grey";
+      for (QSize size : {QSize(457, 600), QSize(1, 1), QSize(2, 3), QSize(799, 1049), QSize(800, 1050)})
+        QTest::addRow("%s %dx%d", depth, size.width(), size.height()) << mode << size;
+    }
+  }
+  void displayBitmapIsTheReduction() {
+    QFETCH(int, mode);
+    QFETCH(QSize, size);
+    TestingHost host;
+    host.colorMode = mode;
+    auto doc = Open(host);
+    QVERIFY(doc);
+    std::vector<uint8_t> raster(mode ? 2400 * 3150 : 1200 * 3150);
+    QCOMPARE(FakeRender(raster.data(), reinterpret_cast<const uint8_t*>("page"), 4, mode), int16_t{0});
+    pelmora::page::RgbImage reduced;
+    QVERIFY(pelmora::page::AverageDownscale(raster.data(), mode != 0, size.width(), size.height(), reduced, 1));
+    const QImage shown = doc->PrepareDisplayBitmap(size.width(), size.height());
+    QCOMPARE(shown.size(), size);
+    for (int y = 0; y < size.height(); ++y) {
+      const uint8_t* src = reduced.pixels.data() + static_cast<size_t>(size.height() - 1 - y) * reduced.stride;
+      for (int x = 0; x < size.width(); ++x, src += 3)
+        QCOMPARE(shown.pixel(x, y), qRgb(src[2], src[1], src[0]));
+    }
   }
 
   void saveAsFilters_data() {

@@ -5,6 +5,8 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QThread>
+#include <bit>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -90,7 +92,9 @@ bool CPelmoraDoc::OnOpenDocument(const QString& path) {
   const bool eight = host_.ColorMode() != 0;
   info_ = page::MakePageBitmapInfo(eight);
   eightBit_ = eight;
-  pixels_.reset(new (std::nothrow) uint8_t[page::ImageBytes(eight)]());  // zero-filled, like a new section
+  // Not cleared: a render that succeeds writes every row, and the page of one
+  // that fails is dropped. Clearing 7.5 MB first took as long as the render.
+  pixels_.reset(new (std::nothrow) uint8_t[page::ImageBytes(eight)]);
   if (!pixels_) return fail();
   width_ = pelmora::kPageWidth;
   height_ = pelmora::kPageHeight;
@@ -168,7 +172,18 @@ QImage CPelmoraDoc::ScaleForDisplay(int w, int h) {
         for (int y = 0; y < h; ++y) {
           const uint8_t* src = reduced.pixels.data() + static_cast<size_t>(h - 1 - y) * reduced.stride;
           auto* dst = reinterpret_cast<QRgb*>(display.scanLine(y));
-          for (int x = 0; x < w; ++x, src += 3) dst[x] = qRgb(src[2], src[1], src[0]);
+          int x = 0;
+          if constexpr (std::endian::native == std::endian::little) {
+            // Blue, green, red in memory are a screen pixel's first three
+            // bytes: four bytes read and the fourth set opaque. The last
+            // pixel of a row is read alone, so no read leaves the image.
+            for (; x + 1 < w; ++x, src += 3) {
+              uint32_t v;
+              std::memcpy(&v, src, sizeof v);
+              dst[x] = v | 0xFF000000u;
+            }
+          }
+          for (; x < w; ++x, src += 3) dst[x] = qRgb(src[2], src[1], src[0]);
         }
         return display;
       }

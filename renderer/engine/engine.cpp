@@ -93,7 +93,10 @@ void WalkLive(ObjectList& l, int16_t row, uint8_t* pixels, bool& painted) {
   int32_t kept = 0;
   for (; k < l.liveCount; ++k) {
     const int32_t i = live[k];
+#if defined(__GNUC__)
+    // The objects miss the cache; the index says which come next.
     if (k + 2 < l.liveCount) __builtin_prefetch(&l.items[live[k + 2]]);
+#endif
     const Visit v = VisitElement(l.items[i], row, pixels, painted);
     if (v == Visit::kStop) {
       // The rest waits as it is, the frontier too.
@@ -115,10 +118,6 @@ void WalkLive(ObjectList& l, int16_t row, uint8_t* pixels, bool& painted) {
   }
   l.frontier = l.walkEnd;
 }
-
-}  // namespace
-
-namespace {
 
 // Whole rows by 16-byte moves. For a fill of a known 2400 bytes the
 // compiler emits a string instruction, which is several times slower at

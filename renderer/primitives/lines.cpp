@@ -347,6 +347,20 @@ struct PatternLanes {
 };
 constexpr PatternLanes kPatternLanes;
 
+// The set bits of a marker pattern row through PutPixel from column left
+// on, left to right, those off the page left out.
+void PaintPatternBits(uint8_t* row, const uint8_t* p, int left, uint8_t value) {
+  // The 23 pattern bits, most significant first, from bit 31 down.
+  uint32_t bits = (static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8) &
+                  ~0u << (32 - kMarkerRows);
+  while (bits) {
+    const int i = std::countl_zero(bits);
+    bits &= ~(0x80000000u >> i);
+    const int column = left + i;
+    if (column >= 0 && column < kPageWidth) PutPixel(row, column, value);
+  }
+}
+
 // A marker's pattern row on the page row.
 void PaintBundleMarkerRow(uint8_t* row, const BundleMarker& m, int patternRow, uint8_t value) {
   const uint8_t* p = kMarkerShapes[patternRow];
@@ -362,15 +376,7 @@ void PaintBundleMarkerRow(uint8_t* row, const BundleMarker& m, int patternRow, u
       return;
     }
   }
-  // The 23 pattern bits, most significant first, from bit 31 down.
-  uint32_t bits = (static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8) &
-                  ~0u << (32 - kMarkerRows);
-  while (bits) {
-    const int i = std::countl_zero(bits);
-    bits &= ~(0x80000000u >> i);
-    const int column = left + i;
-    if (column >= 0 && column < kPageWidth) PutPixel(row, column, v);
-  }
+  PaintPatternBits(row, p, left, v);
 }
 
 // A row with a marker, or on which a strand begins or has ended, or the
@@ -507,16 +513,7 @@ void PaintMarkerRow(uint8_t* row, MarkerState& marker, uint8_t colourValue) {
     marker.rowsPainted = kMarkerRows;
     return;
   }
-  const uint8_t* p = kMarkerShapes[marker.patternRow];
-  uint32_t bits = static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
-  bits &= ~0u << (24 - kMarkerRows);  // the 23 pattern bits, most significant first
-  // Only the set bits are visited, left to right.
-  while (bits) {
-    const int i = std::countl_zero(bits) - 8;
-    bits &= ~(0x800000u >> i);
-    const int column = marker.leftColumn + i;
-    if (column >= 0 && column < kPageWidth) PutPixel(row, column, colourValue);
-  }
+  PaintPatternBits(row, kMarkerShapes[marker.patternRow], marker.leftColumn, colourValue);
   ++marker.patternRow;
   ++marker.rowsPainted;
 }

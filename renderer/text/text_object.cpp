@@ -440,7 +440,10 @@ void PaintWholeFontRow(const TextData& t, uint8_t* row) {
 // Glyph row k of t: the visible characters, then the tail's ink on column
 // 2399. Kept apart from the row operation, so that a row with no ink costs
 // only the test.
-[[gnu::noinline]] void PaintTextRow(const TextData& t, uint8_t* row, unsigned k) {
+#if defined(__GNUC__)
+[[gnu::noinline]]
+#endif
+void PaintTextRow(const TextData& t, uint8_t* row, unsigned k) {
   const bool underline = (t.flags & kTextUnderline) && t.glyphRowOffset == kUnderlineRowOffset;
   // A font that holds this glyph row of all 224 glyphs is read without a
   // check a character.

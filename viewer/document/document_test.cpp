@@ -145,7 +145,7 @@ class DocumentTest : public QObject {
     host.colorMode = mode;
     auto doc = Open(host);
     QVERIFY(doc);
-    std::vector<uint8_t> raster(mode ? 2400 * 3150 : 1200 * 3150);
+    std::vector<uint8_t> raster(pelmora::page::ImageBytes(mode != 0));
     QCOMPARE(FakeRender(raster.data(), reinterpret_cast<const uint8_t*>("page"), 4, mode), int16_t{0});
     pelmora::page::RgbImage reduced;
     QVERIFY(pelmora::page::AverageDownscale(raster.data(), mode != 0, size.width(), size.height(), reduced, 1));

@@ -26,6 +26,8 @@
 #include "document/testing_host.h"
 #include "frames/child_frame.h"
 #include "resources/command_ids.h"
+#include "search/search_result_doc.h"
+#include "support/archive_maker.h"
 #include "view/pelmora_view.h"
 
 namespace {
@@ -70,6 +72,13 @@ std::unique_ptr<QSettings> Store() {
 void ProcessDeletes() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   QCoreApplication::processEvents();
+}
+
+// A file that passes the archive search's report check (and the fake render).
+QString WriteReport(const QTemporaryDir& dir, const QString& name) {
+  const std::vector<uint8_t> bytes =
+      pelmora::testing::ReportBytes({name.toStdString(), "Smith", "1", "11/12/2001 12:00 AM"}, false);
+  return WriteTestFile(dir.filePath(name), QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
 }
 
 QStringList MenuTitles(CMainFrame* frame) {
@@ -418,6 +427,148 @@ class AppTest : public QObject {
     QVERIFY(!app->MainFrame()->ActiveChild()->isMaximized());
   }
 
+  // Next and Previous Report walk the reports of the active report's folder
+  // in the window it is shown in, skipping what is no report.
+  void stepThroughTheReportsOfAFolder() {
+    QTemporaryDir folder;
+    const QString a = WriteReport(folder, "a.kxr"), b = WriteReport(folder, "B.kxr"), c = WriteReport(folder, "c.kxr");
+    WriteTestFile(folder.filePath("b-notes.kxr"), QByteArray(500, 'x'));  // sorts between a and B: no report
+    QDir(folder.path()).mkdir("a-sub");
+    WriteReport(folder, "a-sub/inside.kxr");  // subfolders are not stepped into
+    auto app = Start();
+    CMainFrame* frame = app->MainFrame();
+    QAction* next = frame->Action(cmd::NextReport);
+    QAction* previous = frame->Action(cmd::PreviousReport);
+    QVERIFY(!next->isEnabled() && !previous->isEnabled());  // no report window
+
+    QVERIFY(app->OpenDocumentFile(a));
+    CChildFrame* child = frame->ActiveChild();
+    child->showMaximized();
+    auto* view = qobject_cast<CPelmoraView*>(child->View());
+    QVERIFY(view->StepZoom(1));  // a zoom step of this window, not a setting
+    const int zoom = view->ZoomMode();
+    frame->UpdateCmdUI();
+    QVERIFY(next->isEnabled());
+    QVERIFY(!previous->isEnabled());  // the first report
+
+    const auto shows = [&](const QString& path) {
+      QCOMPARE(frame->ActiveChild(), child);
+      QCOMPARE(OpenWindows(*app), 1);
+      QCOMPARE(frame->ActiveDocument()->PathName(), QFileInfo(path).absoluteFilePath());
+      QCOMPARE(frame->windowTitle(), QString("Pelmora - [%1]").arg(QFileInfo(path).fileName()));
+      QVERIFY(child->isMaximized());
+      auto* shown = qobject_cast<CPelmoraView*>(child->View());
+      QCOMPARE(shown->ZoomMode(), zoom);
+      QCOMPARE(frame->ZoomBox()->currentIndex(), zoom);
+      // The report before is released: one document, one counted report.
+      QCOMPARE(app->DocManager()->Documents().size(), 1);
+      QCOMPARE(app->openReportCount, 1);
+      QCOMPARE(app->RecentFileList().value(0), QFileInfo(path).absoluteFilePath());
+    };
+    next->trigger();
+    shows(b);
+    QVERIFY(next->isEnabled() && previous->isEnabled());
+    next->trigger();
+    shows(c);
+    QVERIFY(!next->isEnabled());  // the last report
+    QVERIFY(previous->isEnabled());
+    previous->trigger();
+    shows(b);
+    previous->trigger();
+    shows(a);
+    QVERIFY(!previous->isEnabled());
+    QVERIFY(app->messages.isEmpty());
+
+    // A normal window keeps its place and size.
+    child->showNormal();
+    child->setGeometry(20, 30, 400, 300);
+    const QSize viewSize = child->View()->size();
+    next->trigger();
+    QCOMPARE(frame->ActiveDocument()->PathName(), QFileInfo(b).absoluteFilePath());
+    QVERIFY(!child->isMaximized());
+    QCOMPARE(child->geometry(), QRect(20, 30, 400, 300));
+    QCOMPARE(child->View()->size(), viewSize);
+
+    // The search results are no report window.
+    app->CreateSearchResultsDocument();
+    frame->UpdateCmdUI();
+    QVERIFY(!qobject_cast<CPelmoraView*>(frame->ActiveView()));
+    QVERIFY(!next->isEnabled() && !previous->isEnabled());
+  }
+
+  // The folder is read again at each step; a report open elsewhere is
+  // brought to the front, one that cannot be loaded leaves the window as it
+  // was, and the single-report option allows a step (still one report).
+  void stepsFollowTheFolder() {
+    QTemporaryDir folder;
+    const QString a = WriteReport(folder, "a.kxr"), b = WriteReport(folder, "b.kxr"), c = WriteReport(folder, "c.kxr"),
+                  d = WriteReport(folder, "d.kxr");
+    auto app = Start();
+    CMainFrame* frame = app->MainFrame();
+    QAction* next = frame->Action(cmd::NextReport);
+    QAction* previous = frame->Action(cmd::PreviousReport);
+    QVERIFY(app->OpenDocumentFile(d));
+    CChildFrame* dWindow = frame->ActiveChild();
+    QVERIFY(app->OpenDocumentFile(a));
+    CChildFrame* window = frame->ActiveChild();
+
+    QVERIFY(QFile::remove(b));  // gone between two steps
+    next->trigger();
+    QCOMPARE(frame->ActiveDocument()->PathName(), QFileInfo(c).absoluteFilePath());
+    QCOMPARE(frame->ActiveChild(), window);
+
+    // The active report itself gone: the step starts where its name sorts.
+    QVERIFY(QFile::remove(c));
+    previous->trigger();
+    QCOMPARE(frame->ActiveDocument()->PathName(), QFileInfo(a).absoluteFilePath());
+    QVERIFY(QFile::copy(a, c));
+    next->trigger();
+    QCOMPARE(frame->ActiveDocument()->PathName(), QFileInfo(c).absoluteFilePath());
+    QVERIFY(QFile::remove(c));
+    // d is open in its own window: that one comes to the front, this one stays.
+    next->trigger();
+    QCOMPARE(frame->ActiveChild(), dWindow);
+    QCOMPARE(window->GetDocument()->PathName(), QFileInfo(c).absoluteFilePath());
+    QCOMPARE(OpenWindows(*app), 2);
+    QVERIFY(!next->isEnabled());
+
+    // A report that arrives later enables Next again without a command.
+    WriteReport(folder, "e.kxr");
+    QTRY_VERIFY(next->isEnabled());
+
+    // A report too large to load: its message, and the window as it was.
+    {
+      QFile big(folder.filePath("e.kxr"));
+      QVERIFY(big.open(QIODevice::ReadWrite));
+      QVERIFY(big.resize(64 * 1024 * 1024 + 1));
+    }
+    next->trigger();
+    QCOMPARE(app->messages.size(), 1);
+    QVERIFY(app->messages[0].first.startsWith("There was an error loading this document"));
+    QVERIFY(app->messages[0].first.contains("e.kxr"));
+    QCOMPARE(frame->ActiveChild(), dWindow);
+    QCOMPARE(frame->ActiveDocument()->PathName(), QFileInfo(d).absoluteFilePath());
+    QCOMPARE(app->openReportCount, 2);
+    QCOMPARE(app->RecentFileList().value(0), QFileInfo(d).absoluteFilePath());
+
+    // One report at a time: the step replaces it.
+    app->values.documents = 0;
+    window->close();
+    ProcessDeletes();
+    QCOMPARE(app->openReportCount, 1);
+    previous->trigger();
+    QCOMPARE(frame->ActiveDocument()->PathName(), QFileInfo(a).absoluteFilePath());
+    QCOMPARE(app->openReportCount, 1);
+    QCOMPARE(app->messages.size(), 1);
+    // With a second window on the report, the step would make two reports.
+    QVERIFY(frame->RouteCommand(cmd::WindowNew));
+    next->trigger();
+    QCOMPARE(app->messages.size(), 2);
+    QCOMPARE(app->messages[1].first, QString("Only one document can be viewed at a time."));
+    QCOMPARE(frame->ActiveDocument()->PathName(), QFileInfo(a).absoluteFilePath());
+    QCOMPARE(OpenWindows(*app), 2);
+  }
+
   void statusBarShowsTheActivePatient() {
     Store()->setValue("options/Number of Documents", -1);
     // Heads with the name at 32, the ID at 62 and the exam date at 92.
@@ -515,7 +666,8 @@ class AppTest : public QObject {
     QCOMPARE(entries(1), QStringList{"&Copy\tCtrl+C"});
     QCOMPARE(entries(2), (QStringList{"&Toolbar", "&Status Bar", "-", "Options...", "-", "&Zoom (100%)\tCtrl+0",
                                       "&Fit to window", "Fit to &width", "Fit to &height", "-", "Zoom &In\tCtrl++",
-                                      "Zoom &Out\tCtrl+-"}));
+                                      "Zoom &Out\tCtrl+-", "-", "Ne&xt Report\tCtrl+PgDown",
+                                      "P&revious Report\tCtrl+PgUp"}));
     QCOMPARE(entries(3).mid(0, 6),
              (QStringList{"&New Window", "&Cascade", "&Tile", "&Arrange Icons", "-", "C&lose Window\tCtrl+W"}));
     QVERIFY(frame->Action(cmd::WindowClose)->shortcuts().contains(QKeySequence("Ctrl+F4")));
@@ -532,6 +684,18 @@ class AppTest : public QObject {
     QCOMPARE(frame->Action(cmd::Options)->statusTip(), QString("Set default options for this application"));
     QCOMPARE(frame->Action(cmd::ZoomActual)->statusTip(), QString("Do not scale the image"));
     QVERIFY(frame->Action(cmd::FitWidth)->statusTip().isEmpty());
+    QCOMPARE(frame->Action(cmd::NextReport)->statusTip(), QString("Open the next report of this report's folder"));
+    QCOMPARE(frame->Action(cmd::NextReport)->toolTip(), QString("Next Report"));
+    QCOMPARE(frame->Action(cmd::PreviousReport)->statusTip(),
+             QString("Open the previous report of this report's folder"));
+    QCOMPARE(frame->Action(cmd::PreviousReport)->toolTip(), QString("Previous Report"));
+    // Every key belongs to one command only.
+    QMap<QString, int> owners;
+    for (auto it = frame->actions().cbegin(); it != frame->actions().cend(); ++it)
+      for (const QKeySequence& key : (*it)->shortcuts()) {
+        QVERIFY2(!owners.contains(key.toString()), qPrintable(key.toString()));
+        owners.insert(key.toString(), (*it)->data().toInt());
+      }
     // The toolbar, left to right.
     QStringList bar;
     for (QAction* a : frame->ToolBar()->actions())

@@ -28,11 +28,21 @@ CDocument* CDocManager::FindDocument(const QString& path) const {
   return nullptr;
 }
 
+void CDocManager::Activate(CDocument* doc) {
+  if (!doc->Views().isEmpty())
+    if (CChildFrame* child = frames_.value(doc->Views().first())) frame_.ActivateChild(child);
+}
+
+void CDocManager::Adopt(CDocument* doc) {
+  if (docs_.contains(doc)) return;
+  docs_.append(doc);
+  connect(doc, &CDocument::CloseRequested, this, [this, doc] { CloseDocument(doc); });
+}
+
 CPelmoraDoc* CDocManager::OpenDocumentFile(const QString& path) {
   // An open report is activated, before the open-document limit is asked.
   if (CDocument* open = FindDocument(path)) {
-    if (!open->Views().isEmpty())
-      if (CChildFrame* child = frames_.value(open->Views().first())) frame_.ActivateChild(child);
+    Activate(open);
     return static_cast<CPelmoraDoc*>(open);
   }
   auto* doc = new CPelmoraDoc(host_, render_);
@@ -40,8 +50,7 @@ CPelmoraDoc* CDocManager::OpenDocumentFile(const QString& path) {
     delete doc;  // lowers the open-report count again
     return nullptr;
   }
-  docs_.append(doc);
-  connect(doc, &CDocument::CloseRequested, this, [this, doc] { CloseDocument(doc); });
+  Adopt(doc);
   auto* view = new CPelmoraView(doc, host_);
   CChildFrame* child = CreateFrame(doc, view);
   view->OnInitialUpdate();
@@ -49,11 +58,36 @@ CPelmoraDoc* CDocManager::OpenDocumentFile(const QString& path) {
   return doc;
 }
 
-CChildFrame* CDocManager::AttachDocument(CDocument* doc, QWidget* view) {
-  if (!docs_.contains(doc)) {
-    docs_.append(doc);
-    connect(doc, &CDocument::CloseRequested, this, [this, doc] { CloseDocument(doc); });
+CPelmoraDoc* CDocManager::OpenInFrame(CChildFrame* child, const QString& path) {
+  auto* shown = child ? dynamic_cast<CPelmoraView*>(child->View()) : nullptr;
+  CPelmoraDoc* before = shown ? shown->GetDocument() : nullptr;
+  if (!before) return nullptr;
+  if (CDocument* open = FindDocument(path)) {
+    Activate(open);
+    return static_cast<CPelmoraDoc*>(open);
   }
+  auto* doc = new CPelmoraDoc(host_, render_);
+  // The report shown before gives up its place under the single-report
+  // limit when this window is its last.
+  const CPelmoraDoc* replaced = before->Views().size() == 1 ? before : nullptr;
+  if (!doc->OnOpenDocument(QFileInfo(path).absoluteFilePath(), replaced)) {
+    delete doc;
+    return nullptr;
+  }
+  Adopt(doc);
+  auto* view = new CPelmoraView(doc, host_);
+  disconnect(before, &CDocument::TitleChanged, child, nullptr);
+  QWidget* old = child->ReplaceView(doc, view);
+  AttachView(child, doc, view);
+  view->SetZoomMode(shown->ZoomMode());
+  frame_.ActivateChild(child);
+  view->setFocus();
+  delete old;  // closes that view of the report before, which may release it
+  return doc;
+}
+
+CChildFrame* CDocManager::AttachDocument(CDocument* doc, QWidget* view) {
+  Adopt(doc);
   CChildFrame* child = CreateFrame(doc, view);
   frame_.ActivateChild(child);
   return child;
@@ -71,13 +105,17 @@ bool CDocManager::NewWindow(CDocument* doc) {
 
 CChildFrame* CDocManager::CreateFrame(CDocument* doc, QWidget* view) {
   auto* child = new CChildFrame(doc, view);
+  AttachView(child, doc, view);
+  frame_.AddChild(child);
+  return child;
+}
+
+void CDocManager::AttachView(CChildFrame* child, CDocument* doc, QWidget* view) {
   doc->AddView(view);
   frames_.insert(view, child);
   connect(view, &QObject::destroyed, this, [this, doc, view] { OnViewClosed(doc, view); });
   connect(doc, &CDocument::TitleChanged, child, [this, doc] { UpdateTitles(doc); });
   UpdateTitles(doc);
-  frame_.AddChild(child);
-  return child;
 }
 
 void CDocManager::UpdateTitles(CDocument* doc) {

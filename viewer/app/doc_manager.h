@@ -21,6 +21,13 @@ class CDocManager : public QObject {
   // Opens a report, or activates the window of the report already open
   // under that path. Null when the open failed (after its message).
   CPelmoraDoc* OpenDocumentFile(const QString& path);
+  // Opens a report in the report window child in place of the report it
+  // shows: the window keeps its place, size, state and zoom, and the report
+  // shown before is released when that was its last window. A report open
+  // already is activated instead and child stays as it is; so does child
+  // when the open fails (after its message). Null then, or when child shows
+  // no report.
+  CPelmoraDoc* OpenInFrame(CChildFrame* child, const QString& path);
   // Takes ownership of any document and shows view (owned by its window)
   // for it; the route for documents other than reports.
   CChildFrame* AttachDocument(CDocument* doc, QWidget* view);
@@ -38,6 +45,11 @@ class CDocManager : public QObject {
 
  private:
   CChildFrame* CreateFrame(CDocument* doc, QWidget* view);
+  // Records view as child's view of doc.
+  void AttachView(CChildFrame* child, CDocument* doc, QWidget* view);
+  void Adopt(CDocument* doc);  // takes ownership of doc
+  // Brings the first window of an open document to the front.
+  void Activate(CDocument* doc);
   void OnViewClosed(CDocument* doc, QWidget* view);
   void UpdateTitles(CDocument* doc);
 

@@ -13,8 +13,10 @@
 #include <algorithm>
 
 #include "app/doc_manager.h"
+#include "app/folder_report_cache.h"
 #include "app/settings.h"
 #include "app/shell_registration.h"
+#include "archive/folder_reports.h"
 #include "dialogs/about_box.h"
 #include "document/page_export.h"
 #include "dialogs/options_dialog.h"
@@ -26,6 +28,7 @@
 #include "resources/resource_tables.h"
 #include "search/result_view.h"
 #include "search/search_result_doc.h"
+#include "view/pelmora_view.h"
 
 namespace {
 
@@ -54,7 +57,12 @@ class SaveAsFileDialog : public QFileDialog {
 
 }  // namespace
 
-CPelmoraApp::CPelmoraApp(CPelmoraDoc::RenderFunction render) : render_(render) {
+CPelmoraApp::CPelmoraApp(CPelmoraDoc::RenderFunction render)
+    : render_(render), reportFolders_(std::make_unique<FolderReportCache>()) {
+  // A change in the active report's folder may enable or disable the steps.
+  connect(reportFolders_.get(), &FolderReportCache::Changed, this, [this] {
+    if (frame_) frame_->UpdateCmdUI();
+  });
   sendSetup.converter = [](const QString& kind) {
     pelmora::exchange::DicomOptions options;
     options.kind = kind == QLatin1String("pdf") ? pelmora::exchange::DicomKind::Pdf : pelmora::exchange::DicomKind::Image;
@@ -261,6 +269,28 @@ void CPelmoraApp::OnFileOpen() {
   for (const QString& file : files) OpenDocumentFile(file);
 }
 
+QString CPelmoraApp::StepTarget(int direction, bool fresh) {
+  // Report windows only: the search results are no report.
+  const auto* view = frame_ ? dynamic_cast<const CPelmoraView*>(frame_->ActiveView()) : nullptr;
+  const CPelmoraDoc* doc = view ? view->GetDocument() : nullptr;
+  if (!doc || doc->PathName().isEmpty()) return {};
+  const QFileInfo current(doc->PathName());
+  const QString folder = current.absolutePath();
+  const QStringList* reports = fresh ? reportFolders_->Refresh(folder) : reportFolders_->Reports(folder);
+  if (!reports) return {};
+  const QString name = pelmora::NeighbourReport(*reports, current.fileName(), direction);
+  return name.isEmpty() ? QString() : QDir(folder).filePath(name);
+}
+
+void CPelmoraApp::OnStepReport(int direction) {
+  // The folder as it is now: files come and go between steps.
+  const QString target = StepTarget(direction, true);
+  CChildFrame* child = frame_ ? frame_->ActiveChild() : nullptr;
+  if (!target.isEmpty() && child)
+    if (CPelmoraDoc* doc = docs_->OpenInFrame(child, target)) AddToRecentFileList(doc->PathName());
+  if (frame_) frame_->UpdateCmdUI();
+}
+
 void CPelmoraApp::OpenDroppedFiles(const QStringList& paths) {
   for (const QString& path : paths) OpenDocumentFile(path);
 }
@@ -342,6 +372,8 @@ bool CPelmoraApp::OnCmdMsg(int id) {
       if (frame_) OnSendToPacs(pacsui::SendTargets(frame_->ActiveView(), frame_->ActiveDocument()));
       return true;
     case cmd::WindowNew: return frame_ && docs_->NewWindow(frame_->ActiveDocument());
+    case cmd::NextReport: OnStepReport(1); return true;
+    case cmd::PreviousReport: OnStepReport(-1); return true;
     case cmd::AppExit:
       if (frame_) frame_->close();
       return true;
@@ -368,6 +400,11 @@ bool CPelmoraApp::OnUpdateCmdUI(CCmdUI& ui) {
       ui.Enable(doc && doc->IsReport());
       return true;
     }
+    case cmd::NextReport:
+    case cmd::PreviousReport:
+      // From the listing kept a short while, not a read of the folder each time.
+      ui.Enable(!StepTarget(id == cmd::NextReport ? 1 : -1, false).isEmpty());
+      return true;
     case cmd::ZoomBox:
       // Reached only when no report view is active.
       SetZoomBoxSelection(-1);

@@ -17,6 +17,7 @@
 #include "send/send_command.h"
 
 class CDocManager;
+class FolderReportCache;
 class COptionsDialog;
 class CSearchResultDoc;
 class CViewResult;
@@ -56,6 +57,9 @@ class CPelmoraApp : public QObject,
   // recent-file list; null when it failed.
   CPelmoraDoc* OpenDocumentFile(const QString& path);
   void OnFileOpen();
+  // Next Report (direction 1) and Previous Report (-1): the report after or
+  // before the active one in its folder replaces it in its window.
+  void OnStepReport(int direction);
   void OnAppAbout();
   void OnOptions();
   // Wired by the archive search and by printing.
@@ -126,6 +130,9 @@ class CPelmoraApp : public QObject,
   void SaveRecentFileList() const;
   void OnOpenRecentFile(int index);
   void PlaceMainWindow();
+  // The report a step from the active report window goes to, as a path;
+  // empty when there is none. fresh: the folder is read now.
+  QString StepTarget(int direction, bool fresh);
   void SaveMainWindowPlacement() const;
 
   CPelmoraDoc::RenderFunction render_;
@@ -136,4 +143,5 @@ class CPelmoraApp : public QObject,
   std::unique_ptr<CDocManager> docs_;
   std::unique_ptr<QSettings> settingsFile_;
   std::unique_ptr<printing::SettingsPrintStore> printStore_;
+  std::unique_ptr<FolderReportCache> reportFolders_;
 };

@@ -59,11 +59,12 @@ void CPelmoraDoc::DeleteContents() {
   displayCache_.clear();
 }
 
-bool CPelmoraDoc::OnOpenDocument(const QString& path) {
+bool CPelmoraDoc::OnOpenDocument(const QString& path, const CPelmoraDoc* replaced) {
   // The limit applies to documents that already exist; every open counts
   // itself, and a refused or failed document lowers the count again when
   // it is released.
-  const bool refused = host_.DocumentMode() == 0 && host_.OpenReportCount() != 0;
+  const int others = host_.OpenReportCount() - (replaced && replaced != this && replaced->counted_ ? 1 : 0);
+  const bool refused = host_.DocumentMode() == 0 && others != 0;
   if (refused) host_.ShowMessage(QStringLiteral("Only one document can be viewed at a time."), MessageIcon::Stop);
   if (!counted_) {
     ++host_.OpenReportCount();

@@ -26,7 +26,9 @@ class CPelmoraDoc : public CDocument {
   ~CPelmoraDoc() override;
 
   // Reads and renders the report; false (after its message) when refused.
-  bool OnOpenDocument(const QString& path);
+  // replaced: a report this one takes the place of (closed once this one
+  // is open), which does not count against the single-report limit.
+  bool OnOpenDocument(const QString& path, const CPelmoraDoc* replaced = nullptr);
   void DeleteContents() override;
   bool IsReport() const override { return true; }
 

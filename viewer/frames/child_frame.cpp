@@ -1,5 +1,6 @@
 #include "frames/child_frame.h"
 
+#include <QLayout>
 #include <QMenu>
 
 #include "resources/icons.h"
@@ -12,4 +13,17 @@ CChildFrame::CChildFrame(CDocument* doc, QWidget* view, QWidget* parent) : QMdiS
   // the same keys on the window's own menu would make both ambiguous.
   if (QMenu* menu = systemMenu())
     for (QAction* a : menu->actions()) a->setShortcuts({});
+}
+
+QWidget* CChildFrame::ReplaceView(CDocument* doc, QWidget* view) {
+  QWidget* old = widget();
+  const QRect area = old ? old->geometry() : QRect();
+  doc_ = doc;
+  // The old view is released to no parent; the new one gets its place at
+  // once, so that it is sized right before it first shows the page.
+  setWidget(view);
+  if (area.isValid()) view->setGeometry(area);
+  if (layout()) layout()->activate();
+  view->show();
+  return old;
 }

@@ -12,6 +12,10 @@ class CChildFrame : public QMdiSubWindow {
   CChildFrame(CDocument* doc, QWidget* view, QWidget* parent = nullptr);
   CDocument* GetDocument() const { return doc_; }
   QWidget* View() const { return widget(); }
+  // Shows view (taking ownership) of doc in place of the view shown now,
+  // which is handed back to the caller; the window keeps its place, size
+  // and state.
+  QWidget* ReplaceView(CDocument* doc, QWidget* view);
 
  private:
   CDocument* doc_;

@@ -45,6 +45,9 @@ constexpr MenuEntry kView129[] = {
     {nullptr, 0},
     {"Zoom &In\tCtrl++", cmd::ZoomIn},
     {"Zoom &Out\tCtrl+-", cmd::ZoomOut},
+    {nullptr, 0},
+    {"Ne&xt Report\tCtrl+PgDown", cmd::NextReport},
+    {"P&revious Report\tCtrl+PgUp", cmd::PreviousReport},
 };
 constexpr MenuEntry kWindow129[] = {
     {"&New Window", cmd::WindowNew},
@@ -70,6 +73,9 @@ constexpr Accelerator kAccelerators[] = {
     {"Ctrl+Q", cmd::AppExit},   {"Ctrl+0", cmd::ZoomActual}, {"Ctrl++", cmd::ZoomIn},
     {"Ctrl+=", cmd::ZoomIn},    {"Ctrl+-", cmd::ZoomOut},    {"Ctrl+W", cmd::WindowClose},
     {"Ctrl+F4", cmd::WindowClose},
+    // Plain PageDown and PageUp scroll the page; with Ctrl they step
+    // through the reports of the folder.
+    {"Ctrl+PgDown", cmd::NextReport}, {"Ctrl+PgUp", cmd::PreviousReport},
 };
 
 struct Prompt {
@@ -100,6 +106,8 @@ constexpr Prompt kPrompts[] = {
     {cmd::ZoomIn, "Enlarge the page by one zoom step\nZoom In"},
     {cmd::ZoomOut, "Reduce the page by one zoom step\nZoom Out"},
     {cmd::WindowClose, "Close the active window\nClose Window"},
+    {cmd::NextReport, "Open the next report of this report's folder\nNext Report"},
+    {cmd::PreviousReport, "Open the previous report of this report's folder\nPrevious Report"},
     {cmd::WindowArrange, "Arrange the minimised windows along the bottom\nArrange Icons"},
     {cmd::ViewToolbar, "Show or hide the toolbar\nToggle Toolbar"},
     {cmd::ViewStatusBar, "Show or hide the status bar\nToggle Status Bar"},

@@ -19,6 +19,7 @@
 #include <functional>
 
 #include "app/doc_manager.h"
+#include "app/folder_report_cache.h"
 #include "app/pelmora_app.h"
 #include "app/shell_registration.h"
 #include "dialogs/options_dialog.h"
@@ -465,9 +466,14 @@ class AppTest : public QObject {
       QCOMPARE(app->openReportCount, 1);
       QCOMPARE(app->RecentFileList().value(0), QFileInfo(path).absoluteFilePath());
     };
+    // A step reads the folder once; the command updates after it, and
+    // more of them, answer from that listing.
+    const int reads = app->ReportFolders().Reads();
     next->trigger();
     shows(b);
     QVERIFY(next->isEnabled() && previous->isEnabled());
+    for (int i = 0; i < 3; ++i) frame->UpdateCmdUI();
+    QCOMPARE(app->ReportFolders().Reads(), reads + 1);
     next->trigger();
     shows(c);
     QVERIFY(!next->isEnabled());  // the last report

@@ -70,6 +70,8 @@ class CPelmoraApp : public QObject,
 
   CMainFrame* MainFrame() const { return frame_.get(); }
   CDocManager* DocManager() const { return docs_.get(); }
+  // The listing behind the enable state of Next and Previous Report.
+  const FolderReportCache& ReportFolders() const { return *reportFolders_; }
 
   // The options as read at start and changed since; the print margins and
   // scale are in the print store.

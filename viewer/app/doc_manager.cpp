@@ -39,18 +39,27 @@ void CDocManager::Adopt(CDocument* doc) {
   connect(doc, &CDocument::CloseRequested, this, [this, doc] { CloseDocument(doc); });
 }
 
-CPelmoraDoc* CDocManager::OpenDocumentFile(const QString& path) {
+CPelmoraDoc* CDocManager::FindOrLoad(const QString& path, const CPelmoraDoc* replaced, bool& loaded) {
+  loaded = false;
   // An open report is activated, before the open-document limit is asked.
   if (CDocument* open = FindDocument(path)) {
     Activate(open);
     return static_cast<CPelmoraDoc*>(open);
   }
   auto* doc = new CPelmoraDoc(host_, render_);
-  if (!doc->OnOpenDocument(QFileInfo(path).absoluteFilePath())) {
+  if (!doc->OnOpenDocument(QFileInfo(path).absoluteFilePath(), replaced)) {
     delete doc;  // lowers the open-report count again
     return nullptr;
   }
   Adopt(doc);
+  loaded = true;
+  return doc;
+}
+
+CPelmoraDoc* CDocManager::OpenDocumentFile(const QString& path) {
+  bool loaded;
+  CPelmoraDoc* doc = FindOrLoad(path, nullptr, loaded);
+  if (!loaded) return doc;
   auto* view = new CPelmoraView(doc, host_);
   CChildFrame* child = CreateFrame(doc, view);
   view->OnInitialUpdate();
@@ -62,19 +71,11 @@ CPelmoraDoc* CDocManager::OpenInFrame(CChildFrame* child, const QString& path) {
   auto* shown = child ? dynamic_cast<CPelmoraView*>(child->View()) : nullptr;
   CPelmoraDoc* before = shown ? shown->GetDocument() : nullptr;
   if (!before) return nullptr;
-  if (CDocument* open = FindDocument(path)) {
-    Activate(open);
-    return static_cast<CPelmoraDoc*>(open);
-  }
-  auto* doc = new CPelmoraDoc(host_, render_);
   // The report shown before gives up its place under the single-report
   // limit when this window is its last.
-  const CPelmoraDoc* replaced = before->Views().size() == 1 ? before : nullptr;
-  if (!doc->OnOpenDocument(QFileInfo(path).absoluteFilePath(), replaced)) {
-    delete doc;
-    return nullptr;
-  }
-  Adopt(doc);
+  bool loaded;
+  CPelmoraDoc* doc = FindOrLoad(path, before->Views().size() == 1 ? before : nullptr, loaded);
+  if (!loaded) return doc;
   auto* view = new CPelmoraView(doc, host_);
   disconnect(before, &CDocument::TitleChanged, child, nullptr);
   QWidget* old = child->ReplaceView(doc, view);

@@ -48,6 +48,10 @@ class CDocManager : public QObject {
   // Records view as child's view of doc.
   void AttachView(CChildFrame* child, CDocument* doc, QWidget* view);
   void Adopt(CDocument* doc);  // takes ownership of doc
+  // The report under path: the open one, activated, or else one loaded
+  // from the file and adopted (loaded set), replaced not counting against
+  // the single-report limit. Null when the load failed (after its message).
+  CPelmoraDoc* FindOrLoad(const QString& path, const CPelmoraDoc* replaced, bool& loaded);
   // Brings the first window of an open document to the front.
   void Activate(CDocument* doc);
   void OnViewClosed(CDocument* doc, QWidget* view);

@@ -9,7 +9,8 @@ namespace pelmora::cli {
 
 const char kSendUsageLine[] =
     "usage: pelmora-send --host H --port P --called-aet AET [--calling-aet AET] [--dicom image|pdf] [--recursive]\n"
-    "                    [-j N] [--journal FILE] [--tls --ca FILE [--cert FILE --key FILE]] ARCHIVE_OR_REPORT...\n";
+    "                    [-j N] [--journal FILE] [--verify find|commit|none]\n"
+    "                    [--tls --ca FILE [--cert FILE --key FILE] [--tls-server-name NAME]] ARCHIVE_OR_REPORT...\n";
 
 const char kSendHelpText[] =
     "Sends reports to a PACS as DICOM objects and verifies that it holds each one.\n"
@@ -29,13 +30,18 @@ const char kSendHelpText[] =
     "  --journal FILE         the journal (default $XDG_DATA_HOME/Pelmora/send-journal.sqlite)\n"
     "  --tls                  DICOM over TLS; --ca FILE: the certificates that the PACS's must chain to\n"
     "  --cert FILE --key FILE our certificate and key, for a PACS that asks for one (PEM)\n"
-    "  --retries N            tries after a transient failure (default 5)\n"
+    "  --tls-server-name NAME the name the PACS's certificate must hold (default: the host)\n"
+    "  --verify find|commit|none\n"
+    "                         how the PACS is asked whether it holds each object: C-FIND (default),\n"
+    "                         Storage Commitment, or not at all (counted as sent, not verified)\n"
+    "  --retries N            tries after the PACS could not be reached (default 5); the job then stops\n"
     "  --retry-wait SECONDS   wait before the first retry, doubled for each further one (default 2)\n"
     "  --timeout SECONDS      for connecting and for each answer (default 30)\n"
     "  -q, --quiet            no stock list, no progress bar\n"
     "  -h, --help, --version\n"
     "\n"
-    "Exit status: 0 when every valid report is verified, 1 otherwise, 2 for usage errors.\n";
+    "Exit status: 0 when every valid report is verified (with --verify none: sent), 1 otherwise,\n"
+    "2 for usage errors. Files that are not reports are named and left out; they do not make it 1.\n";
 
 namespace {
 
@@ -58,18 +64,9 @@ bool ParseSeconds(const std::string& text, double& value) {
   return true;
 }
 
-// An AE title: 1 to 16 characters of the default character repertoire,
-// no backslash, not only blanks.
-bool ValidAet(const std::string& aet) {
-  if (aet.empty() || aet.size() > 16 || aet.find_first_not_of(' ') == std::string::npos) return false;
-  for (char c : aet)
-    if (c < 0x20 || c > 0x7E || c == '\\') return false;
-  return true;
-}
-
 }  // namespace
 
-exchange::TlsSettings SendTls(const SendOptions& o) { return {o.tls, o.ca, o.cert, o.key}; }
+exchange::TlsSettings SendTls(const SendOptions& o) { return {o.tls, o.ca, o.cert, o.key, o.tlsServerName}; }
 
 ParsedSendOptions ParseSendOptions(const std::vector<std::string>& args) {
   ParsedSendOptions parsed;
@@ -112,7 +109,7 @@ ParsedSendOptions ParseSendOptions(const std::vector<std::string>& args) {
              name == "--dicom" || name == "-j" || name == "--jobs" || name == "--journal" || name == "--ca" ||
              name == "--cert" || name == "--key" || name == "--retries" || name == "--retry-wait" ||
              name == "--timeout" || name == "--accession" || name == "--institution" ||
-             name == "--study-description") {
+             name == "--study-description" || name == "--verify" || name == "--tls-server-name") {
       if (!takeValue()) return fail("option " + name + " needs a value");
       if (name == "--host") {
         if (value.empty()) return fail("--host needs a host name or address");
@@ -122,12 +119,17 @@ ParsedSendOptions ParseSendOptions(const std::vector<std::string>& args) {
         if (!ParseInt(value, 1, 65535, o.port)) return fail("--port takes a number from 1 to 65535: " + value);
         portSet = true;
       } else if (name == "--called-aet" || name == "--calling-aet") {
-        if (!ValidAet(value)) return fail(name + " takes 1 to 16 printable characters, no backslash: " + value);
+        if (const std::string problem = exchange::AeTitleProblem(value); !problem.empty())
+          return fail(name + " takes 1 to 16 printable characters, no backslash: " + value + " (it " + problem + ")");
         (name == "--called-aet" ? o.calledAet : o.callingAet) = value;
         aetSet |= name == "--called-aet";
       } else if (name == "--dicom") {
-        if (value != "image" && value != "pdf") return fail("--dicom takes image or pdf: " + value);
-        o.pdf = value == "pdf";
+        if (!exchange::ParseDicomKind(value, o.kind)) return fail("--dicom takes image or pdf: " + value);
+      } else if (name == "--verify") {
+        if (!exchange::ParseVerifyMode(value, o.verify)) return fail("--verify takes find, commit or none: " + value);
+      } else if (name == "--tls-server-name") {
+        if (value.empty()) return fail("--tls-server-name needs a name");
+        o.tlsServerName = value;
       } else if (name == "-j" || name == "--jobs") {
         if (!ParseInt(value, 1, 64, o.associations)) return fail("-j takes a number from 1 to 64: " + value);
       } else if (name == "--journal") {
@@ -154,8 +156,8 @@ ParsedSendOptions ParseSendOptions(const std::vector<std::string>& args) {
     parsed.error = "--host, --port and --called-aet are needed";
   } else if (o.inputs.empty()) {
     parsed.error = "no archive folder or report named";
-  } else if (!o.tls && !(o.ca.empty() && o.cert.empty() && o.key.empty())) {
-    parsed.error = "--ca, --cert and --key go with --tls";
+  } else if (!o.tls && !(o.ca.empty() && o.cert.empty() && o.key.empty() && o.tlsServerName.empty())) {
+    parsed.error = "--ca, --cert, --key and --tls-server-name go with --tls";
   } else if (const exchange::TlsProblem tls = exchange::CheckTlsSettings(SendTls(o), /*rulesOnly=*/true); !tls.ok()) {
     // The files themselves are checked by the program before it starts.
     parsed.error = tls.kind == exchange::TlsProblem::kNoCaFile ? "--tls needs --ca FILE" : "--cert and --key go together";

@@ -31,6 +31,27 @@ void SendProgress::Done(bool sent, bool failed) {
   if (bar_) Draw();
 }
 
+void SendProgress::Say(const std::string& line) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (bar_) std::fputs("\r\033[K", stderr);
+  std::fprintf(stderr, "pelmora-send: %s\n", line.c_str());
+  if (bar_) Draw();
+}
+
+void SendProgress::Waiting(double seconds, const std::string& reason) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (seconds <= 0) {
+    waitUntil_ = {};
+    if (bar_) Draw();
+    return;
+  }
+  waitUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(long(seconds * 1000));
+  waitReason_ = reason;
+  // Without a bar the wait is said once, as a line of its own.
+  if (bar_) Draw();
+  else std::fprintf(stderr, "pelmora-send: %s; trying again in %s\n", reason.c_str(), FormatDuration(seconds).c_str());
+}
+
 void SendProgress::End() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (bar_) std::fputs("\r\033[K", stderr);
@@ -44,7 +65,13 @@ void SendProgress::Draw() {
   std::string line = "\r\033[K[" + std::string(filled, '#') + std::string(kWidth - filled, '.') + "] " +
                      std::to_string(done_) + "/" + std::to_string(total_);
   if (failed_) line += ", " + std::to_string(failed_) + " failed";
-  line += left < 0 ? ", estimating time left" : ", " + FormatDuration(left) + " left";
+  const auto now = std::chrono::steady_clock::now();
+  if (now < waitUntil_) {
+    line += ", waiting " + FormatDuration(std::chrono::duration<double>(waitUntil_ - now).count()) +
+            " to retry: " + waitReason_;
+  } else {
+    line += left < 0 ? ", estimating time left" : ", " + FormatDuration(left) + " left";
+  }
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
 }

@@ -20,6 +20,10 @@ class SendProgress {
   SendProgress(size_t total, bool bar);
   // One report finished; sent: it went over the network (not skipped).
   void Done(bool sent, bool failed);
+  // A line for the user (a warning, a refusal), above the bar.
+  void Say(const std::string& line);
+  // The job waits seconds before trying the PACS again (0: it answers again).
+  void Waiting(double seconds, const std::string& reason);
   void End();
 
  private:
@@ -28,6 +32,8 @@ class SendProgress {
   const size_t total_;
   const bool bar_;
   size_t done_ = 0, sent_ = 0, failed_ = 0;
+  std::chrono::steady_clock::time_point waitUntil_{};  // while the job waits to retry
+  std::string waitReason_;
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
 };
 

@@ -140,6 +140,17 @@ std::string StoreStatusText(uint16_t status) {
   return text;
 }
 
+void SetNetworkLogLevel(const std::string& level) {
+  static const std::pair<std::string, OFLogger::LogLevel> kLevels[] = {
+      {"fatal", OFLogger::FATAL_LOG_LEVEL}, {"error", OFLogger::ERROR_LOG_LEVEL},
+      {"warn", OFLogger::WARN_LOG_LEVEL},   {"info", OFLogger::INFO_LOG_LEVEL},
+      {"debug", OFLogger::DEBUG_LOG_LEVEL}, {"trace", OFLogger::TRACE_LOG_LEVEL},
+  };
+  SetUpToolkit();  // its set-up must not undo this later
+  for (const auto& [name, value] : kLevels)
+    if (name == level) OFLog::configure(value);
+}
+
 void PrepareProcessForNetwork() {
   ::signal(SIGPIPE, SIG_IGN);
   ::setenv("TCP_NODELAY", "1", 0);

@@ -170,7 +170,7 @@ Status PutPdfDocument(Writer& w, const std::vector<uint8_t>& raster, bool eightB
   w.Text(DCM_ContentDate, id.studyDate);
   w.Text(DCM_ContentTime, id.studyTime);
   w.Text(DCM_AcquisitionDateTime, id.studyDate + id.studyTime);
-  w.Text(DCM_DocumentTitle, title);
+  w.Text(DCM_DocumentTitle, DicomText(title));
   w.EmptySequence(DCM_ConceptNameCodeSequence);
   w.Text(DCM_MIMETypeOfEncapsulatedDocument, "application/pdf");
   w.U32(DCM_EncapsulatedDocumentLength, static_cast<Uint32>(pdf.size()));

@@ -13,6 +13,8 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -24,6 +26,8 @@
 #include "page/page_files.h"
 #include "pelmora/render.h"
 #include "support/bitmap_reader.h"
+#include "support/random.h"
+#include "support/report_writer.h"
 
 namespace pelmora::exchange {
 namespace {
@@ -181,6 +185,63 @@ TEST_F(DicomFile, EncapsulatedPdfHoldsThePagesDocumentAndValidates) {
   const std::string messages = Validate(path);
   ASSERT_FALSE(messages.empty()) << "dciodvfy did not run";
   EXPECT_EQ(messages.find("Error"), std::string::npos) << messages;
+}
+
+// Head texts that no value representation takes as they stand: control
+// characters and DEL in the name and ID, DICOM's delimiters (\ ^ =) in the
+// name, full-length fields without an end, and random bytes. Each object of
+// both kinds validates, and the texts are mapped as the header says.
+TEST_F(DicomFile, HostileHeadTextsGiveValidObjects) {
+  struct Texts {
+    std::string name, id, date;
+  };
+  std::vector<Texts> corpus = {
+      {"DOE\x7f, JOHN", "12\x7f" "34", "01/02/2003 04:05 PM"},
+      {"SMITH^JOHN=JACK\\JR", "A^B=C", "12/31/1999"},
+      {"TAB\tNAME, LINE\nFEED", "ID\r\n\x1b" "5", "02/29/2000 12:00 AM"},
+      {"\x7f\x7f\x7f", "\x01\x02\x03\x08", "\x7f"},
+      {"^^^, ===", "\\\\", "13/45/2001"},
+      {std::string(30, 'W'), std::string(30, '9'), std::string(22, '/')},
+      {"\xb3\xc4\xdb\xfe\xff\x80\xe1, \x9b", "\xff\xfe\x7f", "10/10/2010 10:10 pm"},
+  };
+  pelmora::testing::Random random(21);
+  for (int n = 0; n < 6; ++n) {
+    Texts t;
+    for (std::string* field : {&t.name, &t.id, &t.date})
+      for (int i = 0; i < 30; ++i) field->push_back(char(random.Below(256)));
+    corpus.push_back(t);
+  }
+  const auto clean = [](const std::string& value, const char* forbidden) {
+    for (const char c : value)
+      if (static_cast<unsigned char>(c) < 32 || c == 127 || std::strchr(forbidden, c)) return false;
+    return true;
+  };
+  int index = 0;
+  for (const Texts& t : corpus) {
+    pelmora::testing::ReportWriter w;
+    w.SetPatientName(t.name);
+    w.SetPatientId(t.id);
+    w.SetExamDate(t.date);
+    const std::vector<uint8_t> report = w.Build();
+    for (const DicomKind kind : {DicomKind::Image, DicomKind::Pdf}) {
+      SCOPED_TRACE("report " + std::to_string(index) + (kind == DicomKind::Pdf ? " pdf" : " image"));
+      DicomOptions options;
+      options.kind = kind;
+      std::vector<uint8_t> bytes;
+      DicomIdentity id;
+      const Status made = MakeDicomFile(report, options, bytes, &id);
+      ASSERT_TRUE(made.ok()) << made.reason();
+      // Our own components only: family^given^middle, no other delimiter.
+      EXPECT_TRUE(clean(id.patientName, "\\=")) << id.patientName;
+      EXPECT_LE(std::count(id.patientName.begin(), id.patientName.end(), '^'), 2) << id.patientName;
+      EXPECT_TRUE(clean(id.patientId, "\\")) << id.patientId;
+      const std::string path = Save(bytes, "hostile-" + std::to_string(index) + ".dcm");
+      const std::string messages = RunCommand("dciodvfy -new '" + path + "'").out;
+      ASSERT_FALSE(messages.empty()) << "dciodvfy did not run";
+      EXPECT_EQ(messages.find("Error"), std::string::npos) << messages;
+    }
+    ++index;
+  }
 }
 
 }  // namespace

@@ -36,16 +36,14 @@ int UsageError(const QCommandLineParser& parser, const QString& message) {
   return kExitUsage;
 }
 
-QString StartFailure(const pelmora::ArchiveWalker& walker, pelmora::ArchiveWalker::StartStatus status) {
-  using Status = pelmora::ArchiveWalker::StartStatus;
-  switch (status) {
-    case Status::kMissing: return QStringLiteral("no such folder");
-    case Status::kNotAFolder: return QStringLiteral("not a folder");
-    case Status::kUnreadable: break;
-    case Status::kOk: return QString();
+QString StartFailure(const pelmora::Status& started) {
+  switch (started.kind()) {
+    case pelmora::StatusKind::kNotFound: return QStringLiteral("no such folder");
+    case pelmora::StatusKind::kInvalidData: return QStringLiteral("not a folder");
+    default: break;
   }
   // The system's reason, in the lower case of the messages above.
-  QString reason = walker.StartReason();
+  QString reason = QString::fromStdString(started.reason());
   if (!reason.isEmpty()) reason[0] = reason[0].toLower();
   return reason;
 }
@@ -113,9 +111,9 @@ int main(int argc, char** argv) {
   const QString archive = positional.first();
   pelmora::ArchiveWalker walker(archive, {parser.value(name), parser.value(id), parser.value(date)},
                                 parser.isSet(recursive));
-  if (const auto status = walker.Start(); status != pelmora::ArchiveWalker::StartStatus::kOk) {
+  if (const pelmora::Status started = walker.Start(); !started) {
     Print(stderr, QStringLiteral("pelmora-find: cannot read folder '%1': %2\n")
-                      .arg(pelmora::EscapeField(archive), StartFailure(walker, status)));
+                      .arg(pelmora::EscapeField(archive), StartFailure(started)));
     return kExitUnreadable;
   }
   std::vector<pelmora::ResultRow> rows;

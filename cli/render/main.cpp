@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/common/command_line.h"
 #include "cli/render/batch.h"
 #include "cli/render/options.h"
 #include "cli/render/page_job.h"
@@ -19,12 +20,10 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
   const ParsedOptions parsed = ParseRenderOptions(args);
   if (!parsed.error.empty()) {
-    std::fprintf(stderr, "pelmora-render: %s\n%s\nTry 'pelmora-render --help' for more information.\n",
-                 parsed.error.c_str(), kUsageLine);
-    return 2;
+    return UsageError("pelmora-render", parsed.error);
   }
   if (parsed.options.help) {
-    std::fputs(kHelpText, stdout);
+    std::fputs(RenderHelpText().c_str(), stdout);
     return 0;
   }
   if (parsed.options.version) {

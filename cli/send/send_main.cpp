@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "cli/send/send_options.h"
-#include "cli/send/send_progress.h"
+#include "cli/common/command_line.h"
+#include "cli/common/fields.h"
+#include "cli/common/progress.h"
 #include "cli/send/stock.h"
 #include "exchange/pacs/dicom_converter.h"
 #include "exchange/pacs/send_job.h"
@@ -21,7 +23,7 @@ namespace {
 
 using namespace pelmora;
 
-constexpr int kExitOk = 0, kExitFailed = 1, kExitUsage = 2;
+constexpr int kExitOk = 0, kExitFailed = 1;
 
 std::atomic<bool> gStop{false};
 
@@ -47,10 +49,7 @@ std::string Bytes(int64_t n) {
   return text;
 }
 
-int Usage(const std::string& message) {
-  std::fprintf(stderr, "pelmora-send: %s\n%s", message.c_str(), cli::kSendUsageLine);
-  return kExitUsage;
-}
+int Usage(const std::string& message) { return cli::UsageError("pelmora-send", message); }
 
 }  // namespace
 
@@ -59,9 +58,7 @@ int main(int argc, char** argv) {
   const cli::SendOptions& o = parsed.options;
   if (!parsed.error.empty()) return Usage(parsed.error);
   if (o.help) {
-    std::fputs(cli::kSendUsageLine, stdout);
-    std::fputs("\n", stdout);
-    std::fputs(cli::kSendHelpText, stdout);
+    std::fputs(cli::SendHelpText().c_str(), stdout);
     return kExitOk;
   }
   if (o.version) {
@@ -91,8 +88,8 @@ int main(int argc, char** argv) {
   for (const cli::StockEntry& e : stock.reports) {
     total += e.size;
     if (!o.quiet)
-      std::printf("%s\t%lld\t%s\t%s\t%s\n", e.path.c_str(), static_cast<long long>(e.size), e.name.c_str(),
-                  e.id.c_str(), e.date.c_str());
+      std::printf("%s\t%lld\t%s\t%s\t%s\n", cli::EscapeField(e.path).c_str(), static_cast<long long>(e.size),
+                  cli::EscapeField(e.name).c_str(), cli::EscapeField(e.id).c_str(), cli::EscapeField(e.date).c_str());
   }
   std::fflush(stdout);
   std::fprintf(stderr, "pelmora-send: %zu reports found (%s)", stock.reports.size(), Bytes(total).c_str());
@@ -126,8 +123,9 @@ int main(int argc, char** argv) {
   std::vector<std::string> paths;
   for (const cli::StockEntry& e : stock.reports) paths.push_back(e.path);
   exchange::PrepareProcessForNetwork();
+  exchange::SetNetworkLogLevel(o.logLevel);
   CatchStopSignals();
-  cli::SendProgress progress(paths.size(), !o.quiet && paths.size() > 0 && ::isatty(STDERR_FILENO));
+  cli::ConsoleProgress progress(paths.size(), !o.quiet && paths.size() > 0 && ::isatty(STDERR_FILENO));
   const exchange::SendSummary summary =
       exchange::RunSendJob(paths, journal, job, [&](size_t, const exchange::ReportResult& r) {
         progress.Done(r.outcome == exchange::SendOutcome::kSentAndVerified, r.outcome == exchange::SendOutcome::kFailed);

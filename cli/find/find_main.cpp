@@ -8,15 +8,18 @@
 
 #include "archive/archive_walker.h"
 #include "archive/date_sort_key.h"
+#include "cli/common/standard_output.h"
 #include "find_output.h"
 
 namespace {
 
 constexpr int kExitOk = 0, kExitUnreadable = 1, kExitUsage = 2;
+constexpr char kProgram[] = "pelmora-find";
 
 void Print(FILE* to, const QString& text) {
   const QByteArray bytes = text.toUtf8();
-  std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
+  if (to == stdout) pelmora::cli::WriteStandardOutput({bytes.constData(), size_t(bytes.size())});
+  else std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
 }
 
 // The help text, naming the program by its name rather than by the path it was started with.
@@ -80,11 +83,11 @@ int main(int argc, char** argv) {
   if (!parser.parse(QCoreApplication::arguments())) return UsageError(parser, parser.errorText());
   if (parser.isSet(help)) {
     Print(stdout, HelpText(parser));
-    return kExitOk;
+    return pelmora::cli::FinishStandardOutput(kProgram, kExitOk);
   }
   if (parser.isSet(version)) {
     Print(stdout, QStringLiteral("pelmora-find %1\n").arg(QCoreApplication::applicationVersion()));
-    return kExitOk;
+    return pelmora::cli::FinishStandardOutput(kProgram, kExitOk);
   }
   const QStringList positional = parser.positionalArguments();
   if (positional.size() != 1) return UsageError(parser, QStringLiteral("give exactly one ARCHIVE folder"));
@@ -129,8 +132,8 @@ int main(int argc, char** argv) {
   }
 
   const QByteArray out = parser.isSet(json) ? pelmora::FormatRowsJson(rows) : pelmora::FormatRows(rows);
-  std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
-  std::fflush(stdout);
+  pelmora::cli::WriteStandardOutput({out.constData(), size_t(out.size())});
+  pelmora::cli::StandardOutputOk();  // the rows go out before the summary
   for (const QString& skipped : walker.SkippedFolders()) {
     Print(stderr, QStringLiteral("pelmora-find: skipped unreadable folder '%1'\n")
                       .arg(pelmora::EscapeField(walker.Folder() + skipped)));
@@ -142,5 +145,5 @@ int main(int argc, char** argv) {
   Print(stderr, QStringLiteral("Files searched: %1\nMatches found: %2\n").arg(walker.FilesSearched()).arg(rows.size()));
   if (!walker.SkippedFiles().isEmpty())
     Print(stderr, QStringLiteral("Unreadable files skipped: %1\n").arg(walker.SkippedFiles().size()));
-  return kExitOk;
+  return pelmora::cli::FinishStandardOutput(kProgram, kExitOk);
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/common/standard_output.h"
 #include "cli/render/batch.h"
 #include "cli/render/options.h"
 #include "cli/render/page_job.h"
@@ -24,12 +25,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (parsed.options.help) {
-    std::fputs(kHelpText, stdout);
-    return 0;
+    WriteStandardOutput(kHelpText);
+    return FinishStandardOutput("pelmora-render", 0);
   }
   if (parsed.options.version) {
-    std::puts("pelmora-render " PELMORA_VERSION);
-    return 0;
+    WriteStandardOutput("pelmora-render " PELMORA_VERSION "\n");
+    return FinishStandardOutput("pelmora-render", 0);
   }
   if (parsed.options.format == Format::kPdf || parsed.options.format == Format::kDcm) {
     if (const int status = HandOverDocuments(argv); status >= 0) return status;

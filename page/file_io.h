@@ -34,6 +34,8 @@ bool SameFile(const std::string& a, const std::string& b);
 
 // A file written under a temporary name beside its destination and renamed
 // onto it by Commit; destroyed without Commit, the temporary file is removed.
+// The temporary name is held in base/temporary_files.h, so a program that
+// asks for it has the file removed when a signal ends it too.
 // Only a regular file is ever replaced: an existing destination that is a
 // folder, a device, a FIFO or a socket is refused. A symbolic link is
 // followed, so its target is replaced and the link stays as it is.
@@ -57,6 +59,7 @@ class AtomicFile {
   std::string temporary_;
   mode_t mode_;
   int fd_ = -1;
+  int held_ = -1;  // slot of temporary_ in base/temporary_files.h
   int writeError_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/temporary_files.h"
 #include "cli/common/standard_output.h"
 #include "cli/render/batch.h"
 #include "cli/render/options.h"
@@ -32,6 +33,8 @@ int main(int argc, char** argv) {
     WriteStandardOutput("pelmora-render " PELMORA_VERSION "\n");
     return FinishStandardOutput("pelmora-render", 0);
   }
+  // An interrupted run leaves no temporary file of a page it was writing.
+  pelmora::temporary_files::RemoveTemporaryFilesOnSignals();
   if (parsed.options.format == Format::kPdf || parsed.options.format == Format::kDcm) {
     if (const int status = HandOverDocuments(argv); status >= 0) return status;
   }

@@ -17,19 +17,19 @@
 
 #include "cli/render/page_job.h"
 #include "exchange/report_info.h"
-#include "page/file_io.h"
+#include "base/file_io.h"
+#include "page/read_report.h"
 #include "page/page_files.h"
 #include "pelmora/render.h"
 
 namespace pelmora::cli {
 
-using page::AtomicFile;
 using page::ReadReport;
-using page::SameFile;
-using page::SystemReason;
 
-Status CannotWrite(const std::string& destination, const std::string& reason) {
-  return Status::Error("cannot write " + destination + ": " + reason);
+Status WriteFile(const std::string& destination, mode_t mode, const FileWriter& writer) {
+  const Status written = WriteAtomically(destination, mode, writer);
+  if (written.ok()) return written;
+  return Status::Error(written.kind(), "cannot write " + destination + ": " + written.reason());
 }
 
 Status RenderIntoRaster(std::vector<uint8_t>& bytes, const std::string& report, const std::string& destination,
@@ -66,20 +66,14 @@ Status RenderOne(const std::string& report, const std::string& destination, cons
                                        s.pageThreads))
     return Status::Error(SystemReason(ENOMEM));
 
-  AtomicFile file(destination, s.fileMode);
-  if (const Status opened = file.Open(); !opened.ok()) return CannotWrite(destination, opened.reason());
-  Status written;
-  if (s.format == Format::kBmp) {
-    const bool ok = s.fit ? page::WriteRgbBitmapFile(reduced, file.Sink())
-                          : page::WriteBitmapFile(raster.data(), s.eightBit, file.Sink());
-    if (!ok) written = Status::Error("");  // the write failure below says why
-  } else {
-    written = s.fit ? page::WriteRgbPng(reduced, file.Sink())
-                    : page::WritePagePng(raster.data(), s.eightBit, file.Sink(), s.pageThreads);
-  }
-  if (!written.ok()) return CannotWrite(destination, file.WriteFailure(written.reason()));
-  if (const Status committed = file.Commit(); !committed.ok()) return CannotWrite(destination, committed.reason());
-  return Status::Ok();
+  return WriteFile(destination, s.fileMode, [&](const ByteSink& sink) {
+    if (s.format == Format::kBmp) {
+      const bool ok = s.fit ? page::WriteRgbBitmapFile(reduced, sink)
+                            : page::WriteBitmapFile(raster.data(), s.eightBit, sink);
+      return ok ? Status::Ok() : Status::Error(StatusKind::kIoError, "write failed");
+    }
+    return s.fit ? page::WriteRgbPng(reduced, sink) : page::WritePagePng(raster.data(), s.eightBit, sink, s.pageThreads);
+  });
 }
 
 // Messages on standard error, with a progress bar kept on the last line of a terminal.

@@ -20,7 +20,7 @@
 #include "dcmtk/dcmdata/dcfilefo.h"
 #include "dcmtk/dcmdata/dcistrmb.h"
 #include "dcmtk/dcmdata/dcrledrg.h"
-#include "page/file_io.h"
+#include "page/read_report.h"
 #include "pelmora/render.h"
 #include "support/archive_maker.h"
 #include "tests/send/orthanc_server.h"

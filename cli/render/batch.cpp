@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "cli/common/progress.h"
 #include "cli/render/page_job.h"
 #include "exchange/report_info.h"
 #include "base/file_io.h"
@@ -76,52 +77,6 @@ Status RenderOne(const std::string& report, const std::string& destination, cons
   });
 }
 
-// Messages on standard error, with a progress bar kept on the last line of a terminal.
-class Console {
- public:
-  Console(size_t total, bool bar) : total_(total), bar_(bar) {}
-
-  void Failed(const std::string& report, const std::string& reason) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (bar_) std::fputs("\r\033[K", stderr);
-    std::fprintf(stderr, "pelmora-render: %s: %s\n", report.c_str(), reason.c_str());
-    if (bar_) Draw();
-  }
-  void Warned(const std::string& report, const std::string& warning) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (bar_) std::fputs("\r\033[K", stderr);
-    std::fprintf(stderr, "pelmora-render: %s: warning: %s\n", report.c_str(), warning.c_str());
-    if (bar_) Draw();
-  }
-  void Finished() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ++done_;
-    if (bar_) Draw();
-  }
-  void Start() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (bar_) Draw();
-  }
-  void End() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (bar_) std::fputs("\n", stderr);
-  }
-
- private:
-  void Draw() {
-    constexpr size_t kWidth = 40;
-    const size_t filled = total_ ? done_ * kWidth / total_ : kWidth;
-    std::string line = "\r[" + std::string(filled, '#') + std::string(kWidth - filled, '.') + "] " +
-                       std::to_string(done_) + "/" + std::to_string(total_);
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
-  }
-
-  std::mutex mutex_;
-  size_t total_, done_ = 0;
-  bool bar_;
-};
-
 }  // namespace
 
 int RenderReports(const RenderOptions& options) {
@@ -169,7 +124,7 @@ int RenderReports(const RenderOptions& options) {
   }
   std::vector<MergedPage> merged(s.merge ? count : 0);
 
-  Console console(count, !options.quiet && count > 1 && ::isatty(STDERR_FILENO));
+  ConsoleProgress console(count, !options.quiet && count > 1 && ::isatty(STDERR_FILENO));
   std::atomic<size_t> next{0};
   std::atomic<size_t> failures{0};
   const auto work = [&] {
@@ -179,16 +134,15 @@ int RenderReports(const RenderOptions& options) {
       std::vector<std::string> warnings;
       if (done.ok())
         done = RenderOne(options.reports[i], destinations[i], s, raster, warnings, s.merge ? &merged[i] : nullptr);
-      for (const std::string& w : warnings) console.Warned(options.reports[i], w);
+      for (const std::string& w : warnings) console.Message("pelmora-render: " + options.reports[i] + ": warning: " + w);
       if (!done.ok()) {
-        console.Failed(options.reports[i], done.reason());
+        console.Message("pelmora-render: " + options.reports[i] + ": " + done.reason());
         failures.fetch_add(1);
       }
-      console.Finished();
+      console.Done(true, !done.ok());
     }
   };
 
-  console.Start();
   std::vector<std::thread> threads;
   threads.reserve(workers);
   for (size_t t = 1; t < workers; ++t) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/temporary_files.h"
+#include "cli/common/command_line.h"
 #include "cli/common/standard_output.h"
 #include "cli/render/batch.h"
 #include "cli/render/options.h"
@@ -21,12 +22,10 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
   const ParsedOptions parsed = ParseRenderOptions(args);
   if (!parsed.error.empty()) {
-    std::fprintf(stderr, "pelmora-render: %s\n%s\nTry 'pelmora-render --help' for more information.\n",
-                 parsed.error.c_str(), kUsageLine);
-    return 2;
+    return UsageError("pelmora-render", parsed.error);
   }
   if (parsed.options.help) {
-    WriteStandardOutput(kHelpText);
+    WriteStandardOutput(RenderHelpText());
     return FinishStandardOutput("pelmora-render", 0);
   }
   if (parsed.options.version) {

@@ -11,7 +11,9 @@
 
 #include "cli/common/standard_output.h"
 #include "cli/send/send_options.h"
-#include "cli/send/send_progress.h"
+#include "cli/common/command_line.h"
+#include "cli/common/fields.h"
+#include "cli/common/progress.h"
 #include "cli/send/stock.h"
 #include "exchange/pacs/dicom_converter.h"
 #include "exchange/pacs/send_job.h"
@@ -22,7 +24,7 @@ namespace {
 
 using namespace pelmora;
 
-constexpr int kExitOk = 0, kExitFailed = 1, kExitUsage = 2;
+constexpr int kExitOk = 0, kExitFailed = 1;
 
 std::atomic<bool> gStop{false};
 
@@ -48,10 +50,7 @@ std::string Bytes(int64_t n) {
   return text;
 }
 
-int Usage(const std::string& message) {
-  std::fprintf(stderr, "pelmora-send: %s\n%s", message.c_str(), cli::kSendUsageLine);
-  return kExitUsage;
-}
+int Usage(const std::string& message) { return cli::UsageError("pelmora-send", message); }
 
 }  // namespace
 
@@ -60,9 +59,7 @@ int main(int argc, char** argv) {
   const cli::SendOptions& o = parsed.options;
   if (!parsed.error.empty()) return Usage(parsed.error);
   if (o.help) {
-    cli::WriteStandardOutput(cli::kSendUsageLine);
-    cli::WriteStandardOutput("\n");
-    cli::WriteStandardOutput(cli::kSendHelpText);
+    cli::WriteStandardOutput(cli::SendHelpText());
     return cli::FinishStandardOutput("pelmora-send", kExitOk);
   }
   if (o.version) {
@@ -92,8 +89,9 @@ int main(int argc, char** argv) {
   for (const cli::StockEntry& e : stock.reports) {
     total += e.size;
     if (!o.quiet)
-      cli::WriteStandardOutput(e.path + "\t" + std::to_string(e.size) + "\t" + e.name + "\t" + e.id + "\t" + e.date +
-                               "\n");
+      cli::WriteStandardOutput(cli::EscapeField(e.path) + "\t" + std::to_string(e.size) + "\t" +
+                               cli::EscapeField(e.name) + "\t" + cli::EscapeField(e.id) + "\t" +
+                               cli::EscapeField(e.date) + "\n");
   }
   // The stock list is a result too: when it cannot be written, nothing is sent.
   if (!cli::StandardOutputOk()) {
@@ -132,8 +130,9 @@ int main(int argc, char** argv) {
   std::vector<std::string> paths;
   for (const cli::StockEntry& e : stock.reports) paths.push_back(e.path);
   exchange::PrepareProcessForNetwork();
+  exchange::SetNetworkLogLevel(o.logLevel);
   CatchStopSignals();
-  cli::SendProgress progress(paths.size(), !o.quiet && paths.size() > 0 && ::isatty(STDERR_FILENO));
+  cli::ConsoleProgress progress(paths.size(), !o.quiet && paths.size() > 0 && ::isatty(STDERR_FILENO));
   const exchange::SendSummary summary =
       exchange::RunSendJob(paths, journal, job, [&](size_t, const exchange::ReportResult& r) {
         progress.Done(r.outcome == exchange::SendOutcome::kSentAndVerified, r.outcome == exchange::SendOutcome::kFailed);

@@ -139,7 +139,7 @@ std::vector<std::vector<uint8_t>> SampleReports() {
 
 const char kUsage[] = "Usage: pelmora-render [OPTIONS] REPORT...";
 
-TEST_F(RenderCommand, UsageErrorsExitTwoWithAUsageLine) {
+TEST_F(RenderCommand, UsageErrorsExitTwoWithAPointerToTheHelp) {
   Write("a.kxr", pelmora::testing::ReportWriter().Build());
   const std::vector<std::vector<std::string>> cases = {
       {},
@@ -176,8 +176,10 @@ TEST_F(RenderCommand, UsageErrorsExitTwoWithAUsageLine) {
     SCOPED_TRACE(joined);
     const ToolRun run = Render(args);
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find(kUsage), std::string::npos) << run.err;
+    const std::string tail = "\nTry 'pelmora-render --help' for more information.\n";
     EXPECT_EQ(run.err.find("pelmora-render: "), 0u) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - tail.size()) << run.err;  // one line of complaint
+    EXPECT_EQ(run.err.substr(run.err.find('\n')), tail) << run.err;
     EXPECT_EQ(Files(), (std::set<std::string>{"a.kxr"}));
   }
 }

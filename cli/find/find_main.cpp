@@ -8,12 +8,14 @@
 #include "archive/archive_walker.h"
 #include "archive/date_sort_key.h"
 #include "cli/common/fields.h"
+#include "cli/common/standard_output.h"
 #include "cli/find/find_options.h"
 #include "cli/find/find_output.h"
 
 namespace {
 
 constexpr int kExitOk = 0, kExitUnreadable = 1;
+constexpr char kProgram[] = "pelmora-find";
 
 void Print(FILE* to, const QString& text) {
   const QByteArray bytes = text.toUtf8();
@@ -41,12 +43,12 @@ int main(int argc, char** argv) {
   if (!parsed.error.empty()) return pelmora::cli::UsageError("pelmora-find", parsed.error);
   const pelmora::cli::FindOptions& o = parsed.options;
   if (o.help) {
-    std::fputs(pelmora::cli::FindHelpText().c_str(), stdout);
-    return kExitOk;
+    pelmora::cli::WriteStandardOutput(pelmora::cli::FindHelpText());
+    return pelmora::cli::FinishStandardOutput(kProgram, kExitOk);
   }
   if (o.version) {
-    std::puts("pelmora-find " PELMORA_VERSION_TEXT);
-    return kExitOk;
+    pelmora::cli::WriteStandardOutput("pelmora-find " PELMORA_VERSION_TEXT "\n");
+    return pelmora::cli::FinishStandardOutput(kProgram, kExitOk);
   }
 
   const QString archive = QString::fromLocal8Bit(o.archive);
@@ -67,8 +69,8 @@ int main(int argc, char** argv) {
   }
 
   const QByteArray out = o.json ? pelmora::FormatRowsJson(rows) : pelmora::FormatRows(rows);
-  std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
-  std::fflush(stdout);
+  pelmora::cli::WriteStandardOutput({out.constData(), size_t(out.size())});
+  pelmora::cli::StandardOutputOk();  // the rows go out before the summary
   for (const QString& skipped : walker.SkippedFolders()) {
     Print(stderr, QStringLiteral("pelmora-find: skipped unreadable folder '%1'\n")
                       .arg(pelmora::cli::EscapeField(walker.Folder() + skipped)));
@@ -77,9 +79,9 @@ int main(int argc, char** argv) {
     Print(stderr, QStringLiteral("pelmora-find: skipped unreadable file '%1'\n")
                       .arg(pelmora::cli::EscapeField(walker.Folder() + skipped)));
   }
-  if (o.quiet) return kExitOk;
+  if (o.quiet) return pelmora::cli::FinishStandardOutput(kProgram, kExitOk);
   Print(stderr, QStringLiteral("Files searched: %1\nMatches found: %2\n").arg(walker.FilesSearched()).arg(rows.size()));
   if (!walker.SkippedFiles().isEmpty())
     Print(stderr, QStringLiteral("Unreadable files skipped: %1\n").arg(walker.SkippedFiles().size()));
-  return kExitOk;
+  return pelmora::cli::FinishStandardOutput(kProgram, kExitOk);
 }

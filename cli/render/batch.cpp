@@ -58,7 +58,7 @@ Status WritePageText(std::vector<uint8_t>& bytes, const std::string& report, con
   PageText text;
   const int16_t status = ReadPageText(text, bytes.data(), static_cast<uint32_t>(bytes.size()), s.folders);
   bytes = {};
-  if (status != kStatusOk) return Status::Error(exchange::RenderStatusReason(status));
+  if (status != kStatusOk) return exchange::FromRenderStatus(status);
   if (SameFile(report, destination))
     return Status::Error("the page's text would replace the report itself (" + destination + ")");
   const std::string out = s.format == Format::kJson ? page::PageTextJson(text, report) : page::PageTextPlain(text);

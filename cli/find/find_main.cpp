@@ -9,12 +9,14 @@
 #include "archive/date_sort_key.h"
 #include "archive/local_name.h"
 #include "cli/common/fields.h"
+#include "cli/common/standard_output.h"
 #include "cli/find/find_options.h"
 #include "cli/find/find_output.h"
 
 namespace {
 
 constexpr int kExitOk = 0, kExitUnreadable = 1;
+constexpr char kProgram[] = "pelmora-find";
 
 void Print(FILE* to, const QString& text) {
   const QByteArray bytes = text.toUtf8();
@@ -44,12 +46,12 @@ int main(int argc, char** argv) {
   if (!parsed.error.empty()) return pelmora::cli::UsageError("pelmora-find", parsed.error);
   const pelmora::cli::FindOptions& o = parsed.options;
   if (o.help) {
-    std::fputs(pelmora::cli::FindHelpText().c_str(), stdout);
-    return kExitOk;
+    pelmora::cli::WriteStandardOutput(pelmora::cli::FindHelpText());
+    return pelmora::cli::FinishStandardOutput(kProgram, kExitOk);
   }
   if (o.version) {
-    std::puts("pelmora-find " PELMORA_VERSION_TEXT);
-    return kExitOk;
+    pelmora::cli::WriteStandardOutput("pelmora-find " PELMORA_VERSION_TEXT "\n");
+    return pelmora::cli::FinishStandardOutput(kProgram, kExitOk);
   }
 
   // The folder by its own bytes, so that a path printed with it names the same file.
@@ -74,8 +76,8 @@ int main(int argc, char** argv) {
   const QByteArray out = o.json   ? pelmora::FormatRowsJson(rows, prefix)
                          : o.null ? pelmora::FormatPathsNull(rows, prefix)
                                   : pelmora::FormatRows(rows, prefix);
-  std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
-  std::fflush(stdout);
+  pelmora::cli::WriteStandardOutput({out.constData(), size_t(out.size())});
+  pelmora::cli::StandardOutputOk();  // the rows go out before the summary
   for (const QString& skipped : walker.SkippedFolders()) {
     Print(stderr, QStringLiteral("pelmora-find: skipped unreadable folder '%1'\n")
                       .arg(pelmora::cli::EscapeField(prefix + skipped)));
@@ -84,9 +86,9 @@ int main(int argc, char** argv) {
     Print(stderr, QStringLiteral("pelmora-find: skipped unreadable file '%1'\n")
                       .arg(pelmora::cli::EscapeField(prefix + skipped)));
   }
-  if (o.quiet) return kExitOk;
+  if (o.quiet) return pelmora::cli::FinishStandardOutput(kProgram, kExitOk);
   Print(stderr, QStringLiteral("Files searched: %1\nMatches found: %2\n").arg(walker.FilesSearched()).arg(rows.size()));
   if (!walker.SkippedFiles().isEmpty())
     Print(stderr, QStringLiteral("Unreadable files skipped: %1\n").arg(walker.SkippedFiles().size()));
-  return kExitOk;
+  return pelmora::cli::FinishStandardOutput(kProgram, kExitOk);
 }

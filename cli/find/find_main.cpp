@@ -23,16 +23,14 @@ void Print(FILE* to, const QString& text) {
   std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
 }
 
-QString StartFailure(const pelmora::ArchiveWalker& walker, pelmora::ArchiveWalker::StartStatus status) {
-  using Status = pelmora::ArchiveWalker::StartStatus;
-  switch (status) {
-    case Status::kMissing: return QStringLiteral("no such folder");
-    case Status::kNotAFolder: return QStringLiteral("not a folder");
-    case Status::kUnreadable: break;
-    case Status::kOk: return QString();
+QString StartFailure(const pelmora::Status& started) {
+  switch (started.kind()) {
+    case pelmora::StatusKind::kNotFound: return QStringLiteral("no such folder");
+    case pelmora::StatusKind::kInvalidData: return QStringLiteral("not a folder");
+    default: break;
   }
   // The system's reason, in the lower case of the messages above.
-  QString reason = walker.StartReason();
+  QString reason = QString::fromStdString(started.reason());
   if (!reason.isEmpty()) reason[0] = reason[0].toLower();
   return reason;
 }
@@ -57,9 +55,9 @@ int main(int argc, char** argv) {
   // The folder by its own bytes, so that a path printed with it names the same file.
   const QString archive = pelmora::DecodeLocalName(o.archive);
   pelmora::ArchiveWalker walker(archive, {o.name, o.id, o.date}, o.recursive);
-  if (const auto status = walker.Start(); status != pelmora::ArchiveWalker::StartStatus::kOk) {
+  if (const pelmora::Status started = walker.Start(); !started) {
     Print(stderr, QStringLiteral("pelmora-find: cannot read folder '%1': %2\n")
-                      .arg(pelmora::cli::EscapeField(archive), StartFailure(walker, status)));
+                      .arg(pelmora::cli::EscapeField(archive), StartFailure(started)));
     return kExitUnreadable;
   }
   std::vector<pelmora::ResultRow> rows;

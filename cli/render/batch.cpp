@@ -43,7 +43,7 @@ Status RenderIntoRaster(std::vector<uint8_t>& bytes, const std::string& report, 
   const int16_t status =
       RenderPage(raster.data(), bytes.data(), static_cast<uint32_t>(bytes.size()), s.eightBit ? 1 : 0, s.folders);
   bytes = {};  // the report is not needed any more
-  if (status != kStatusOk) return Status::Error(exchange::RenderStatusReason(status));
+  if (status != kStatusOk) return exchange::FromRenderStatus(status);
   if (SameFile(report, destination))
     return Status::Error("the page would replace the report itself (" + destination + ")");
   return Status::Ok();
@@ -68,11 +68,8 @@ Status RenderOne(const std::string& report, const std::string& destination, cons
     return Status::Error(SystemReason(ENOMEM));
 
   return WriteFile(destination, s.fileMode, [&](const ByteSink& sink) {
-    if (s.format == Format::kBmp) {
-      const bool ok = s.fit ? page::WriteRgbBitmapFile(reduced, sink)
-                            : page::WriteBitmapFile(raster.data(), s.eightBit, sink);
-      return ok ? Status::Ok() : Status::Error(StatusKind::kIoError, "write failed");
-    }
+    if (s.format == Format::kBmp)
+      return s.fit ? page::WriteRgbBitmapFile(reduced, sink) : page::WriteBitmapFile(raster.data(), s.eightBit, sink);
     return s.fit ? page::WriteRgbPng(reduced, sink) : page::WritePagePng(raster.data(), s.eightBit, sink, s.pageThreads);
   });
 }

@@ -13,6 +13,8 @@
 #include <new>
 #include <utility>
 
+#include "base/temporary_files.h"
+
 namespace pelmora {
 
 namespace {
@@ -73,16 +75,23 @@ Status FollowLinks(const std::string& path, std::string& target) {
 }
 
 // Creates a new file under a free random name beginning with prefix; the
-// kernel applies the umask to mode.
-int CreateTemporary(const std::string& prefix, mode_t mode, std::string& name) {
+// kernel applies the umask to mode. The name is held for removal on a
+// signal (slot) before the file exists.
+int CreateTemporary(const std::string& prefix, mode_t mode, std::string& name, int& slot) {
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   for (int attempt = 0; attempt < 100; ++attempt) {
     unsigned char random[8];
     if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
     name = prefix;
     for (unsigned char r : random) name += kLetters[r % (sizeof kLetters - 1)];
+    slot = temporary_files::Hold(name.c_str());
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    if (fd >= 0) return fd;
+    const int error = errno;
+    temporary_files::Release(slot);
+    slot = -1;
+    errno = error;
+    if (error != EEXIST) return -1;
   }
   return -1;
 }
@@ -105,12 +114,15 @@ Status IoError(int error) { return Status::Error(StatusKind::kIoError, SystemRea
 
 // A file written under a temporary name beside its destination and renamed
 // onto it by Commit; destroyed without Commit, the temporary file is removed.
+// The temporary name is held in base/temporary_files.h, so a program that
+// asks for it has the file removed when a signal ends it too.
 class AtomicFile {
  public:
   AtomicFile(std::string destination, mode_t mode) : destination_(std::move(destination)), mode_(mode) {}
   ~AtomicFile() {
     if (fd_ >= 0) ::close(fd_);
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    temporary_files::Release(held_);
   }
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
@@ -126,6 +138,7 @@ class AtomicFile {
   std::string temporary_;
   mode_t mode_;
   int fd_ = -1;
+  int held_ = -1;  // slot of temporary_ in base/temporary_files.h
   int writeError_ = 0;
 };
 
@@ -134,7 +147,7 @@ Status AtomicFile::Open() {
   if (Status s = FollowLinks(destination_, target_); !s) return s;
   const size_t slash = target_.rfind('/');
   const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-  fd_ = CreateTemporary(FolderOf(target_) + "/." + base + ".", mode_, temporary_);
+  fd_ = CreateTemporary(FolderOf(target_) + "/." + base + ".", mode_, temporary_, held_);
   if (fd_ < 0) {
     const int error = errno;
     temporary_.clear();
@@ -190,6 +203,8 @@ Status AtomicFile::Commit() {
   }
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) return IoError(errno);
   temporary_.clear();
+  temporary_files::Release(held_);
+  held_ = -1;
   return SyncFolder(FolderOf(target_));
 }
 

@@ -7,29 +7,30 @@
 
 #include "archive/archive_walker.h"
 #include "archive/date_sort_key.h"
+#include "archive/local_name.h"
 #include "cli/common/fields.h"
+#include "cli/common/standard_output.h"
 #include "cli/find/find_options.h"
 #include "cli/find/find_output.h"
 
 namespace {
 
 constexpr int kExitOk = 0, kExitUnreadable = 1;
+constexpr char kProgram[] = "pelmora-find";
 
 void Print(FILE* to, const QString& text) {
   const QByteArray bytes = text.toUtf8();
   std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
 }
 
-QString StartFailure(const pelmora::ArchiveWalker& walker, pelmora::ArchiveWalker::StartStatus status) {
-  using Status = pelmora::ArchiveWalker::StartStatus;
-  switch (status) {
-    case Status::kMissing: return QStringLiteral("no such folder");
-    case Status::kNotAFolder: return QStringLiteral("not a folder");
-    case Status::kUnreadable: break;
-    case Status::kOk: return QString();
+QString StartFailure(const pelmora::Status& started) {
+  switch (started.kind()) {
+    case pelmora::StatusKind::kNotFound: return QStringLiteral("no such folder");
+    case pelmora::StatusKind::kInvalidData: return QStringLiteral("not a folder");
+    default: break;
   }
   // The system's reason, in the lower case of the messages above.
-  QString reason = walker.StartReason();
+  QString reason = QString::fromStdString(started.reason());
   if (!reason.isEmpty()) reason[0] = reason[0].toLower();
   return reason;
 }
@@ -43,19 +44,20 @@ int main(int argc, char** argv) {
   if (!parsed.error.empty()) return pelmora::cli::UsageError("pelmora-find", parsed.error);
   const pelmora::cli::FindOptions& o = parsed.options;
   if (o.help) {
-    std::fputs(pelmora::cli::FindHelpText().c_str(), stdout);
-    return kExitOk;
+    pelmora::cli::WriteStandardOutput(pelmora::cli::FindHelpText());
+    return pelmora::cli::FinishStandardOutput(kProgram, kExitOk);
   }
   if (o.version) {
-    std::puts("pelmora-find " PELMORA_VERSION_TEXT);
-    return kExitOk;
+    pelmora::cli::WriteStandardOutput("pelmora-find " PELMORA_VERSION_TEXT "\n");
+    return pelmora::cli::FinishStandardOutput(kProgram, kExitOk);
   }
 
-  const QString archive = QString::fromLocal8Bit(o.archive);
+  // The folder by its own bytes, so that a path printed with it names the same file.
+  const QString archive = pelmora::DecodeLocalName(o.archive);
   pelmora::ArchiveWalker walker(archive, {o.name, o.id, o.date}, o.recursive);
-  if (const auto status = walker.Start(); status != pelmora::ArchiveWalker::StartStatus::kOk) {
+  if (const pelmora::Status started = walker.Start(); !started) {
     Print(stderr, QStringLiteral("pelmora-find: cannot read folder '%1': %2\n")
-                      .arg(pelmora::cli::EscapeField(archive), StartFailure(walker, status)));
+                      .arg(pelmora::cli::EscapeField(archive), StartFailure(started)));
     return kExitUnreadable;
   }
   std::vector<pelmora::ResultRow> rows;
@@ -68,20 +70,23 @@ int main(int argc, char** argv) {
     pelmora::SortByColumn(list, o.sortColumn, !o.descending, 0, -1);
   }
 
-  const QByteArray out = o.json ? pelmora::FormatRowsJson(rows) : pelmora::FormatRows(rows);
-  std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
-  std::fflush(stdout);
+  const QString prefix = pelmora::PathPrefix(archive);
+  const QByteArray out = o.json   ? pelmora::FormatRowsJson(rows, prefix)
+                         : o.null ? pelmora::FormatPathsNull(rows, prefix)
+                                  : pelmora::FormatRows(rows, prefix);
+  pelmora::cli::WriteStandardOutput({out.constData(), size_t(out.size())});
+  pelmora::cli::StandardOutputOk();  // the rows go out before the summary
   for (const QString& skipped : walker.SkippedFolders()) {
     Print(stderr, QStringLiteral("pelmora-find: skipped unreadable folder '%1'\n")
-                      .arg(pelmora::cli::EscapeField(walker.Folder() + skipped)));
+                      .arg(pelmora::cli::EscapeField(prefix + skipped)));
   }
   for (const QString& skipped : walker.SkippedFiles()) {
     Print(stderr, QStringLiteral("pelmora-find: skipped unreadable file '%1'\n")
-                      .arg(pelmora::cli::EscapeField(walker.Folder() + skipped)));
+                      .arg(pelmora::cli::EscapeField(prefix + skipped)));
   }
-  if (o.quiet) return kExitOk;
+  if (o.quiet) return pelmora::cli::FinishStandardOutput(kProgram, kExitOk);
   Print(stderr, QStringLiteral("Files searched: %1\nMatches found: %2\n").arg(walker.FilesSearched()).arg(rows.size()));
   if (!walker.SkippedFiles().isEmpty())
     Print(stderr, QStringLiteral("Unreadable files skipped: %1\n").arg(walker.SkippedFiles().size()));
-  return kExitOk;
+  return pelmora::cli::FinishStandardOutput(kProgram, kExitOk);
 }

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/temporary_files.h"
 #include "cli/common/command_line.h"
+#include "cli/common/standard_output.h"
 #include "cli/render/batch.h"
 #include "cli/render/options.h"
 #include "cli/render/page_job.h"
@@ -23,13 +25,15 @@ int main(int argc, char** argv) {
     return UsageError("pelmora-render", parsed.error);
   }
   if (parsed.options.help) {
-    std::fputs(RenderHelpText().c_str(), stdout);
-    return 0;
+    WriteStandardOutput(RenderHelpText());
+    return FinishStandardOutput("pelmora-render", 0);
   }
   if (parsed.options.version) {
-    std::puts("pelmora-render " PELMORA_VERSION);
-    return 0;
+    WriteStandardOutput("pelmora-render " PELMORA_VERSION "\n");
+    return FinishStandardOutput("pelmora-render", 0);
   }
+  // An interrupted run leaves no temporary file of a page it was writing.
+  pelmora::temporary_files::RemoveTemporaryFilesOnSignals();
   if (parsed.options.format == Format::kPdf || parsed.options.format == Format::kDcm) {
     if (const int status = HandOverDocuments(argv); status >= 0) return status;
   }

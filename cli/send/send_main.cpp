@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/common/standard_output.h"
 #include "cli/send/send_options.h"
 #include "cli/common/command_line.h"
 #include "cli/common/fields.h"
@@ -58,12 +59,12 @@ int main(int argc, char** argv) {
   const cli::SendOptions& o = parsed.options;
   if (!parsed.error.empty()) return Usage(parsed.error);
   if (o.help) {
-    std::fputs(cli::SendHelpText().c_str(), stdout);
-    return kExitOk;
+    cli::WriteStandardOutput(cli::SendHelpText());
+    return cli::FinishStandardOutput("pelmora-send", kExitOk);
   }
   if (o.version) {
-    std::printf("pelmora-send %s\n", PELMORA_VERSION);
-    return kExitOk;
+    cli::WriteStandardOutput("pelmora-send " PELMORA_VERSION "\n");
+    return cli::FinishStandardOutput("pelmora-send", kExitOk);
   }
 
   exchange::DicomOptions dicom;
@@ -89,10 +90,16 @@ int main(int argc, char** argv) {
   for (const cli::StockEntry& e : stock.reports) {
     total += e.size;
     if (!o.quiet)
-      std::printf("%s\t%lld\t%s\t%s\t%s\n", cli::EscapeField(e.path).c_str(), static_cast<long long>(e.size),
-                  cli::EscapeField(e.name).c_str(), cli::EscapeField(e.id).c_str(), cli::EscapeField(e.date).c_str());
+      cli::WriteStandardOutput(cli::EscapeField(e.path) + "\t" + std::to_string(e.size) + "\t" +
+                               cli::EscapeField(e.name) + "\t" + cli::EscapeField(e.id) + "\t" +
+                               cli::EscapeField(e.date) + "\n");
   }
-  std::fflush(stdout);
+  // The stock list is a result too: when it cannot be written, nothing is sent.
+  if (!cli::StandardOutputOk()) {
+    std::fprintf(stderr, "pelmora-send: cannot write standard output: %s; nothing was sent\n",
+                 cli::StandardOutputFailure());
+    return kExitFailed;
+  }
   std::fprintf(stderr, "pelmora-send: %zu reports found (%s)", stock.reports.size(), Bytes(total).c_str());
   if (stock.otherFiles) std::fprintf(stderr, "; %d other files left out", stock.otherFiles);
   std::fputs("\n", stderr);
@@ -150,5 +157,6 @@ int main(int argc, char** argv) {
   if (!summary.fatal.empty()) std::fprintf(stderr, "pelmora-send: stopped: %s\n", summary.fatal.c_str());
   else if (summary.interrupted) std::fprintf(stderr, "pelmora-send: interrupted; run it again to finish\n");
   std::fprintf(stderr, "pelmora-send: journal %s\n", journalPath.c_str());
-  return summary.failed == 0 && summary.notAttempted == 0 ? kExitOk : kExitFailed;
+  return cli::FinishStandardOutput("pelmora-send",
+                                   summary.failed == 0 && summary.notAttempted == 0 ? kExitOk : kExitFailed);
 }

@@ -4,7 +4,8 @@
 #include <new>
 
 #include "archive/head_texts.h"
-#include "page/file_io.h"
+#include "base/file_io.h"
+#include "page/read_report.h"
 
 #ifndef PELMORA_VERSION
 #define PELMORA_VERSION "0.0.0"
@@ -51,7 +52,7 @@ Status RenderReport(const std::vector<uint8_t>& report, bool eightBit, const Dat
   try {
     raster.resize(eightBit ? kColourRasterBytes : kGreyRasterBytes);
   } catch (const std::bad_alloc&) {
-    return Status::Error(page::SystemReason(ENOMEM));
+    return Status::Error(SystemReason(ENOMEM));
   }
   const int16_t status =
       RenderPage(raster.data(), report.data(), static_cast<uint32_t>(report.size()), eightBit ? 1 : 0, folders);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_sink.h"
 #include "base/status.h"
 #include "pelmora/render.h"
 
@@ -46,8 +47,7 @@ uint32_t RowBytes(bool eightBit);      // 2400 or 1200
 using PageBitmapInfo = std::array<uint8_t, kBitmapInfoBytes>;
 PageBitmapInfo MakePageBitmapInfo(bool eightBit);
 
-// Receives output bytes in order; returns false when they could not be kept.
-using ByteSink = std::function<bool(const uint8_t* data, size_t size)>;
+using pelmora::ByteSink;
 
 // The bitmap file of Save As: 14-byte file header, PageBitmapInfo, pixels.
 // Written in those three pieces, streamed straight from the raster.

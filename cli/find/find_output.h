@@ -8,14 +8,8 @@
 
 namespace pelmora {
 
-// A text for one tab-separated field: backslash becomes "\\" and every
-// control character (tab and line breaks included) "\xHH", so that each row
-// stays one line of exactly four fields. A byte of a file name that is not
-// UTF-8 is "\xHH" too; format characters (U+202E RIGHT-TO-LEFT OVERRIDE and
-// the other invisible ones) are "\uHHHH" or "\UHHHHHHHH".
-QString EscapeField(const QString& text);
-
-// One line per row: file, name, id, date, tab-separated, UTF-8.
+// One line per row: file, name, id, date, tab-separated (each field escaped
+// by cli::EscapeField), UTF-8.
 QByteArray FormatRows(const std::vector<ResultRow>& rows);
 
 // A JSON array of objects with the members file, name, id and date.

@@ -1,5 +1,6 @@
 // Runs pelmora-render as a user would and checks exit status, messages and files.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -138,7 +139,7 @@ std::vector<std::vector<uint8_t>> SampleReports() {
 
 const char kUsage[] = "Usage: pelmora-render [OPTIONS] REPORT...";
 
-TEST_F(RenderCommand, UsageErrorsExitTwoWithAUsageLine) {
+TEST_F(RenderCommand, UsageErrorsExitTwoWithAPointerToTheHelp) {
   Write("a.kxr", pelmora::testing::ReportWriter().Build());
   const std::vector<std::vector<std::string>> cases = {
       {},
@@ -175,8 +176,10 @@ TEST_F(RenderCommand, UsageErrorsExitTwoWithAUsageLine) {
     SCOPED_TRACE(joined);
     const ToolRun run = Render(args);
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find(kUsage), std::string::npos) << run.err;
+    const std::string tail = "\nTry 'pelmora-render --help' for more information.\n";
     EXPECT_EQ(run.err.find("pelmora-render: "), 0u) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - tail.size()) << run.err;  // one line of complaint
+    EXPECT_EQ(run.err.substr(run.err.find('\n')), tail) << run.err;
     EXPECT_EQ(Files(), (std::set<std::string>{"a.kxr"}));
   }
 }
@@ -545,6 +548,59 @@ TEST_F(RenderCommand, DataFilesComeFromTheGraphicFolderThenBesideTheProgram) {
     const ToolRun run = Render({"-q", "--graphic", "graphic", "-o", "r.bmp", "r.kxr"}, tool);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(pixelAt(110, 310), c.want);
+  }
+}
+
+// A run ended by SIGINT or SIGTERM while pages are being written removes
+// every temporary file and ends by that signal, for page images and for
+// documents (written by the program it hands them to).
+TEST_F(RenderCommand, AnInterruptedRunLeavesNoTemporaryFile) {
+  SKIP_UNLESS_RENDERER_RENDERS();
+  std::vector<std::string> reports;
+  for (int i = 0; i < 64; ++i) {
+    reports.push_back("r" + std::to_string(i) + ".kxr");
+    Write(reports.back(), SampleReports()[i % 3]);
+  }
+  const auto temporaries = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_ / "out"))
+      if (e.path().filename().string().front() == '.') names.push_back(e.path().filename().string());
+    return names;
+  };
+  struct Case {
+    int signal;
+    const char* format;
+  } const cases[] = {{SIGINT, "png"}, {SIGTERM, "bmp"}, {SIGTERM, "pdf"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "signal " << c.signal << ", " << c.format);
+    fs::remove_all(dir_ / "out");
+    fs::create_directory(dir_ / "out");
+    std::vector<std::string> all = {PELMORA_RENDER_PATH, "-q", "-j", "4", "-f", c.format, "-d",
+                                    (dir_ / "out").string()};
+    for (const std::string& r : reports) all.push_back((dir_ / r).string());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // The signal comes once a temporary file is there.
+    int status = 0;
+    bool seen = false, ended = false;
+    while (!seen && !ended) {
+      seen = !temporaries().empty();
+      ended = !seen && ::waitpid(pid, &status, WNOHANG) == pid;
+      if (!seen && !ended) ::usleep(200);
+    }
+    ASSERT_TRUE(seen) << "the run ended before any temporary file was seen";
+    ::kill(pid, c.signal);
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "status " << status;
+    EXPECT_EQ(temporaries(), std::vector<std::string>{});
   }
 }
 

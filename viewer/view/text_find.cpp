@@ -1,6 +1,7 @@
 #include "view/text_find.h"
 
 #include <QChar>
+#include <QList>
 
 namespace textfind {
 namespace {

@@ -68,8 +68,8 @@ Status TakeStock(const std::vector<std::string>& inputs, bool recursive, Stock& 
     }
     if (!S_ISDIR(info.st_mode)) return Status::Error(input + ": not a report or folder");
     ArchiveWalker walker(DecodeLocalName(real), SearchCriteria{}, recursive);
-    if (walker.Start() != ArchiveWalker::StartStatus::kOk)
-      return Status::Error(input + ": cannot list the folder: " + walker.StartReason().toStdString());
+    if (const Status started = walker.Start(); !started)
+      return Status::Error(started.kind(), input + ": cannot list the folder: " + started.reason());
     int found = 0;
     bool more = true;
     while (more) {

@@ -7,6 +7,7 @@
 
 #include "archive/archive_walker.h"
 #include "archive/date_sort_key.h"
+#include "archive/local_name.h"
 #include "cli/common/fields.h"
 #include "cli/common/standard_output.h"
 #include "cli/find/find_options.h"
@@ -51,7 +52,8 @@ int main(int argc, char** argv) {
     return pelmora::cli::FinishStandardOutput(kProgram, kExitOk);
   }
 
-  const QString archive = QString::fromLocal8Bit(o.archive);
+  // The folder by its own bytes, so that a path printed with it names the same file.
+  const QString archive = pelmora::DecodeLocalName(o.archive);
   pelmora::ArchiveWalker walker(archive, {o.name, o.id, o.date}, o.recursive);
   if (const pelmora::Status started = walker.Start(); !started) {
     Print(stderr, QStringLiteral("pelmora-find: cannot read folder '%1': %2\n")
@@ -68,16 +70,19 @@ int main(int argc, char** argv) {
     pelmora::SortByColumn(list, o.sortColumn, !o.descending, 0, -1);
   }
 
-  const QByteArray out = o.json ? pelmora::FormatRowsJson(rows) : pelmora::FormatRows(rows);
+  const QString prefix = pelmora::PathPrefix(archive);
+  const QByteArray out = o.json   ? pelmora::FormatRowsJson(rows, prefix)
+                         : o.null ? pelmora::FormatPathsNull(rows, prefix)
+                                  : pelmora::FormatRows(rows, prefix);
   pelmora::cli::WriteStandardOutput({out.constData(), size_t(out.size())});
   pelmora::cli::StandardOutputOk();  // the rows go out before the summary
   for (const QString& skipped : walker.SkippedFolders()) {
     Print(stderr, QStringLiteral("pelmora-find: skipped unreadable folder '%1'\n")
-                      .arg(pelmora::cli::EscapeField(walker.Folder() + skipped)));
+                      .arg(pelmora::cli::EscapeField(prefix + skipped)));
   }
   for (const QString& skipped : walker.SkippedFiles()) {
     Print(stderr, QStringLiteral("pelmora-find: skipped unreadable file '%1'\n")
-                      .arg(pelmora::cli::EscapeField(walker.Folder() + skipped)));
+                      .arg(pelmora::cli::EscapeField(prefix + skipped)));
   }
   if (o.quiet) return pelmora::cli::FinishStandardOutput(kProgram, kExitOk);
   Print(stderr, QStringLiteral("Files searched: %1\nMatches found: %2\n").arg(walker.FilesSearched()).arg(rows.size()));

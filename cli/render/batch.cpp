@@ -21,6 +21,7 @@
 #include "base/file_io.h"
 #include "page/read_report.h"
 #include "page/page_files.h"
+#include "page/page_text_files.h"
 #include "pelmora/render.h"
 
 namespace pelmora::cli {
@@ -51,12 +52,28 @@ Status RenderIntoRaster(std::vector<uint8_t>& bytes, const std::string& report, 
 
 namespace {
 
+// The page's text of one report to a text or JSON file.
+Status WritePageText(std::vector<uint8_t>& bytes, const std::string& report, const std::string& destination,
+                     const Settings& s) {
+  PageText text;
+  const int16_t status = ReadPageText(text, bytes.data(), static_cast<uint32_t>(bytes.size()), s.folders);
+  bytes = {};
+  if (status != kStatusOk) return exchange::FromRenderStatus(status);
+  if (SameFile(report, destination))
+    return Status::Error("the page's text would replace the report itself (" + destination + ")");
+  const std::string out = s.format == Format::kJson ? page::PageTextJson(text, report) : page::PageTextPlain(text);
+  return WriteFile(destination, s.fileMode, [&](const ByteSink& sink) {
+    return sink(reinterpret_cast<const uint8_t*>(out.data()), out.size()) ? Status::Ok() : Status::Error(StatusKind::kIoError, "write failed");
+  });
+}
+
 // Renders one report into raster (allocated on first use) and writes its
 // page file; documents go to RenderDocument.
 Status RenderOne(const std::string& report, const std::string& destination, const Settings& s,
                  std::vector<uint8_t>& raster, std::vector<std::string>& warnings, MergedPage* merged) {
   std::vector<uint8_t> bytes;
   if (const Status read = ReadReport(report, bytes); !read.ok()) return read;
+  if (s.format == Format::kTxt || s.format == Format::kJson) return WritePageText(bytes, report, destination, s);
   if (s.format == Format::kDcm || s.format == Format::kPdf)
     return RenderDocument(bytes, report, destination, s, raster, warnings, merged);
   if (const Status rendered = RenderIntoRaster(bytes, report, destination, s, raster); !rendered.ok())

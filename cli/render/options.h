@@ -6,7 +6,8 @@
 
 namespace pelmora::cli {
 
-enum class Format { kBmp, kPng, kPdf, kDcm };
+// kTxt and kJson: the page's text instead of its picture.
+enum class Format { kBmp, kPng, kPdf, kDcm, kTxt, kJson };
 
 struct RenderOptions {
   std::vector<std::string> reports;

@@ -91,6 +91,8 @@ bool CPelmoraDoc::OnOpenDocument(const QString& path, const CPelmoraDoc* replace
   height_ = pelmora::kPageHeight;
 
   const int16_t status = render_(pixels_.get(), bytes.data(), static_cast<uint32_t>(bytes.size()), eight ? 1 : 0);
+  // The words of the page for finding and copying; no pixels are drawn for it.
+  if (status == 0) pelmora::ReadPageText(text_, bytes.data(), static_cast<uint32_t>(bytes.size()));
   bytes = {};
   if (status != 0) return fail();
   loaded_ = true;

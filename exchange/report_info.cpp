@@ -4,7 +4,8 @@
 #include <new>
 
 #include "archive/head_texts.h"
-#include "page/file_io.h"
+#include "base/file_io.h"
+#include "page/read_report.h"
 
 #ifndef PELMORA_VERSION
 #define PELMORA_VERSION "0.0.0"
@@ -15,27 +16,12 @@ namespace pelmora::exchange {
 const char kProgramName[] = "Pelmora";
 const char kProgramVersion[] = PELMORA_VERSION;
 
-namespace {
-
-std::string Utf8Text(const QString& text) {
-  QString kept;
-  kept.reserve(text.size());
-  for (const QChar c : text)
-    if (c.unicode() >= 32) kept.append(c);
-  return kept.trimmed().toStdString();
-}
-
-}  // namespace
-
 Status ReadReportInfo(const std::vector<uint8_t>& report, ReportInfo& info) {
-  if (report.size() < kHeaderSize) return Status::Error(StatusKind::kInvalidData, RenderStatusReason(kStatusTooShort));
-  uint8_t head[kHeadBytes];
-  std::copy(report.begin(), report.begin() + kHeadBytes, head);
-  CleanHeadTexts(head);
-  const HeadTexts texts = ReadHeadTexts(head);
-  info.patientName = Utf8Text(texts.name);
-  info.patientId = Utf8Text(texts.id);
-  info.examDate = Utf8Text(texts.date);
+  if (report.size() < kHeaderSize) return FromRenderStatus(kStatusTooShort);
+  const HeadTexts texts = HeadTextsOf(report.data(), report.size());
+  info.patientName = HeadTextUtf8(texts.name);
+  info.patientId = HeadTextUtf8(texts.id);
+  info.examDate = HeadTextUtf8(texts.date);
   return Status::Ok();
 }
 
@@ -51,15 +37,11 @@ Status RenderReport(const std::vector<uint8_t>& report, bool eightBit, const Dat
   try {
     raster.resize(eightBit ? kColourRasterBytes : kGreyRasterBytes);
   } catch (const std::bad_alloc&) {
-    return Status::Error(page::SystemReason(ENOMEM));
+    return Status::Error(SystemReason(ENOMEM));
   }
   const int16_t status =
       RenderPage(raster.data(), report.data(), static_cast<uint32_t>(report.size()), eightBit ? 1 : 0, folders);
-  // A report the renderer cannot read is not a report; other statuses are ours.
-  if (status == kStatusTooShort || status == kStatusInvalid)
-    return Status::Error(StatusKind::kInvalidData, RenderStatusReason(status));
-  if (status != kStatusOk) return Status::Error(RenderStatusReason(status));
-  return Status::Ok();
+  return FromRenderStatus(status);
 }
 
 }  // namespace pelmora::exchange

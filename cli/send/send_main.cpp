@@ -9,8 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "cli/common/standard_output.h"
 #include "cli/send/send_options.h"
-#include "cli/send/send_progress.h"
+#include "cli/common/command_line.h"
+#include "cli/common/fields.h"
+#include "cli/common/progress.h"
+#include "base/format_duration.h"
 #include "cli/send/stock.h"
 #include "exchange/pacs/dicom_converter.h"
 #include "exchange/pacs/send_job.h"
@@ -21,7 +25,7 @@ namespace {
 
 using namespace pelmora;
 
-constexpr int kExitOk = 0, kExitFailed = 1, kExitUsage = 2;
+constexpr int kExitOk = 0, kExitFailed = 1;
 
 std::atomic<bool> gStop{false};
 
@@ -47,10 +51,7 @@ std::string Bytes(int64_t n) {
   return text;
 }
 
-int Usage(const std::string& message) {
-  std::fprintf(stderr, "pelmora-send: %s\n%s", message.c_str(), cli::kSendUsageLine);
-  return kExitUsage;
-}
+int Usage(const std::string& message) { return cli::UsageError("pelmora-send", message); }
 
 }  // namespace
 
@@ -59,18 +60,17 @@ int main(int argc, char** argv) {
   const cli::SendOptions& o = parsed.options;
   if (!parsed.error.empty()) return Usage(parsed.error);
   if (o.help) {
-    std::fputs(cli::kSendUsageLine, stdout);
-    std::fputs("\n", stdout);
-    std::fputs(cli::kSendHelpText, stdout);
-    return kExitOk;
+    cli::WriteStandardOutput(cli::SendHelpText());
+    return cli::FinishStandardOutput("pelmora-send", kExitOk);
   }
   if (o.version) {
-    std::printf("pelmora-send %s\n", PELMORA_VERSION);
-    return kExitOk;
+    cli::WriteStandardOutput("pelmora-send " PELMORA_VERSION "\n");
+    return cli::FinishStandardOutput("pelmora-send", kExitOk);
   }
 
   exchange::DicomOptions dicom;
   dicom.kind = o.kind;
+  dicom.colour = o.palette ? exchange::DicomColour::Palette : exchange::DicomColour::Rgb;
   dicom.accession = o.accession;
   dicom.institution = o.institution;
   dicom.studyDescription = o.studyDescription;
@@ -91,10 +91,16 @@ int main(int argc, char** argv) {
   for (const cli::StockEntry& e : stock.reports) {
     total += e.size;
     if (!o.quiet)
-      std::printf("%s\t%lld\t%s\t%s\t%s\n", e.path.c_str(), static_cast<long long>(e.size), e.name.c_str(),
-                  e.id.c_str(), e.date.c_str());
+      cli::WriteStandardOutput(cli::EscapeField(e.path) + "\t" + std::to_string(e.size) + "\t" +
+                               cli::EscapeField(e.name) + "\t" + cli::EscapeField(e.id) + "\t" +
+                               cli::EscapeField(e.date) + "\n");
   }
-  std::fflush(stdout);
+  // The stock list is a result too: when it cannot be written, nothing is sent.
+  if (!cli::StandardOutputOk()) {
+    std::fprintf(stderr, "pelmora-send: cannot write standard output: %s; nothing was sent\n",
+                 cli::StandardOutputFailure());
+    return kExitFailed;
+  }
   std::fprintf(stderr, "pelmora-send: %zu reports found (%s)", stock.reports.size(), Bytes(total).c_str());
   if (stock.otherFiles) std::fprintf(stderr, "; %d other files left out", stock.otherFiles);
   std::fputs("\n", stderr);
@@ -127,14 +133,19 @@ int main(int argc, char** argv) {
   std::vector<std::string> paths;
   for (const cli::StockEntry& e : stock.reports) paths.push_back(e.path);
   exchange::PrepareProcessForNetwork();
+  exchange::SetNetworkLogLevel(o.logLevel);
   CatchStopSignals();
-  cli::SendProgress progress(paths.size(), !o.quiet && paths.size() > 0 && ::isatty(STDERR_FILENO));
-  job.onWait = [&](double seconds, const std::string& reason) { progress.Waiting(seconds, reason); };
-  // Warnings and refusals are said as they happen; the summary counts them.
+  cli::ConsoleProgress progress(paths.size(), !o.quiet && paths.size() > 0 && ::isatty(STDERR_FILENO));
+  job.onWait = [&](double seconds, const std::string& reason) {
+    if (seconds > 0) progress.Message(reason + "; waiting " + FormatDuration(seconds) + " to try again");
+    else progress.Message("the PACS answers again");
+  };
+  // Warnings and files that are not reports are said as they come; the
+  // summary counts them.
   const exchange::SendSummary summary =
       exchange::RunSendJob(paths, journal, job, [&](size_t i, const exchange::ReportResult& r) {
-        for (const std::string& warning : r.warnings) progress.Say(paths[i] + ": warning: " + warning);
-        if (r.outcome == exchange::SendOutcome::kNotAReport) progress.Say(paths[i] + ": not a report: " + r.reason);
+        for (const std::string& warning : r.warnings) progress.Message(paths[i] + ": warning: " + warning);
+        if (r.outcome == exchange::SendOutcome::kNotAReport) progress.Message(paths[i] + ": not a report: " + r.reason);
         progress.Done(r.outcome == exchange::SendOutcome::kSentAndVerified ||
                           r.outcome == exchange::SendOutcome::kSentNotVerified,
                       r.outcome == exchange::SendOutcome::kFailed);
@@ -154,7 +165,8 @@ int main(int argc, char** argv) {
     if (r.outcome == exchange::SendOutcome::kFailed)
       std::fprintf(stderr, "pelmora-send: %s: %s\n", paths[i].c_str(), r.reason.c_str());
     else if (r.changed)
-      std::fprintf(stderr, "pelmora-send: %s: changed since it was sent: sent as a new object; the old one stays in the PACS\n",
+      std::fprintf(stderr,
+                   "pelmora-send: %s: changed since it was sent: sent as a new object; the old one stays in the PACS\n",
                    paths[i].c_str());
   }
   if (summary.sentNotVerified)
@@ -166,5 +178,5 @@ int main(int argc, char** argv) {
                  summary.notAttempted == 1 ? "report" : "reports");
   }
   std::fprintf(stderr, "pelmora-send: journal %s\n", journalPath.c_str());
-  return summary.Complete() ? kExitOk : kExitFailed;
+  return cli::FinishStandardOutput("pelmora-send", summary.Complete() ? kExitOk : kExitFailed);
 }

@@ -15,6 +15,7 @@ struct SendOptions {
   std::string calledAet;
   std::string callingAet = exchange::kDefaultCallingAet;
   exchange::DicomKind kind = exchange::DicomKind::Image;  // --dicom
+  bool palette = false;  // --colour palette: the colour page as PALETTE COLOR instead of RGB
   bool recursive = false;
   int associations = 1;
   std::string journal;  // empty: the default place
@@ -25,6 +26,7 @@ struct SendOptions {
   double retryWait = exchange::kDefaultRetryWaitSeconds;  // seconds before the first retry, doubled for each further one
   int timeout = exchange::kDefaultTimeoutSeconds;         // seconds
   std::string accession, institution, studyDescription;
+  std::string logLevel = "fatal";  // DCMTK's log: one of exchange::kNetworkLogLevels
   bool quiet = false;
   bool help = false, version = false;
   std::vector<std::string> inputs;  // folders and reports
@@ -40,7 +42,6 @@ ParsedSendOptions ParseSendOptions(const std::vector<std::string>& args);  // wi
 // --tls, --ca, --cert, --key and --tls-server-name as the send job takes them.
 exchange::TlsSettings SendTls(const SendOptions& options);
 
-extern const char kSendUsageLine[];
-extern const char kSendHelpText[];
+std::string SendHelpText();
 
 }  // namespace pelmora::cli

@@ -10,8 +10,8 @@
 #include "archive/archive_walker.h"
 #include "archive/head_texts.h"
 #include "archive/local_name.h"
+#include "base/file_io.h"
 #include "exchange/pacs/journal_path.h"
-#include "page/file_io.h"
 
 namespace pelmora::cli {
 namespace {
@@ -32,11 +32,10 @@ void ReadHead(StockEntry& entry) {
   for (ssize_t n; count < kHeadBytes && (n = ::read(fd, head + count, size_t(kHeadBytes - count))) > 0;) count += n;
   ::close(fd);
   if (!PassesFileCheck(head, count)) return;
-  CleanHeadTexts(head);
-  const HeadTexts texts = ReadHeadTexts(head);
-  entry.name = texts.name.toStdString();
-  entry.id = texts.id.toStdString();
-  entry.date = texts.date.toStdString();
+  const HeadTexts texts = HeadTextsOf(head, static_cast<size_t>(count));
+  entry.name = HeadTextUtf8(texts.name);
+  entry.id = HeadTextUtf8(texts.id);
+  entry.date = HeadTextUtf8(texts.date);
 }
 
 }  // namespace
@@ -48,7 +47,7 @@ Status TakeStock(const std::vector<std::string>& inputs, bool recursive, Stock& 
   };
   for (const std::string& input : inputs) {
     struct stat info;
-    if (::stat(input.c_str(), &info) != 0) return Status::Error(input + ": " + page::SystemReason(errno));
+    if (::stat(input.c_str(), &info) != 0) return Status::Error(input + ": " + SystemReason(errno));
     std::string real;
     if (const Status resolved = exchange::JournalPath(input, real); !resolved)
       return Status::Error(input + ": " + resolved.reason());
@@ -62,8 +61,8 @@ Status TakeStock(const std::vector<std::string>& inputs, bool recursive, Stock& 
     }
     if (!S_ISDIR(info.st_mode)) return Status::Error(input + ": not a report or folder");
     ArchiveWalker walker(DecodeLocalName(real), SearchCriteria{}, recursive);
-    if (walker.Start() != ArchiveWalker::StartStatus::kOk)
-      return Status::Error(input + ": cannot list the folder: " + walker.StartReason().toStdString());
+    if (const Status started = walker.Start(); !started)
+      return Status::Error(started.kind(), input + ": cannot list the folder: " + started.reason());
     int found = 0;
     bool more = true;
     while (more) {
@@ -75,9 +74,9 @@ Status TakeStock(const std::vector<std::string>& inputs, bool recursive, Stock& 
         if (!exchange::JournalPath(entry.path, entry.path).ok()) return;
         struct stat fileInfo;
         if (::stat(entry.path.c_str(), &fileInfo) == 0) entry.size = fileInfo.st_size;
-        entry.name = row.name.toStdString();
-        entry.id = row.id.toStdString();
-        entry.date = row.date.toStdString();
+        entry.name = HeadTextUtf8(row.name);
+        entry.id = HeadTextUtf8(row.id);
+        entry.date = HeadTextUtf8(row.date);
         add(std::move(entry));
       });
     }

@@ -4,14 +4,14 @@
 
 #include <cerrno>
 
-#include "page/file_io.h"
+#include "base/file_io.h"
 
 namespace pelmora::exchange {
 
 Status JournalPath(const std::string& path, std::string& real) {
   char* resolved = ::realpath(path.c_str(), nullptr);
   if (!resolved) return Status::Error(errno == ENOENT ? StatusKind::kNotFound : StatusKind::kIoError,
-                                      page::SystemReason(errno));
+                                      SystemReason(errno));
   real = resolved;
   ::free(resolved);
   return Status::Ok();

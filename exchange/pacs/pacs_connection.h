@@ -54,6 +54,14 @@ void PrepareProcessForNetwork();
 size_t QueryAnswerLimit(size_t count);
 int QueryTimeLimitSeconds(int timeoutSeconds);
 
+// DCMTK's own log levels, least first; its log goes to standard error.
+inline constexpr const char* kNetworkLogLevels[] = {"fatal", "error", "warn", "info", "debug", "trace"};
+
+// Sets the level of DCMTK's log (one of kNetworkLogLevels; others are
+// ignored). Without a call it is "fatal": our own messages name what failed.
+// Call it before the first association, as PrepareProcessForNetwork.
+void SetNetworkLogLevel(const std::string& level);
+
 class PacsConnection {
  public:
   explicit PacsConnection(PacsAddress address);

@@ -14,7 +14,8 @@
 #include "exchange/derived_uid.h"
 #include "exchange/pacs/dicom_destination.h"
 #include "exchange/pacs/send_decision.h"
-#include "page/file_io.h"
+#include "base/file_io.h"
+#include "page/read_report.h"
 
 namespace pelmora::exchange {
 namespace {
@@ -23,7 +24,7 @@ using Clock = std::chrono::steady_clock;
 
 Status Stamp(const std::string& path, FileStamp& stamp) {
   struct stat info;
-  if (::stat(path.c_str(), &info) != 0) return Status::Error(StatusKind::kIoError, page::SystemReason(errno));
+  if (::stat(path.c_str(), &info) != 0) return Status::Error(StatusKind::kIoError, SystemReason(errno));
   stamp.size = info.st_size;
   stamp.mtimeNs = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
   return Status::Ok();
@@ -323,13 +324,22 @@ class Job {
   }
 
   // Asks the destination about the items given; marks those it holds
-  // verified. False when it could not be asked (the job stops then).
-  bool Verify(DestinationSession& session, const std::vector<Item*>& items) {
+  // verified. False when it could not be asked (the job stops then). Asking
+  // first, a destination that refuses to be asked is taken to hold none:
+  // the objects are stored, and their verification says why it fails.
+  bool Verify(DestinationSession& session, const std::vector<Item*>& items, bool askingFirst) {
     std::vector<const ObjectIdentity*> objects;
     for (const Item* item : items) objects.push_back(&item->entry.identity);
     std::vector<bool> held;
-    const Status asked = Reliably([&] { return session.Verify(objects, options_.verify, held); });
-    if (!asked.ok()) return false;
+    for (;;) {
+      const Status asked = session.Verify(objects, options_.verify, held);
+      if (asked.ok()) {
+        Answered();
+        break;
+      }
+      if (askingFirst && asked.kind() == StatusKind::kRefused) return true;
+      if (!AfterFailure(asked)) return false;
+    }
     for (size_t i = 0; i < items.size(); ++i) {
       if (!held[i]) continue;
       items[i]->done = true;
@@ -375,7 +385,7 @@ class Job {
     // as it was.
     if (Stopping() || !Reliably([&] { return session.Open(); }).ok()) return LeaveUnsent(all);
     if (!askFirst.empty()) {
-      if (!Verify(session, askFirst)) return LeaveUnsent(all);
+      if (!Verify(session, askFirst, true)) return LeaveUnsent(all);
       for (Item* item : askFirst)
         if (!item->done) open.push_back(item);
     }
@@ -416,7 +426,7 @@ class Job {
         item->done = true;
         item->result.outcome = SendOutcome::kSentNotVerified;
       }
-    } else if (!stored.empty() && Verify(session, stored)) {
+    } else if (!stored.empty() && Verify(session, stored, false)) {
       for (Item* item : stored)
         if (!item->done) Fail(*item, "the PACS took it but does not find it when asked");
     }

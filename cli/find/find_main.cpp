@@ -118,9 +118,19 @@ int main(int argc, char** argv) {
                       .arg(pelmora::EscapeField(archive), StartFailure(walker, status)));
     return kExitUnreadable;
   }
+  // Rows are kept for sorting and for JSON; plain rows in walk order are
+  // kept only as their output lines.
+  const bool keepRows = sortColumn >= 0 || parser.isSet(json);
   std::vector<pelmora::ResultRow> rows;
+  QByteArray out;
+  size_t matches = 0;
   while (walker.SearchBatch(1000, [&](const pelmora::ResultRow& row) {
-    if (pelmora::DateKeyInRange(row.sortKey, fromDate, toDate)) rows.push_back(row);
+    if (!pelmora::DateKeyInRange(row.sortKey, fromDate, toDate)) return;
+    ++matches;
+    if (keepRows)
+      rows.push_back(row);
+    else
+      out += pelmora::FormatRow(row);
   })) {
   }
   if (sortColumn >= 0) {
@@ -128,7 +138,7 @@ int main(int argc, char** argv) {
     pelmora::SortByColumn(list, sortColumn, !parser.isSet(descending), 0, -1);
   }
 
-  const QByteArray out = parser.isSet(json) ? pelmora::FormatRowsJson(rows) : pelmora::FormatRows(rows);
+  if (keepRows) out = parser.isSet(json) ? pelmora::FormatRowsJson(rows) : pelmora::FormatRows(rows);
   std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
   std::fflush(stdout);
   for (const QString& skipped : walker.SkippedFolders()) {
@@ -139,7 +149,7 @@ int main(int argc, char** argv) {
     Print(stderr, QStringLiteral("pelmora-find: skipped unreadable file '%1'\n")
                       .arg(pelmora::EscapeField(walker.Folder() + skipped)));
   }
-  Print(stderr, QStringLiteral("Files searched: %1\nMatches found: %2\n").arg(walker.FilesSearched()).arg(rows.size()));
+  Print(stderr, QStringLiteral("Files searched: %1\nMatches found: %2\n").arg(walker.FilesSearched()).arg(matches));
   if (!walker.SkippedFiles().isEmpty())
     Print(stderr, QStringLiteral("Unreadable files skipped: %1\n").arg(walker.SkippedFiles().size()));
   return kExitOk;

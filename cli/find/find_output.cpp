@@ -51,13 +51,15 @@ QString JsonName(const QString& name) {
 
 }  // namespace
 
+QByteArray FormatRow(const ResultRow& r) {
+  const QString line = EscapeField(r.file) + QLatin1Char('\t') + EscapeField(r.name) + QLatin1Char('\t') +
+                       EscapeField(r.id) + QLatin1Char('\t') + EscapeField(r.date) + QLatin1Char('\n');
+  return line.toUtf8();
+}
+
 QByteArray FormatRows(const std::vector<ResultRow>& rows) {
   QByteArray out;
-  for (const ResultRow& r : rows) {
-    const QString line = EscapeField(r.file) + QLatin1Char('\t') + EscapeField(r.name) + QLatin1Char('\t') +
-                         EscapeField(r.id) + QLatin1Char('\t') + EscapeField(r.date) + QLatin1Char('\n');
-    out += line.toUtf8();
-  }
+  for (const ResultRow& r : rows) out += FormatRow(r);
   return out;
 }
 

@@ -16,6 +16,7 @@ namespace pelmora {
 QString EscapeField(const QString& text);
 
 // One line per row: file, name, id, date, tab-separated, UTF-8.
+QByteArray FormatRow(const ResultRow& row);
 QByteArray FormatRows(const std::vector<ResultRow>& rows);
 
 // A JSON array of objects with the members file, name, id and date.

@@ -33,7 +33,9 @@ ArchiveWalker::ArchiveWalker(const QString& folder, const SearchCriteria& criter
 }
 
 ArchiveWalker::~ArchiveWalker() {
-  pool_.reset();  // its threads read entries_ and the current folder
+  // The pool's threads read entries_ and the current folder: they stop first.
+  if (pool_) pool_->End();
+  pool_.reset();
 }
 
 
@@ -137,23 +139,24 @@ void ArchiveWalker::StartReadingAhead() {
     pool_.reset();
     return;  // each head is read when its entry comes
   }
-  pool_->Begin(entries_.size(), [this](size_t begin, size_t end) {
-    for (size_t i = begin; i < end && !pool_->Cancelled(); ++i) {
+  ReadAheadPool* pool = pool_.get();
+  pool->Begin(entries_.size(), [this, pool](size_t begin, size_t end) {
+    for (size_t i = begin; i < end && !pool->Cancelled(); ++i) {
       if (entries_[i].kind == Entry::kFile) ExamineHead(i, slots_[i % ReadAheadPool::kWindow]);
     }
   });
   readingAhead_ = true;
 }
 
-ArchiveWalker::StartStatus ArchiveWalker::Start() {
+Status ArchiveWalker::Start() {
   started_ = true;
   const int error = List(std::make_shared<WalkFolder>());
-  if (error == 0) return StartStatus::kOk;
-  startReason_ = qt_error_string(error);
+  if (error == 0) return Status::Ok();
   current_.reset();
-  if (error == ENOENT) return StartStatus::kMissing;
-  if (error == ENOTDIR) return StartStatus::kNotAFolder;
-  return StartStatus::kUnreadable;
+  const StatusKind kind = error == ENOENT    ? StatusKind::kNotFound
+                          : error == ENOTDIR ? StatusKind::kInvalidData
+                                             : StatusKind::kIoError;
+  return Status::Error(kind, qt_error_string(error).toStdString());
 }
 
 bool ArchiveWalker::NextFolder() {

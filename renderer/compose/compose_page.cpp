@@ -150,8 +150,11 @@ void ComposePage(RenderContext& ctx) {
   CreatePictureObject(ctx.lists[kPictureList], ctx.pictureIndex, logo, ctx.store);
   ++ctx.pictureIndex;
   ComposeHeaderTexts(ctx);
+  ctx.headTextsEnd = ctx.textIndex;
   for (const LabelItem& slot : ctx.head.labels) PlaceLabel(ctx, slot);
+  ctx.labelTextsEnd = ctx.textIndex;
   for (const TraceItem& slot : ctx.head.traces) CreateTrace(ctx, slot);
+  ctx.captionTextsEnd = ctx.textIndex;
   ComposeTextItems(ctx);
   ComposePictureItems(ctx);
   ComposeLines(ctx);

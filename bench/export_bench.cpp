@@ -10,15 +10,18 @@
 #include "exchange/dicom/dicom_object.h"
 #include "exchange/pdf/pdf_document.h"
 #include "exchange/report_info.h"
-#include "page/file_io.h"
+#include "base/file_io.h"
+#include "page/read_report.h"
 
 namespace pelmora::bench {
 namespace {
 
 // Writes bytes made in memory the way the command-line tool does.
 bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
-  page::AtomicFile file(path, 0644);
-  return file.Open().ok() && file.Sink()(bytes.data(), bytes.size()) && file.Commit().ok();
+  return WriteAtomically(path, 0644, [&](const ByteSink& sink) {
+           return sink(bytes.data(), bytes.size()) ? Status::Ok() : Status::Error("write failed");
+         })
+      .ok();
 }
 
 void ExportPdf(benchmark::State& state, const std::string& report) {
@@ -36,10 +39,10 @@ void ExportPdf(benchmark::State& state, const std::string& report) {
       state.SkipWithError("the report was not rendered");
       break;
     }
-    page::AtomicFile file(out, 0644);
-    Status s = file.Open();
-    if (s.ok()) s = exchange::WritePdfDocument({image}, {exchange::Paper::Page, exchange::DocumentTitle(info)}, file.Sink());
-    if (!s.ok() || !file.Commit().ok()) {
+    const Status s = WriteAtomically(out, 0644, [&](const ByteSink& sink) {
+      return exchange::WritePdfDocument({image}, {exchange::Paper::Page, exchange::DocumentTitle(info)}, sink);
+    });
+    if (!s.ok()) {
       state.SkipWithError("the PDF document was not written");
       break;
     }

@@ -4,7 +4,8 @@
 #include <new>
 
 #include "archive/head_texts.h"
-#include "page/file_io.h"
+#include "base/file_io.h"
+#include "page/read_report.h"
 
 #ifndef PELMORA_VERSION
 #define PELMORA_VERSION "0.0.0"
@@ -28,7 +29,7 @@ std::string Utf8Text(const QString& text) {
 }  // namespace
 
 Status ReadReportInfo(const std::vector<uint8_t>& report, ReportInfo& info) {
-  if (report.size() < kHeaderSize) return Status::Error(RenderStatusReason(kStatusTooShort));
+  if (report.size() < kHeaderSize) return FromRenderStatus(kStatusTooShort);
   uint8_t head[kHeadBytes];
   std::copy(report.begin(), report.begin() + kHeadBytes, head);
   CleanHeadTexts(head);
@@ -47,16 +48,15 @@ std::string DocumentTitle(const ReportInfo& info) {
 
 Status RenderReport(const std::vector<uint8_t>& report, bool eightBit, const DataFolders& folders,
                     std::vector<uint8_t>& raster) {
-  if (report.size() > page::kMaxReportBytes) return Status::Error("too large to be a report");
+  if (report.size() > page::kMaxReportBytes) return Status::Error(StatusKind::kInvalidData, "too large to be a report");
   try {
     raster.resize(eightBit ? kColourRasterBytes : kGreyRasterBytes);
   } catch (const std::bad_alloc&) {
-    return Status::Error(page::SystemReason(ENOMEM));
+    return Status::Error(SystemReason(ENOMEM));
   }
   const int16_t status =
       RenderPage(raster.data(), report.data(), static_cast<uint32_t>(report.size()), eightBit ? 1 : 0, folders);
-  if (status != kStatusOk) return Status::Error(RenderStatusReason(status));
-  return Status::Ok();
+  return FromRenderStatus(status);
 }
 
 }  // namespace pelmora::exchange

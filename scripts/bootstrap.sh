@@ -14,6 +14,7 @@ packages=(
   libdeflate-dev libqpdf-dev qpdf icc-profiles-free
   libdcmtk-dev dcmtk dicom3tools orthanc libssl-dev
   libsqlite3-dev sqlite3
+  orthanc-postgresql postgresql
 )
 
 missing=()

@@ -5,37 +5,11 @@
 #include <QJsonObject>
 
 #include "archive/local_name.h"
+#include "cli/common/fields.h"
 
 namespace pelmora {
 
-QString EscapeField(const QString& text) {
-  QString out;
-  out.reserve(text.size());
-  const auto hex = [&out](const char* prefix, char32_t value, int digits) {
-    out += QLatin1String(prefix) + QStringLiteral("%1").arg(uint(value), digits, 16, QLatin1Char('0'));
-  };
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const char16_t u = text[i].unicode();
-    char32_t code = u;
-    if (QChar::isHighSurrogate(u) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-      code = QChar::surrogateToUcs4(u, text[i + 1].unicode());
-    if (u == '\\') {
-      out += QLatin1String("\\\\");
-    } else if (u < 0x20 || u == 0x7F || (u >= 0x80 && u < 0xA0)) {
-      hex("\\x", u, 2);
-    } else if (const int byte = RawNameByte(u); byte >= 0) {
-      hex("\\x", char32_t(byte), 2);  // a byte of a name that is not UTF-8
-    } else if (QChar::category(code) == QChar::Other_Format || QChar::isSurrogate(code)) {
-      // Invisible characters that reorder or hide text (a right-to-left
-      // override, say) and stray surrogates are shown as their code.
-      code > 0xFFFF ? hex("\\U", code, 8) : hex("\\u", code, 4);
-    } else {
-      out += QStringView(text).sliced(i, code > 0xFFFF ? 2 : 1);
-    }
-    if (code > 0xFFFF) ++i;
-  }
-  return out;
-}
+using cli::EscapeField;
 
 namespace {
 
@@ -49,22 +23,47 @@ QString JsonName(const QString& name) {
   return out;
 }
 
+bool HasRawBytes(const QString& name) {
+  for (const QChar c : name)
+    if (RawNameByte(c.unicode()) >= 0) return true;
+  return false;
+}
+
 }  // namespace
 
-QByteArray FormatRows(const std::vector<ResultRow>& rows) {
+QString PathPrefix(const QString& archive) {
+  return archive.isEmpty() || archive.endsWith(QLatin1Char('/')) ? archive : archive + QLatin1Char('/');
+}
+
+QByteArray FormatRows(const std::vector<ResultRow>& rows, const QString& prefix) {
   QByteArray out;
   for (const ResultRow& r : rows) {
-    const QString line = EscapeField(r.file) + QLatin1Char('\t') + EscapeField(r.name) + QLatin1Char('\t') +
+    const QString line = EscapeField(prefix + r.file) + QLatin1Char('\t') + EscapeField(r.name) + QLatin1Char('\t') +
                          EscapeField(r.id) + QLatin1Char('\t') + EscapeField(r.date) + QLatin1Char('\n');
     out += line.toUtf8();
   }
   return out;
 }
 
-QByteArray FormatRowsJson(const std::vector<ResultRow>& rows) {
+QByteArray FormatPathsNull(const std::vector<ResultRow>& rows, const QString& prefix) {
+  QByteArray out;
+  for (const ResultRow& r : rows) {
+    out += EncodeLocalName(prefix + r.file);
+    out += '\0';
+  }
+  return out;
+}
+
+QByteArray FormatRowsJson(const std::vector<ResultRow>& rows, const QString& prefix) {
   QJsonArray array;
   for (const ResultRow& r : rows) {
-    array.append(QJsonObject{{"file", JsonName(r.file)}, {"name", r.name}, {"id", r.id}, {"date", r.date}});
+    const QString path = prefix + r.file;
+    QJsonObject row{{"file", JsonName(path)}, {"name", r.name}, {"id", r.id}, {"date", r.date}};
+    // "file" cannot tell a byte that is not UTF-8 from a name that holds the
+    // text "\xHH": the name's own bytes come with it then.
+    if (HasRawBytes(path))
+      row.insert("file_base64", QString::fromLatin1(EncodeLocalName(path).toBase64()));
+    array.append(row);
   }
   return QJsonDocument(array).toJson(QJsonDocument::Indented);
 }

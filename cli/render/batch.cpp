@@ -15,21 +15,23 @@
 #include <thread>
 #include <vector>
 
+#include "cli/common/progress.h"
 #include "cli/render/page_job.h"
 #include "exchange/report_info.h"
-#include "page/file_io.h"
+#include "base/file_io.h"
+#include "page/read_report.h"
 #include "page/page_files.h"
+#include "page/page_text_files.h"
 #include "pelmora/render.h"
 
 namespace pelmora::cli {
 
-using page::AtomicFile;
 using page::ReadReport;
-using page::SameFile;
-using page::SystemReason;
 
-Status CannotWrite(const std::string& destination, const std::string& reason) {
-  return Status::Error("cannot write " + destination + ": " + reason);
+Status WriteFile(const std::string& destination, mode_t mode, const FileWriter& writer) {
+  const Status written = WriteAtomically(destination, mode, writer);
+  if (written.ok()) return written;
+  return Status::Error(written.kind(), "cannot write " + destination + ": " + written.reason());
 }
 
 Status RenderIntoRaster(std::vector<uint8_t>& bytes, const std::string& report, const std::string& destination,
@@ -42,7 +44,7 @@ Status RenderIntoRaster(std::vector<uint8_t>& bytes, const std::string& report, 
   const int16_t status =
       RenderPage(raster.data(), bytes.data(), static_cast<uint32_t>(bytes.size()), s.eightBit ? 1 : 0, s.folders);
   bytes = {};  // the report is not needed any more
-  if (status != kStatusOk) return Status::Error(exchange::RenderStatusReason(status));
+  if (status != kStatusOk) return exchange::FromRenderStatus(status);
   if (SameFile(report, destination))
     return Status::Error("the page would replace the report itself (" + destination + ")");
   return Status::Ok();
@@ -50,12 +52,28 @@ Status RenderIntoRaster(std::vector<uint8_t>& bytes, const std::string& report, 
 
 namespace {
 
+// The page's text of one report to a text or JSON file.
+Status WritePageText(std::vector<uint8_t>& bytes, const std::string& report, const std::string& destination,
+                     const Settings& s) {
+  PageText text;
+  const int16_t status = ReadPageText(text, bytes.data(), static_cast<uint32_t>(bytes.size()), s.folders);
+  bytes = {};
+  if (status != kStatusOk) return exchange::FromRenderStatus(status);
+  if (SameFile(report, destination))
+    return Status::Error("the page's text would replace the report itself (" + destination + ")");
+  const std::string out = s.format == Format::kJson ? page::PageTextJson(text, report) : page::PageTextPlain(text);
+  return WriteFile(destination, s.fileMode, [&](const ByteSink& sink) {
+    return sink(reinterpret_cast<const uint8_t*>(out.data()), out.size()) ? Status::Ok() : Status::Error(StatusKind::kIoError, "write failed");
+  });
+}
+
 // Renders one report into raster (allocated on first use) and writes its
 // page file; documents go to RenderDocument.
 Status RenderOne(const std::string& report, const std::string& destination, const Settings& s,
                  std::vector<uint8_t>& raster, std::vector<std::string>& warnings, MergedPage* merged) {
   std::vector<uint8_t> bytes;
   if (const Status read = ReadReport(report, bytes); !read.ok()) return read;
+  if (s.format == Format::kTxt || s.format == Format::kJson) return WritePageText(bytes, report, destination, s);
   if (s.format == Format::kDcm || s.format == Format::kPdf)
     return RenderDocument(bytes, report, destination, s, raster, warnings, merged);
   if (const Status rendered = RenderIntoRaster(bytes, report, destination, s, raster); !rendered.ok())
@@ -66,67 +84,12 @@ Status RenderOne(const std::string& report, const std::string& destination, cons
                                        s.pageThreads))
     return Status::Error(SystemReason(ENOMEM));
 
-  AtomicFile file(destination, s.fileMode);
-  if (const Status opened = file.Open(); !opened.ok()) return CannotWrite(destination, opened.reason());
-  Status written;
-  if (s.format == Format::kBmp) {
-    const bool ok = s.fit ? page::WriteRgbBitmapFile(reduced, file.Sink())
-                          : page::WriteBitmapFile(raster.data(), s.eightBit, file.Sink());
-    if (!ok) written = Status::Error("");  // the write failure below says why
-  } else {
-    written = s.fit ? page::WriteRgbPng(reduced, file.Sink())
-                    : page::WritePagePng(raster.data(), s.eightBit, file.Sink(), s.pageThreads);
-  }
-  if (!written.ok()) return CannotWrite(destination, file.WriteFailure(written.reason()));
-  if (const Status committed = file.Commit(); !committed.ok()) return CannotWrite(destination, committed.reason());
-  return Status::Ok();
+  return WriteFile(destination, s.fileMode, [&](const ByteSink& sink) {
+    if (s.format == Format::kBmp)
+      return s.fit ? page::WriteRgbBitmapFile(reduced, sink) : page::WriteBitmapFile(raster.data(), s.eightBit, sink);
+    return s.fit ? page::WriteRgbPng(reduced, sink) : page::WritePagePng(raster.data(), s.eightBit, sink, s.pageThreads);
+  });
 }
-
-// Messages on standard error, with a progress bar kept on the last line of a terminal.
-class Console {
- public:
-  Console(size_t total, bool bar) : total_(total), bar_(bar) {}
-
-  void Failed(const std::string& report, const std::string& reason) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (bar_) std::fputs("\r\033[K", stderr);
-    std::fprintf(stderr, "pelmora-render: %s: %s\n", report.c_str(), reason.c_str());
-    if (bar_) Draw();
-  }
-  void Warned(const std::string& report, const std::string& warning) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (bar_) std::fputs("\r\033[K", stderr);
-    std::fprintf(stderr, "pelmora-render: %s: warning: %s\n", report.c_str(), warning.c_str());
-    if (bar_) Draw();
-  }
-  void Finished() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    ++done_;
-    if (bar_) Draw();
-  }
-  void Start() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (bar_) Draw();
-  }
-  void End() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (bar_) std::fputs("\n", stderr);
-  }
-
- private:
-  void Draw() {
-    constexpr size_t kWidth = 40;
-    const size_t filled = total_ ? done_ * kWidth / total_ : kWidth;
-    std::string line = "\r[" + std::string(filled, '#') + std::string(kWidth - filled, '.') + "] " +
-                       std::to_string(done_) + "/" + std::to_string(total_);
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
-  }
-
-  std::mutex mutex_;
-  size_t total_, done_ = 0;
-  bool bar_;
-};
 
 }  // namespace
 
@@ -175,7 +138,7 @@ int RenderReports(const RenderOptions& options) {
   }
   std::vector<MergedPage> merged(s.merge ? count : 0);
 
-  Console console(count, !options.quiet && count > 1 && ::isatty(STDERR_FILENO));
+  ConsoleProgress console(count, !options.quiet && count > 1 && ::isatty(STDERR_FILENO));
   std::atomic<size_t> next{0};
   std::atomic<size_t> failures{0};
   const auto work = [&] {
@@ -185,16 +148,15 @@ int RenderReports(const RenderOptions& options) {
       std::vector<std::string> warnings;
       if (done.ok())
         done = RenderOne(options.reports[i], destinations[i], s, raster, warnings, s.merge ? &merged[i] : nullptr);
-      for (const std::string& w : warnings) console.Warned(options.reports[i], w);
+      for (const std::string& w : warnings) console.Message("pelmora-render: " + options.reports[i] + ": warning: " + w);
       if (!done.ok()) {
-        console.Failed(options.reports[i], done.reason());
+        console.Message("pelmora-render: " + options.reports[i] + ": " + done.reason());
         failures.fetch_add(1);
       }
-      console.Finished();
+      console.Done(true, !done.ok());
     }
   };
 
-  console.Start();
   std::vector<std::thread> threads;
   threads.reserve(workers);
   for (size_t t = 1; t < workers; ++t) {

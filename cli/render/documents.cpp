@@ -5,21 +5,17 @@
 
 #include "cli/render/page_job.h"
 #include "exchange/report_info.h"
-#include "page/file_io.h"
+#include "base/file_io.h"
 
 namespace pelmora::cli {
-
-using page::AtomicFile;
 
 namespace {
 
 // Writes bytes made in memory to destination.
 Status WriteWhole(const std::string& destination, mode_t mode, const std::vector<uint8_t>& bytes) {
-  AtomicFile file(destination, mode);
-  if (const Status opened = file.Open(); !opened.ok()) return CannotWrite(destination, opened.reason());
-  if (!file.Sink()(bytes.data(), bytes.size())) return CannotWrite(destination, file.WriteFailure("write failed"));
-  if (const Status committed = file.Commit(); !committed.ok()) return CannotWrite(destination, committed.reason());
-  return Status::Ok();
+  return WriteFile(destination, mode, [&](const ByteSink& sink) {
+    return sink(bytes.data(), bytes.size()) ? Status::Ok() : Status::Error("write failed");
+  });
 }
 
 Status WriteDicom(const std::vector<uint8_t>& bytes, const std::string& report, const std::string& destination,
@@ -28,7 +24,7 @@ Status WriteDicom(const std::vector<uint8_t>& bytes, const std::string& report, 
   exchange::DicomIdentity identity;
   if (const Status made = exchange::MakeDicomFile(bytes, s.dicom, dicom, &identity); !made.ok()) return made;
   warnings = identity.warnings;
-  if (page::SameFile(report, destination))
+  if (SameFile(report, destination))
     return Status::Error("the page would replace the report itself (" + destination + ")");
   return WriteWhole(destination, s.fileMode, dicom);
 }
@@ -55,12 +51,9 @@ Status RenderDocument(std::vector<uint8_t>& bytes, const std::string& report, co
     *merged = std::move(page);
     return Status::Ok();
   }
-  AtomicFile file(destination, s.fileMode);
-  if (const Status opened = file.Open(); !opened.ok()) return CannotWrite(destination, opened.reason());
-  const Status written = exchange::WritePdfDocument({page.image}, {s.paper, title}, file.Sink());
-  if (!written.ok()) return CannotWrite(destination, file.WriteFailure(written.reason()));
-  if (const Status committed = file.Commit(); !committed.ok()) return CannotWrite(destination, committed.reason());
-  return Status::Ok();
+  return WriteFile(destination, s.fileMode, [&](const ByteSink& sink) {
+    return exchange::WritePdfDocument({page.image}, {s.paper, title}, sink);
+  });
 }
 
 // A merged document that silently lacked a report would pass for the whole set.
@@ -83,15 +76,11 @@ int WriteMerged(const RenderOptions& options, const Settings& s, std::vector<Mer
   std::vector<exchange::PdfPageImage> pages;
   pages.reserve(merged.size());
   for (MergedPage& m : merged) pages.push_back(std::move(m.image));
-  AtomicFile file(destination, s.fileMode);
-  Status written = file.Open();
-  if (written.ok()) {
-    written = exchange::WritePdfDocument(pages, {s.paper, title}, file.Sink());
-    if (!written.ok()) written = Status::Error(file.WriteFailure(written.reason()));
-    else written = file.Commit();
-  }
+  const Status written = WriteFile(destination, s.fileMode, [&](const ByteSink& sink) {
+    return exchange::WritePdfDocument(pages, {s.paper, title}, sink);
+  });
   if (!written.ok()) {
-    std::fprintf(stderr, "pelmora-render: cannot write %s: %s\n", destination.c_str(), written.reason().c_str());
+    std::fprintf(stderr, "pelmora-render: %s\n", written.reason().c_str());
     return 1;
   }
   if (!options.quiet && merged.size() > 1)

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "base/temporary_files.h"
+#include "cli/common/command_line.h"
+#include "cli/common/standard_output.h"
 #include "cli/render/batch.h"
 #include "cli/render/options.h"
 #include "cli/render/page_job.h"
@@ -19,18 +22,18 @@ int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
   const ParsedOptions parsed = ParseRenderOptions(args);
   if (!parsed.error.empty()) {
-    std::fprintf(stderr, "pelmora-render: %s\n%s\nTry 'pelmora-render --help' for more information.\n",
-                 parsed.error.c_str(), kUsageLine);
-    return 2;
+    return UsageError("pelmora-render", parsed.error);
   }
   if (parsed.options.help) {
-    std::fputs(kHelpText, stdout);
-    return 0;
+    WriteStandardOutput(RenderHelpText());
+    return FinishStandardOutput("pelmora-render", 0);
   }
   if (parsed.options.version) {
-    std::puts("pelmora-render " PELMORA_VERSION);
-    return 0;
+    WriteStandardOutput("pelmora-render " PELMORA_VERSION "\n");
+    return FinishStandardOutput("pelmora-render", 0);
   }
+  // An interrupted run leaves no temporary file of a page it was writing.
+  pelmora::temporary_files::RemoveTemporaryFilesOnSignals();
   if (parsed.options.format == Format::kPdf || parsed.options.format == Format::kDcm) {
     if (const int status = HandOverDocuments(argv); status >= 0) return status;
   }

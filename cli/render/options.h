@@ -6,13 +6,15 @@
 
 namespace pelmora::cli {
 
-enum class Format { kBmp, kPng, kPdf, kDcm };
+// kTxt and kJson: the page's text instead of its picture.
+enum class Format { kBmp, kPng, kPdf, kDcm, kTxt, kJson };
 
 struct RenderOptions {
   std::vector<std::string> reports;
   std::string output;  // -o: the one report's page goes here
   std::string outDir;  // -d: each page to outDir/<base name>.<format>
-  Format format = Format::kPng;
+  Format format = Format::kPng;          // -f, else from the extension of -o
+  std::optional<Format> formatGiven;      // -f as given
   bool grey = false;
   bool fit = false;
   int fitWidth = 0, fitHeight = 0;  // the window of --fit
@@ -44,7 +46,6 @@ const char* FormatExtension(Format format);
 // with the current folder when -d is not given.
 std::string OutputPath(const RenderOptions& options, const std::string& report);
 
-extern const char kUsageLine[];
-extern const char kHelpText[];
+std::string RenderHelpText();
 
 }  // namespace pelmora::cli

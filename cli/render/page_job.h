@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file_io.h"
 #include "base/status.h"
 #include "cli/render/options.h"
 #include "exchange/dicom/dicom_object.h"
@@ -37,7 +38,9 @@ struct MergedPage {
   std::string patientName;
 };
 
-Status CannotWrite(const std::string& destination, const std::string& reason);
+// WriteAtomically (base/file_io.h) with the reason of a failure saying
+// "cannot write <destination>: ...".
+Status WriteFile(const std::string& destination, mode_t mode, const FileWriter& writer);
 // Renders the report's bytes into raster (allocated on first use) and
 // releases the bytes; refuses a destination that is the report itself.
 Status RenderIntoRaster(std::vector<uint8_t>& bytes, const std::string& report, const std::string& destination,

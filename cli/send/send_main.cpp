@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "cli/common/standard_output.h"
 #include "cli/send/send_options.h"
-#include "cli/send/send_progress.h"
+#include "cli/common/command_line.h"
+#include "cli/common/fields.h"
+#include "cli/common/progress.h"
 #include "cli/send/stock.h"
 #include "exchange/pacs/dicom_converter.h"
 #include "exchange/pacs/send_job.h"
@@ -21,7 +24,7 @@ namespace {
 
 using namespace pelmora;
 
-constexpr int kExitOk = 0, kExitFailed = 1, kExitUsage = 2;
+constexpr int kExitOk = 0, kExitFailed = 1;
 
 std::atomic<bool> gStop{false};
 
@@ -47,10 +50,7 @@ std::string Bytes(int64_t n) {
   return text;
 }
 
-int Usage(const std::string& message) {
-  std::fprintf(stderr, "pelmora-send: %s\n%s", message.c_str(), cli::kSendUsageLine);
-  return kExitUsage;
-}
+int Usage(const std::string& message) { return cli::UsageError("pelmora-send", message); }
 
 }  // namespace
 
@@ -59,14 +59,12 @@ int main(int argc, char** argv) {
   const cli::SendOptions& o = parsed.options;
   if (!parsed.error.empty()) return Usage(parsed.error);
   if (o.help) {
-    std::fputs(cli::kSendUsageLine, stdout);
-    std::fputs("\n", stdout);
-    std::fputs(cli::kSendHelpText, stdout);
-    return kExitOk;
+    cli::WriteStandardOutput(cli::SendHelpText());
+    return cli::FinishStandardOutput("pelmora-send", kExitOk);
   }
   if (o.version) {
-    std::printf("pelmora-send %s\n", PELMORA_VERSION);
-    return kExitOk;
+    cli::WriteStandardOutput("pelmora-send " PELMORA_VERSION "\n");
+    return cli::FinishStandardOutput("pelmora-send", kExitOk);
   }
 
   exchange::DicomOptions dicom;
@@ -91,10 +89,16 @@ int main(int argc, char** argv) {
   for (const cli::StockEntry& e : stock.reports) {
     total += e.size;
     if (!o.quiet)
-      std::printf("%s\t%lld\t%s\t%s\t%s\n", e.path.c_str(), static_cast<long long>(e.size), e.name.c_str(),
-                  e.id.c_str(), e.date.c_str());
+      cli::WriteStandardOutput(cli::EscapeField(e.path) + "\t" + std::to_string(e.size) + "\t" +
+                               cli::EscapeField(e.name) + "\t" + cli::EscapeField(e.id) + "\t" +
+                               cli::EscapeField(e.date) + "\n");
   }
-  std::fflush(stdout);
+  // The stock list is a result too: when it cannot be written, nothing is sent.
+  if (!cli::StandardOutputOk()) {
+    std::fprintf(stderr, "pelmora-send: cannot write standard output: %s; nothing was sent\n",
+                 cli::StandardOutputFailure());
+    return kExitFailed;
+  }
   std::fprintf(stderr, "pelmora-send: %zu reports found (%s)", stock.reports.size(), Bytes(total).c_str());
   if (stock.otherFiles) std::fprintf(stderr, "; %d other files left out", stock.otherFiles);
   std::fputs("\n", stderr);
@@ -126,8 +130,9 @@ int main(int argc, char** argv) {
   std::vector<std::string> paths;
   for (const cli::StockEntry& e : stock.reports) paths.push_back(e.path);
   exchange::PrepareProcessForNetwork();
+  exchange::SetNetworkLogLevel(o.logLevel);
   CatchStopSignals();
-  cli::SendProgress progress(paths.size(), !o.quiet && paths.size() > 0 && ::isatty(STDERR_FILENO));
+  cli::ConsoleProgress progress(paths.size(), !o.quiet && paths.size() > 0 && ::isatty(STDERR_FILENO));
   const exchange::SendSummary summary =
       exchange::RunSendJob(paths, journal, job, [&](size_t, const exchange::ReportResult& r) {
         progress.Done(r.outcome == exchange::SendOutcome::kSentAndVerified, r.outcome == exchange::SendOutcome::kFailed);
@@ -151,5 +156,6 @@ int main(int argc, char** argv) {
   if (!summary.fatal.empty()) std::fprintf(stderr, "pelmora-send: stopped: %s\n", summary.fatal.c_str());
   else if (summary.interrupted) std::fprintf(stderr, "pelmora-send: interrupted; run it again to finish\n");
   std::fprintf(stderr, "pelmora-send: journal %s\n", journalPath.c_str());
-  return summary.failed == 0 && summary.notAttempted == 0 ? kExitOk : kExitFailed;
+  return cli::FinishStandardOutput("pelmora-send",
+                                   summary.failed == 0 && summary.notAttempted == 0 ? kExitOk : kExitFailed);
 }

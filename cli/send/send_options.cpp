@@ -1,53 +1,15 @@
 #include "cli/send/send_options.h"
 
-#include <cerrno>
 #include <cstdlib>
 
+#include "cli/common/command_line.h"
 #include "exchange/pacs/tls_check.h"
 
 namespace pelmora::cli {
 
-const char kSendUsageLine[] =
-    "usage: pelmora-send --host H --port P --called-aet AET [--calling-aet AET] [--dicom image|pdf] [--recursive]\n"
-    "                    [-j N] [--journal FILE] [--tls --ca FILE [--cert FILE --key FILE]] ARCHIVE_OR_REPORT...\n";
-
-const char kSendHelpText[] =
-    "Sends reports to a PACS as DICOM objects and verifies that it holds each one.\n"
-    "Takes stock of the reports first (folders: every report in them; --recursive: also in subfolders),\n"
-    "then converts, sends (C-STORE) and verifies (C-FIND) each, keeping a journal so that a rerun\n"
-    "skips what is verified and finishes what an interrupted run left, without sending anything twice.\n"
-    "\n"
-    "  --host H               the PACS's host name or address\n"
-    "  --port P               its DICOM port\n"
-    "  --called-aet AET       its AE title\n"
-    "  --calling-aet AET      ours (default PELMORA)\n"
-    "  --dicom image|pdf      Secondary Capture image of the page (default) or Encapsulated PDF\n"
-    "  --accession TEXT, --institution TEXT, --study-description TEXT\n"
-    "                         attributes the reports do not hold\n"
-    "  --recursive            also take the reports in subfolders\n"
-    "  -j, --jobs N           N associations at once (default 1)\n"
-    "  --journal FILE         the journal (default $XDG_DATA_HOME/Pelmora/send-journal.sqlite)\n"
-    "  --tls                  DICOM over TLS; --ca FILE: the certificates that the PACS's must chain to\n"
-    "  --cert FILE --key FILE our certificate and key, for a PACS that asks for one (PEM)\n"
-    "  --retries N            tries after a transient failure (default 5)\n"
-    "  --retry-wait SECONDS   wait before the first retry, doubled for each further one (default 2)\n"
-    "  --timeout SECONDS      for connecting and for each answer (default 30)\n"
-    "  -q, --quiet            no stock list, no progress bar\n"
-    "  -h, --help, --version\n"
-    "\n"
-    "Exit status: 0 when every valid report is verified, 1 otherwise, 2 for usage errors.\n";
-
 namespace {
 
-bool ParseInt(const std::string& text, int low, int high, int& value) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  const long v = std::strtol(text.c_str(), &end, 10);
-  if (errno || *end || v < low || v > high) return false;
-  value = int(v);
-  return true;
-}
+using Apply = Option<SendOptions>::Apply;
 
 bool ParseSeconds(const std::string& text, double& value) {
   if (text.empty()) return false;
@@ -67,6 +29,95 @@ bool ValidAet(const std::string& aet) {
   return true;
 }
 
+std::string Host(SendOptions& o, const std::string& value, const std::string&) {
+  if (value.empty()) return "--host needs a host name or address";
+  o.host = value;
+  return "";
+}
+
+Apply Aet(std::string SendOptions::*member) {
+  return [member](SendOptions& o, const std::string& value, const std::string& spelled) {
+    if (!ValidAet(value)) return spelled + " takes 1 to 16 printable characters, no backslash: " + value;
+    o.*member = value;
+    return std::string();
+  };
+}
+
+std::string DicomKind(SendOptions& o, const std::string& value, const std::string&) {
+  if (value != "image" && value != "pdf") return "--dicom takes image or pdf: " + value;
+  o.pdf = value == "pdf";
+  return "";
+}
+
+std::string Journal(SendOptions& o, const std::string& value, const std::string&) {
+  if (value.empty()) return "--journal needs a file name";
+  o.journal = value;
+  return "";
+}
+
+std::string RetryWait(SendOptions& o, const std::string& value, const std::string&) {
+  if (!ParseSeconds(value, o.retryWait)) return "--retry-wait takes seconds from 0 to 3600: " + value;
+  return "";
+}
+
+std::string LogLevel(SendOptions& o, const std::string& value, const std::string& spelled) {
+  for (const char* level : exchange::kNetworkLogLevels)
+    if (value == level) {
+      o.logLevel = value;
+      return "";
+    }
+  return spelled + " takes fatal, error, warn, info, debug or trace: " + value;
+}
+
+std::string Verbose(SendOptions& o, const std::string&, const std::string&) {
+  o.logLevel = "info";
+  return "";
+}
+
+const std::vector<Option<SendOptions>>& Table() {
+  static const std::vector<Option<SendOptions>> table = {
+      Option<SendOptions>("The PACS:"),
+      {0, "host", "H", "its host name or address", Host},
+      {0, "port", "P", "its DICOM port", Number(&SendOptions::port, 1, 65535)},
+      {0, "called-aet", "AET", "its AE title", Aet(&SendOptions::calledAet)},
+      {0, "calling-aet", "AET", "ours (default PELMORA)", Aet(&SendOptions::callingAet)},
+      {0, "tls", nullptr, "DICOM over TLS", Flag(&SendOptions::tls)},
+      {0, "ca", "FILE", "the certificates that the PACS's must chain to (PEM)", SetText(&SendOptions::ca)},
+      {0, "cert", "FILE", "our certificate, for a PACS that asks for one (PEM)", SetText(&SendOptions::cert)},
+      {0, "key", "FILE", "the key of our certificate (PEM)", SetText(&SendOptions::key)},
+      Option<SendOptions>("The objects:"),
+      {0, "dicom", "image|pdf", "Secondary Capture image of the page (default) or\nEncapsulated PDF", DicomKind},
+      {0, "accession", "TEXT", "Accession Number, which the reports do not hold", SetText(&SendOptions::accession)},
+      {0, "institution", "TEXT", "Institution Name", SetText(&SendOptions::institution)},
+      {0, "study-description", "TEXT", "Study Description", SetText(&SendOptions::studyDescription)},
+      {0, "recursive", nullptr, "also take the reports in subfolders", Flag(&SendOptions::recursive)},
+      Option<SendOptions>("Running:"),
+      {'j', "jobs", "N", "N associations at once (default 1)", Number(&SendOptions::associations, 1, 64)},
+      {0, "journal", "FILE", "the journal (default $XDG_DATA_HOME/Pelmora/send-journal.sqlite)", Journal},
+      {0, "retries", "N", "tries after a transient failure (default 5)", Number(&SendOptions::retries, 0, 100)},
+      {0, "retry-wait", "SECONDS", "wait before the first retry, doubled for each further\none (default 2)",
+       RetryWait},
+      {0, "timeout", "SECONDS", "for connecting and for each answer (default 30)", Number(&SendOptions::timeout, 1, 3600)},
+      {'v', "verbose", nullptr, "DICOM network log at level info (--log-level info)", Verbose},
+      {0, "log-level", "LEVEL", "DICOM network log on standard error: fatal (default),\n"
+                                "error, warn, info, debug or trace", LogLevel},
+      {'q', "quiet", nullptr, "no stock list, no progress bar", Flag(&SendOptions::quiet)},
+      {'h', "help", nullptr, "show this help", Flag(&SendOptions::help)},
+      {0, "version", nullptr, "show the version", Flag(&SendOptions::version)},
+  };
+  return table;
+}
+
+const ProgramText kProgram = {
+    "pelmora-send",
+    "--host H --port P --called-aet AET [OPTIONS] ARCHIVE_OR_REPORT...",
+    "Sends reports to a PACS as DICOM objects and verifies that it holds each one.\n"
+    "Takes stock of the reports first (folders: every report in them; --recursive: also in subfolders),\n"
+    "then converts, sends (C-STORE) and verifies (C-FIND) each, keeping a journal so that a rerun\n"
+    "skips what is verified and finishes what an interrupted run left, without sending anything twice.",
+    {{0, "every valid report is verified"}, {1, "a report was not sent or not verified"}, {2, "usage error"}},
+};
+
 }  // namespace
 
 exchange::TlsSettings SendTls(const SendOptions& o) { return {o.tls, o.ca, o.cert, o.key}; }
@@ -74,83 +125,9 @@ exchange::TlsSettings SendTls(const SendOptions& o) { return {o.tls, o.ca, o.cer
 ParsedSendOptions ParseSendOptions(const std::vector<std::string>& args) {
   ParsedSendOptions parsed;
   SendOptions& o = parsed.options;
-  bool hostSet = false, portSet = false, aetSet = false, onlyInputs = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (onlyInputs || a.empty() || a[0] != '-' || a == "-") {
-      o.inputs.push_back(a);
-      continue;
-    }
-    if (a == "--") {
-      onlyInputs = true;
-      continue;
-    }
-    std::string name = a, value;
-    bool inlineValue = false;
-    if (const auto eq = a.find('='); a.rfind("--", 0) == 0 && eq != std::string::npos) {
-      name = a.substr(0, eq);
-      value = a.substr(eq + 1);
-      inlineValue = true;
-    }
-    const auto takeValue = [&]() -> bool {
-      if (inlineValue) return true;
-      if (i + 1 >= args.size()) return false;
-      value = args[++i];
-      return true;
-    };
-    const auto fail = [&](const std::string& message) {
-      parsed.error = message;
-      return parsed;
-    };
-    const bool flag = !inlineValue;
-    if (name == "-h" || name == "--help") o.help = true;
-    else if (name == "--version") o.version = true;
-    else if ((name == "-q" || name == "--quiet") && flag) o.quiet = true;
-    else if (name == "--recursive" && flag) o.recursive = true;
-    else if (name == "--tls" && flag) o.tls = true;
-    else if (name == "--host" || name == "--port" || name == "--called-aet" || name == "--calling-aet" ||
-             name == "--dicom" || name == "-j" || name == "--jobs" || name == "--journal" || name == "--ca" ||
-             name == "--cert" || name == "--key" || name == "--retries" || name == "--retry-wait" ||
-             name == "--timeout" || name == "--accession" || name == "--institution" ||
-             name == "--study-description") {
-      if (!takeValue()) return fail("option " + name + " needs a value");
-      if (name == "--host") {
-        if (value.empty()) return fail("--host needs a host name or address");
-        o.host = value;
-        hostSet = true;
-      } else if (name == "--port") {
-        if (!ParseInt(value, 1, 65535, o.port)) return fail("--port takes a number from 1 to 65535: " + value);
-        portSet = true;
-      } else if (name == "--called-aet" || name == "--calling-aet") {
-        if (!ValidAet(value)) return fail(name + " takes 1 to 16 printable characters, no backslash: " + value);
-        (name == "--called-aet" ? o.calledAet : o.callingAet) = value;
-        aetSet |= name == "--called-aet";
-      } else if (name == "--dicom") {
-        if (value != "image" && value != "pdf") return fail("--dicom takes image or pdf: " + value);
-        o.pdf = value == "pdf";
-      } else if (name == "-j" || name == "--jobs") {
-        if (!ParseInt(value, 1, 64, o.associations)) return fail("-j takes a number from 1 to 64: " + value);
-      } else if (name == "--journal") {
-        if (value.empty()) return fail("--journal needs a file name");
-        o.journal = value;
-      } else if (name == "--ca") o.ca = value;
-      else if (name == "--cert") o.cert = value;
-      else if (name == "--key") o.key = value;
-      else if (name == "--retries") {
-        if (!ParseInt(value, 0, 100, o.retries)) return fail("--retries takes a number from 0 to 100: " + value);
-      } else if (name == "--retry-wait") {
-        if (!ParseSeconds(value, o.retryWait)) return fail("--retry-wait takes seconds from 0 to 3600: " + value);
-      } else if (name == "--timeout") {
-        if (!ParseInt(value, 1, 3600, o.timeout)) return fail("--timeout takes seconds from 1 to 3600: " + value);
-      } else if (name == "--accession") o.accession = value;
-      else if (name == "--institution") o.institution = value;
-      else o.studyDescription = value;
-    } else {
-      return fail("unknown option " + a);
-    }
-  }
-  if (o.help || o.version) return parsed;
-  if (!hostSet || !portSet || !aetSet) {
+  parsed.error = ParseOptions(args, Table(), o, o.inputs);
+  if (!parsed.error.empty() || o.help || o.version) return parsed;
+  if (o.host.empty() || o.port == 0 || o.calledAet.empty()) {
     parsed.error = "--host, --port and --called-aet are needed";
   } else if (o.inputs.empty()) {
     parsed.error = "no archive folder or report named";
@@ -162,5 +139,7 @@ ParsedSendOptions ParseSendOptions(const std::vector<std::string>& args) {
   }
   return parsed;
 }
+
+std::string SendHelpText() { return HelpText(kProgram, Table()); }
 
 }  // namespace pelmora::cli

@@ -22,6 +22,7 @@ struct SendOptions {
   double retryWait = 2.0;  // seconds before the first retry, doubled for each further one
   int timeout = 30;        // seconds
   std::string accession, institution, studyDescription;
+  std::string logLevel = "fatal";  // DCMTK's log: one of exchange::kNetworkLogLevels
   bool quiet = false;
   bool help = false, version = false;
   std::vector<std::string> inputs;  // folders and reports
@@ -37,7 +38,6 @@ ParsedSendOptions ParseSendOptions(const std::vector<std::string>& args);  // wi
 // --tls, --ca, --cert and --key as the send job takes them.
 exchange::TlsSettings SendTls(const SendOptions& options);
 
-extern const char kSendUsageLine[];
-extern const char kSendHelpText[];
+std::string SendHelpText();
 
 }  // namespace pelmora::cli

@@ -17,7 +17,8 @@ TEST(SendOptions, ReadsEveryOption) {
   const ParsedSendOptions p =
       ParseSendOptions(With({"--calling-aet", "WS1", "--dicom=pdf", "--recursive", "-j", "4", "--journal", "j.db",
                              "--tls", "--ca", "ca.pem", "--cert", "c.pem", "--key", "c.key", "--retries", "0",
-                             "--retry-wait", "0.5", "--timeout", "9", "-q", "archive", "--", "-odd.kxr"}));
+                             "--retry-wait", "0.5", "--timeout", "9", "-q", "--log-level=debug", "archive", "--",
+                             "-odd.kxr"}));
   ASSERT_EQ(p.error, "");
   const SendOptions& o = p.options;
   EXPECT_EQ(o.host, "pacs");
@@ -31,6 +32,9 @@ TEST(SendOptions, ReadsEveryOption) {
   EXPECT_EQ(o.retries, 0);
   EXPECT_DOUBLE_EQ(o.retryWait, 0.5);
   EXPECT_EQ(o.timeout, 9);
+  EXPECT_EQ(o.logLevel, "debug");
+  EXPECT_EQ(ParseSendOptions(With({"-v", "a"})).options.logLevel, "info");
+  EXPECT_EQ(ParseSendOptions(With({"-j8", "a"})).options.associations, 8);
   EXPECT_EQ(o.inputs, (std::vector<std::string>{"archive", "-odd.kxr"}));
 }
 
@@ -52,9 +56,10 @@ TEST(SendOptions, UsageErrorsSayWhatIsWrong) {
       {With({"--ca", "ca.pem", "a"}), "go with --tls"},
       {With({"--tls", "--ca", "ca.pem", "--cert", "c.pem", "a"}), "--cert and --key go together"},
       {With({"--retry-wait", "-1", "a"}), "--retry-wait takes seconds"},
-      {With({"--frobnicate", "a"}), "unknown option --frobnicate"},
-      {With({"a", "--journal"}), "option --journal needs a value"},
-      {With({"--recursive=yes", "a"}), "unknown option --recursive=yes"},
+      {With({"--frobnicate", "a"}), "unknown option '--frobnicate'"},
+      {With({"a", "--journal"}), "option '--journal' needs a value"},
+      {With({"--recursive=yes", "a"}), "option '--recursive' takes no value"},
+      {With({"--log-level", "loud", "a"}), "--log-level takes fatal, error, warn, info, debug or trace: loud"},
   };
   for (const Case& c : cases) {
     const ParsedSendOptions p = ParseSendOptions(c.args);

@@ -10,14 +10,14 @@
 #include "archive/archive_walker.h"
 #include "archive/head_texts.h"
 #include "archive/local_name.h"
-#include "page/file_io.h"
+#include "base/file_io.h"
 
 namespace pelmora::cli {
 namespace {
 
 Status RealPath(const std::string& path, std::string& real) {
   char* resolved = ::realpath(path.c_str(), nullptr);
-  if (!resolved) return Status::Error(page::SystemReason(errno));
+  if (!resolved) return Status::Error(SystemReason(errno));
   real = resolved;
   ::free(resolved);
   return Status::Ok();
@@ -55,7 +55,7 @@ Status TakeStock(const std::vector<std::string>& inputs, bool recursive, Stock& 
   };
   for (const std::string& input : inputs) {
     struct stat info;
-    if (::stat(input.c_str(), &info) != 0) return Status::Error(input + ": " + page::SystemReason(errno));
+    if (::stat(input.c_str(), &info) != 0) return Status::Error(input + ": " + SystemReason(errno));
     std::string real;
     if (const Status resolved = RealPath(input, real); !resolved) return Status::Error(input + ": " + resolved.reason());
     if (S_ISREG(info.st_mode)) {
@@ -68,8 +68,8 @@ Status TakeStock(const std::vector<std::string>& inputs, bool recursive, Stock& 
     }
     if (!S_ISDIR(info.st_mode)) return Status::Error(input + ": not a report or folder");
     ArchiveWalker walker(DecodeLocalName(real), SearchCriteria{}, recursive);
-    if (walker.Start() != ArchiveWalker::StartStatus::kOk)
-      return Status::Error(input + ": cannot list the folder: " + walker.StartReason().toStdString());
+    if (const Status started = walker.Start(); !started)
+      return Status::Error(started.kind(), input + ": cannot list the folder: " + started.reason());
     int found = 0;
     bool more = true;
     while (more) {

@@ -35,10 +35,58 @@ void SetUpToolkit() {
   });
 }
 
-// Presentation context IDs we propose (odd, as the standard wants).
-constexpr T_ASC_PresentationContextID kImageRle = 1, kImagePlain = 3, kPdf = 5, kFind = 7, kEcho = 9;
-
+// What we propose: each storage class with its transfer syntaxes, best
+// first. An image goes as RLE Lossless (a tenth of the size) where the PACS
+// takes it, on a context of its own so that a PACS that takes both cannot
+// pick the larger form; else uncompressed, explicit VR before implicit.
+// Context IDs are odd, as the standard wants.
+const char* kRle[] = {UID_RLELosslessTransferSyntax};
 const char* kPlainSyntaxes[] = {UID_LittleEndianExplicitTransferSyntax, UID_LittleEndianImplicitTransferSyntax};
+const char* kImplicitOnly[] = {UID_LittleEndianImplicitTransferSyntax};
+struct Proposal {
+  T_ASC_PresentationContextID id;
+  const char* abstractSyntax;
+  const char** syntaxes;
+  int count;
+};
+const Proposal kProposals[] = {
+    {1, UID_SecondaryCaptureImageStorage, kRle, 1},
+    {3, UID_SecondaryCaptureImageStorage, kPlainSyntaxes, 2},
+    {5, UID_EncapsulatedPDFStorage, kPlainSyntaxes, 2},
+    {7, UID_FINDStudyRootQueryRetrieveInformationModel, kPlainSyntaxes, 2},
+    {9, UID_VerificationSOPClass, kImplicitOnly, 1},
+};
+
+// How well an accepted transfer syntax suits an object stored in syntax
+// own: the object's own syntax needs no recoding; the uncompressed ones take
+// any object once decoded. -1: not usable.
+int SyntaxRank(const std::string& accepted, const char* own) {
+  if (accepted == own) return 0;
+  if (accepted == UID_LittleEndianExplicitTransferSyntax) return 1;
+  if (accepted == UID_LittleEndianImplicitTransferSyntax) return 2;
+  return -1;
+}
+
+// The accepted context for sopClass that suits an object in syntax own
+// best, and its transfer syntax; 0 when none does. (DCMTK's own look-up
+// falls back to an uncompressed context without saying so.)
+T_ASC_PresentationContextID ChooseContext(T_ASC_Association* association, const std::string& sopClass,
+                                          const char* own, std::string& syntax) {
+  T_ASC_PresentationContextID best = 0;
+  int bestRank = -1;
+  for (const Proposal& p : kProposals) {
+    if (sopClass != p.abstractSyntax) continue;
+    T_ASC_PresentationContext pc;
+    if (ASC_findAcceptedPresentationContext(association->params, p.id, &pc).bad()) continue;
+    if (pc.resultReason != ASC_P_ACCEPTANCE) continue;
+    const int rank = SyntaxRank(pc.acceptedTransferSyntax, own);
+    if (rank < 0 || (bestRank >= 0 && rank >= bestRank)) continue;
+    best = p.id;
+    bestRank = rank;
+    syntax = pc.acceptedTransferSyntax;
+  }
+  return best;
+}
 
 NetResult Make(NetResult::Kind kind, std::string reason, int statusCode = -1) {
   NetResult r;
@@ -90,6 +138,17 @@ std::string StoreStatusText(uint16_t status) {
   std::string text = Hex4(status);
   if (meaning) text += std::string(" (") + meaning + ")";
   return text;
+}
+
+void SetNetworkLogLevel(const std::string& level) {
+  static const std::pair<std::string, OFLogger::LogLevel> kLevels[] = {
+      {"fatal", OFLogger::FATAL_LOG_LEVEL}, {"error", OFLogger::ERROR_LOG_LEVEL},
+      {"warn", OFLogger::WARN_LOG_LEVEL},   {"info", OFLogger::INFO_LOG_LEVEL},
+      {"debug", OFLogger::DEBUG_LOG_LEVEL}, {"trace", OFLogger::TRACE_LOG_LEVEL},
+  };
+  SetUpToolkit();  // its set-up must not undo this later
+  for (const auto& [name, value] : kLevels)
+    if (name == level) OFLog::configure(value);
 }
 
 void PrepareProcessForNetwork() {
@@ -180,13 +239,8 @@ NetResult PacsConnection::Open() {
   const std::string peer = address_.host + ":" + std::to_string(address_.port);
   ASC_setPresentationAddresses(params, "localhost", peer.c_str());
 
-  const char* rle[] = {UID_RLELosslessTransferSyntax};
-  const char* implicitOnly[] = {UID_LittleEndianImplicitTransferSyntax};
-  ASC_addPresentationContext(params, kImageRle, UID_SecondaryCaptureImageStorage, rle, 1);
-  ASC_addPresentationContext(params, kImagePlain, UID_SecondaryCaptureImageStorage, kPlainSyntaxes, 2);
-  ASC_addPresentationContext(params, kPdf, UID_EncapsulatedPDFStorage, kPlainSyntaxes, 2);
-  ASC_addPresentationContext(params, kFind, UID_FINDStudyRootQueryRetrieveInformationModel, kPlainSyntaxes, 2);
-  ASC_addPresentationContext(params, kEcho, UID_VerificationSOPClass, implicitOnly, 1);
+  for (const Proposal& p : kProposals)
+    ASC_addPresentationContext(params, p.id, p.abstractSyntax, p.syntaxes, p.count);
 
   T_ASC_Association* association = nullptr;
   cond = ASC_requestAssociation(state_->network, params, &association);
@@ -242,24 +296,19 @@ NetResult PacsConnection::Store(const std::vector<uint8_t>& file, StoredObject* 
   if (!opened.ok()) return opened;
   T_ASC_Association* association = state_->association;
 
-  // The context of the object's own transfer syntax when accepted, else a
-  // plain one, into which the object is decoded.
-  const E_TransferSyntax original = dataset->getOriginalXfer();
-  const DcmXfer originalXfer(original);
-  T_ASC_PresentationContextID context =
-      ASC_findAcceptedPresentationContextID(association, found.sopClassUid.c_str(), originalXfer.getXferID());
-  if (context == 0) {
-    for (const char* plain : kPlainSyntaxes) {
-      context = ASC_findAcceptedPresentationContextID(association, found.sopClassUid.c_str(), plain);
-      if (context == 0) continue;
-      const E_TransferSyntax target = DcmXfer(plain).getXfer();
-      if (dataset->chooseRepresentation(target, nullptr).bad() || !dataset->canWriteXfer(target))
-        return Make(NetResult::kRefused, "the object cannot be decoded for the transfer syntax the PACS accepts");
-      break;
-    }
-  }
+  // The context that suits the object best; an object the PACS takes only
+  // uncompressed is decoded first.
+  const DcmXfer own(dataset->getOriginalXfer());
+  std::string syntax;
+  const T_ASC_PresentationContextID context = ChooseContext(association, found.sopClassUid, own.getXferID(), syntax);
   if (context == 0)
-    return Failed(Make(NetResult::kFatal, "the PACS does not accept objects of SOP class " + found.sopClassUid));
+    return Failed(Make(NetResult::kFatal, "the PACS does not accept objects of SOP class " + found.sopClassUid +
+                                              " in any transfer syntax we can send"));
+  if (syntax != own.getXferID()) {
+    const E_TransferSyntax target = DcmXfer(syntax.c_str()).getXfer();
+    if (dataset->chooseRepresentation(target, nullptr).bad() || !dataset->canWriteXfer(target))
+      return Make(NetResult::kRefused, "the object cannot be decoded for the transfer syntax the PACS accepts");
+  }
 
   T_DIMSE_C_StoreRQ request;
   std::memset(&request, 0, sizeof request);

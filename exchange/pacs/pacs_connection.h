@@ -59,6 +59,14 @@ std::string StoreStatusText(uint16_t status);
 // its environment variable, unless it is set already).
 void PrepareProcessForNetwork();
 
+// DCMTK's own log levels, least first; its log goes to standard error.
+inline constexpr const char* kNetworkLogLevels[] = {"fatal", "error", "warn", "info", "debug", "trace"};
+
+// Sets the level of DCMTK's log (one of kNetworkLogLevels; others are
+// ignored). Without a call it is "fatal": our own messages name what failed.
+// Call it before the first association, as PrepareProcessForNetwork.
+void SetNetworkLogLevel(const std::string& level);
+
 class PacsConnection {
  public:
   explicit PacsConnection(PacsAddress address);

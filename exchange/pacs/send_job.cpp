@@ -10,7 +10,8 @@
 #include <thread>
 
 #include "exchange/derived_uid.h"
-#include "page/file_io.h"
+#include "base/file_io.h"
+#include "page/read_report.h"
 
 namespace pelmora::exchange {
 namespace {
@@ -23,7 +24,7 @@ struct FileStamp {
 bool Stamp(const std::string& path, FileStamp& stamp, std::string& reason) {
   struct stat info;
   if (::stat(path.c_str(), &info) != 0) {
-    reason = page::SystemReason(errno);
+    reason = SystemReason(errno);
     return false;
   }
   stamp.size = info.st_size;

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "page/file_io.h"
+#include "base/file_io.h"
 
 namespace pelmora::exchange {
 namespace {
@@ -16,12 +16,15 @@ TlsProblem Problem(TlsProblem::Kind kind, TlsFile file, std::string message) {
   return p;
 }
 
-// Read whole as a report is (a regular file only, never waiting on a FIFO;
-// certificates are far below its size limit), so that a file the TLS layer
-// would fail on later is named now with the system's reason.
+// A bundle of every public authority is well below a megabyte.
+constexpr uint64_t kMaxCertificateFileBytes = 16ull << 20;
+
+// Read whole (a regular file only, never waiting on a FIFO), so that a file
+// the TLS layer would fail on later is named now with the system's reason.
 std::string UnreadableReason(const std::string& path) {
   std::vector<uint8_t> bytes;
-  if (const Status s = page::ReadReport(path, bytes); !s.ok()) return s.reason();
+  if (const Status s = ReadRegularFile(path, kMaxCertificateFileBytes, bytes, "too large (more than 16 MiB)"); !s.ok())
+    return s.reason();
   if (bytes.empty()) return "the file is empty";
   static constexpr char kPemStart[] = "-----BEGIN ";
   const std::string text(bytes.begin(), bytes.end());

@@ -29,6 +29,8 @@ TEST(TlsCheck, RulesThenEachFileInTurn) {
   const std::string dir = (folder / "folder.pem").string();
   const std::string fifo = (folder / "fifo.pem").string();
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);  // never opened for writing: a read that waited would hang
+  const std::string huge = write("huge.pem", "");
+  fs::resize_file(huge, 17u << 20);  // sparse: nothing is written
 
   using K = TlsProblem;
   struct Case {
@@ -50,6 +52,7 @@ TEST(TlsCheck, RulesThenEachFileInTurn) {
        "cannot read the CA certificates file " + missing + ": " + std::strerror(ENOENT)},
       {{true, dir, "", ""}, false, K::kUnreadable, TlsFile::kCa, dir + ": " + std::strerror(EISDIR)},
       {{true, fifo, "", ""}, false, K::kUnreadable, TlsFile::kCa, fifo + ": not a regular file"},
+      {{true, huge, "", ""}, false, K::kUnreadable, TlsFile::kCa, huge + ": too large (more than 16 MiB)"},
       {{true, pem, empty, key}, false, K::kUnreadable, TlsFile::kCert,
        "cannot read the certificate " + empty + ": the file is empty"},
       {{true, pem, pem, der}, false, K::kUnreadable, TlsFile::kKey,

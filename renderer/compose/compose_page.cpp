@@ -156,9 +156,12 @@ void ComposePage(RenderContext& ctx) {
   CreatePictureObject(ctx.lists[kPictureList], ctx.pictureIndex, logo, ctx.store);
   ++ctx.pictureIndex;
   ComposeHeaderTexts(ctx);
+  ctx.headTextsEnd = ctx.textIndex;
   // Each slot is read from the head record when its turn comes.
   for (uint32_t k = 0; k < kLabelSlots; ++k) PlaceLabel(ctx, k);
+  ctx.labelTextsEnd = ctx.textIndex;
   for (uint32_t k = 0; k < kTraceSlots; ++k) CreateTrace(ctx, TraceSlotAt(ctx.head, k));
+  ctx.captionTextsEnd = ctx.textIndex;
   ComposeTextItems(ctx);
   ComposePictureItems(ctx);
   ComposeLines(ctx);

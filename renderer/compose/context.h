@@ -24,6 +24,9 @@ struct RenderContext : RowLoop {
   TextSources texts;
   // Running indexes of composition.
   int32_t pictureIndex, frameIndex, traceIndex, textIndex;
+  // The text index after the header texts, the labels and the traces: what
+  // each text of the list is, for the page's text.
+  int32_t headTextsEnd, labelTextsEnd, captionTextsEnd;
   TraceBuffers traceBuffers[kTraceSlots];
 };
 
@@ -36,6 +39,9 @@ int16_t PreparePage(RenderContext& ctx, uint8_t* raster, const uint8_t* fileByte
                     const DataFolders& folders);
 void RunRows(RenderContext& ctx);
 void ReleaseRender(RenderContext& ctx);
+
+// Points ctx's data file store at a copy of folders kept in ctx.
+void UseDataFolders(RenderContext& ctx, const DataFolders& folders);
 
 // Creates every drawing object of the page from the decode results.
 void ComposePage(RenderContext& ctx);

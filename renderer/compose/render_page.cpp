@@ -53,11 +53,15 @@ void ReleaseRender(RenderContext& ctx) {
   ReleaseDataFiles(ctx.store);
 }
 
-int16_t PreparePage(RenderContext& ctx, uint8_t* raster, const uint8_t* fileBytes, uint32_t fileSize, bool eightBit,
-                    const DataFolders& folders) {
+void UseDataFolders(RenderContext& ctx, const DataFolders& folders) {
   ctx.folders = folders;
   ctx.store.graphicFolder = &ctx.folders.graphic;
   ctx.store.programFolder = &ctx.folders.program;
+}
+
+int16_t PreparePage(RenderContext& ctx, uint8_t* raster, const uint8_t* fileBytes, uint32_t fileSize, bool eightBit,
+                    const DataFolders& folders) {
+  UseDataFolders(ctx, folders);
   ctx.report = MakeStream(fileBytes, fileSize);
   ctx.decode.hasSpectralBlock = false;
   if (ReadBytes(ctx.report, ctx.head.raw, kHeaderSize) < kHeaderSize) return kStatusTooShort;

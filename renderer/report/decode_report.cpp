@@ -99,7 +99,9 @@ bool DecodeTraces(ReportHead& head, DecodeResults& decode) {
   return true;
 }
 
-bool DecodeTextItems(ByteStream& s, const ReportHead& head, DecodeResults& d) {
+// The text items and their pool, read from s at itemsAt: the report at its
+// text items offset, or a copy of that span of it at 0.
+bool DecodeTextItems(ByteStream& s, uint32_t itemsAt, const ReportHead& head, DecodeResults& d) {
   const int32_t count = std::max<int32_t>(head.textItemCount, 0);
   d.textCount += count;
   d.textItemCount = 0;
@@ -109,7 +111,7 @@ bool DecodeTextItems(ByteStream& s, const ReportHead& head, DecodeResults& d) {
   if (count > 0 && Allocate(d.textItems, static_cast<size_t>(count) + 1) &&
       Allocate(bytes, kTextItemSize * static_cast<size_t>(count))) {
     d.textItemCount = count;
-    s.position = head.textItemsOffset;
+    s.position = itemsAt;
     ReadBytes(s, bytes.data(), static_cast<uint32_t>(bytes.size()));  // a short read leaves zeros
     const int64_t span = static_cast<int64_t>(head.pictureItemsOffset) - head.textItemsOffset;
     const int64_t poolSize = std::min<int64_t>(span, kMaxPoolBytes) - int64_t{kTextItemSize} * count;
@@ -323,7 +325,7 @@ bool ReadLineRecordAt(ByteStream& file, const DecodeResults& decode, int32_t k, 
   return true;
 }
 
-bool DecodeReport(ByteStream& file, ReportHead& h, DecodeResults& d) {
+bool DecodeHead(ReportHead& h, DecodeResults& d) {
   if (h.raw[0] != kSignature || h.raw[1] != kVersion) return false;
   d.textCount = d.frameCount = d.traceCount = d.strokeCount = 0;
   d.pictureCount = 1;  // the header logo
@@ -338,16 +340,44 @@ bool DecodeReport(ByteStream& file, ReportHead& h, DecodeResults& d) {
   h.pictureItemsOffset = GetU32(h.raw + kPictureItemsOffsetField);
   h.pictureItemCount = GetI16(h.raw + kPictureItemCountField);
   h.chunkChainOffset = GetU32(h.raw + kChunkChainOffsetField);
-  if (!DecodeTextItems(file, h, d)) return false;
+  return true;
+}
+
+uint64_t TextItemsSpanSize(const ReportHead& h) {
+  if (h.textItemCount <= 0) return 0;
+  const int64_t items = int64_t{kTextItemSize} * h.textItemCount;
+  const int64_t span = static_cast<int64_t>(h.pictureItemsOffset) - h.textItemsOffset;
+  const int64_t pool = std::min<int64_t>(span, kMaxPoolBytes) - items;
+  return static_cast<uint64_t>(items + std::max<int64_t>(pool, 0));
+}
+
+namespace {
+
+// The counts of one list are limited to what a list can hold; composition
+// creates objects only up to a list's count.
+void LimitCounts(DecodeResults& d) {
+  for (int32_t* n : {&d.textCount, &d.frameCount, &d.traceCount, &d.pictureCount, &d.strokeCount}) {
+    *n = LimitCount(*n);
+  }
+}
+
+}  // namespace
+
+bool DecodeReport(ByteStream& file, ReportHead& h, DecodeResults& d) {
+  if (!DecodeHead(h, d)) return false;
+  if (!DecodeTextItems(file, h.textItemsOffset, h, d)) return false;
   DecodePictureItems(file, h, d);
   FollowChunkChain(file, h, d);
   CountLineStrokes(file, d);
   RescaleSpectralSamples(h, d);
-  // The counts of one list are limited to what a list can hold; composition
-  // creates objects only up to a list's count.
-  for (int32_t* n : {&d.textCount, &d.frameCount, &d.traceCount, &d.pictureCount, &d.strokeCount}) {
-    *n = LimitCount(*n);
-  }
+  LimitCounts(d);
+  return true;
+}
+
+bool DecodeReportTexts(ByteStream& span, ReportHead& h, DecodeResults& d) {
+  if (!DecodeHead(h, d)) return false;
+  if (!DecodeTextItems(span, 0, h, d)) return false;
+  LimitCounts(d);
   return true;
 }
 

@@ -57,6 +57,18 @@ inline LabelItem LabelSlotAt(const ReportHead& head, uint32_t k) {
 // holds, and counts the objects of each list into decode; false refuses the
 // file. Moves file's read position.
 bool DecodeReport(ByteStream& file, ReportHead& head, DecodeResults& decode);
+// The first steps of DecodeReport alone: the signature, the head texts, the
+// label and trace slots, and the offsets and counts of the head record read
+// after them. false refuses the file.
+bool DecodeHead(ReportHead& head, DecodeResults& decode);
+// How many bytes from head.textItemsOffset on the text items and their pool
+// take, as DecodeReport reads them (the file may end before).
+uint64_t TextItemsSpanSize(const ReportHead& head);
+// What DecodeReport decodes of the texts only: DecodeHead, then the text
+// items and pool from span, a copy of the report's bytes from
+// head.textItemsOffset on (TextItemsSpanSize of them, or fewer where the
+// file ends). The other items, the chunk chain and the samples are left.
+bool DecodeReportTexts(ByteStream& span, ReportHead& head, DecodeResults& decode);
 // Line record k of the report, read afresh from the file and normalised;
 // false when the file ends inside it (records after it do not exist).
 bool ReadLineRecordAt(ByteStream& file, const DecodeResults& decode, int32_t k, LineRecord& record);

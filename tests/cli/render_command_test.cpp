@@ -1,5 +1,6 @@
 // Runs pelmora-render as a user would and checks exit status, messages and files.
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -138,7 +139,7 @@ std::vector<std::vector<uint8_t>> SampleReports() {
 
 const char kUsage[] = "Usage: pelmora-render [OPTIONS] REPORT...";
 
-TEST_F(RenderCommand, UsageErrorsExitTwoWithAUsageLine) {
+TEST_F(RenderCommand, UsageErrorsExitTwoWithAPointerToTheHelp) {
   Write("a.kxr", pelmora::testing::ReportWriter().Build());
   const std::vector<std::vector<std::string>> cases = {
       {},
@@ -175,8 +176,10 @@ TEST_F(RenderCommand, UsageErrorsExitTwoWithAUsageLine) {
     SCOPED_TRACE(joined);
     const ToolRun run = Render(args);
     EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find(kUsage), std::string::npos) << run.err;
+    const std::string tail = "\nTry 'pelmora-render --help' for more information.\n";
     EXPECT_EQ(run.err.find("pelmora-render: "), 0u) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - tail.size()) << run.err;  // one line of complaint
+    EXPECT_EQ(run.err.substr(run.err.find('\n')), tail) << run.err;
     EXPECT_EQ(Files(), (std::set<std::string>{"a.kxr"}));
   }
 }
@@ -302,6 +305,41 @@ TEST_F(RenderCommand, PdfDocumentsOneAReportOrMergedInTheOrderGiven) {
   EXPECT_NE(failed.err.find("pelmora-render: bad.kxr: too short to be a report\n"), std::string::npos) << failed.err;
   EXPECT_NE(failed.err.find("part.pdf not written"), std::string::npos) << failed.err;
   EXPECT_FALSE(fs::exists(dir_ / "part.pdf"));
+}
+
+TEST_F(RenderCommand, PageTextAsPlainTextAndJsonAlsoForABatch) {
+  pelmora::testing::ReportWriter w;
+  w.SetPatientName("M\x81LLER, J\x99RG");
+  w.AddText(200, 600, 0x1C, "Left \x02occlusion\x07 \xC9\xCD\xBB");
+  w.AddText(1200, 610, 0x1D, "same line");
+  w.AddText(200, 700, 0x1C, "next line");
+  Write("a.kxr", w.Build());
+  const ToolRun txt = Render({"-o", "a.txt", "a.kxr"});
+  ASSERT_EQ(txt.status, 0) << txt.err;
+  EXPECT_EQ(ReadText(dir_ / "a.txt"),
+            "     Name: M\xC3\xBCLLER, J\xC3\x96RG\n"
+            "Left occlusion \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97               same line\n"
+            "next line\n");
+
+  Write("b.kxr", pelmora::testing::ReportWriter().Build());
+  Write("bad.kxr", std::vector<uint8_t>(4868, 0));
+  const ToolRun batch = Render({"-q", "-f", "json", "-d", "out", "a.kxr", "b.kxr", "bad.kxr"});
+  EXPECT_EQ(batch.status, 1);
+  EXPECT_NE(batch.err.find("pelmora-render: bad.kxr: too short to be a report\n"), std::string::npos) << batch.err;
+  EXPECT_FALSE(fs::exists(dir_ / "out/bad.json"));
+  const std::string json = ReadText(dir_ / "out/a.json");
+  EXPECT_EQ(json.rfind("{\"version\":1,\"report\":\"a.kxr\"", 0), 0u) << json;
+  EXPECT_NE(json.find("\"kind\":\"item\",\"x\":200,\"y\":600,\"width\":540,\"height\":50"), std::string::npos);
+  EXPECT_NE(json.find("{\"start\":5,\"length\":9,\"colour\":2,\"text\":\"occlusion\"}"), std::string::npos);
+  EXPECT_NE(ReadText(dir_ / "out/b.json").find("\"texts\":[],\n\"lines\":[]}"), std::string::npos);  // a page without text
+  // Another reader takes it as JSON.
+  const ToolRun parsed = Render({"-c", "import json,sys; d=json.load(open('out/a.json')); "
+                                       "print(d['version'], len(d['texts']), d['lines'][1]['text'])"},
+                                "/usr/bin/python3");
+  EXPECT_EQ(parsed.out, "1 5 Left occlusion \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97               same line\n")
+      << parsed.err;
+  // The picture options do not apply to text.
+  EXPECT_EQ(Render({"--fit", "800x600", "-f", "txt", "a.kxr"}).status, 2);
 }
 
 TEST_F(RenderCommand, BitmapFilesHoldTheRenderedPageInTheSaveAsLayout) {
@@ -545,6 +583,59 @@ TEST_F(RenderCommand, DataFilesComeFromTheGraphicFolderThenBesideTheProgram) {
     const ToolRun run = Render({"-q", "--graphic", "graphic", "-o", "r.bmp", "r.kxr"}, tool);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(pixelAt(110, 310), c.want);
+  }
+}
+
+// A run ended by SIGINT or SIGTERM while pages are being written removes
+// every temporary file and ends by that signal, for page images and for
+// documents (written by the program it hands them to).
+TEST_F(RenderCommand, AnInterruptedRunLeavesNoTemporaryFile) {
+  SKIP_UNLESS_RENDERER_RENDERS();
+  std::vector<std::string> reports;
+  for (int i = 0; i < 64; ++i) {
+    reports.push_back("r" + std::to_string(i) + ".kxr");
+    Write(reports.back(), SampleReports()[i % 3]);
+  }
+  const auto temporaries = [&] {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_ / "out"))
+      if (e.path().filename().string().front() == '.') names.push_back(e.path().filename().string());
+    return names;
+  };
+  struct Case {
+    int signal;
+    const char* format;
+  } const cases[] = {{SIGINT, "png"}, {SIGTERM, "bmp"}, {SIGTERM, "pdf"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "signal " << c.signal << ", " << c.format);
+    fs::remove_all(dir_ / "out");
+    fs::create_directory(dir_ / "out");
+    std::vector<std::string> all = {PELMORA_RENDER_PATH, "-q", "-j", "4", "-f", c.format, "-d",
+                                    (dir_ / "out").string()};
+    for (const std::string& r : reports) all.push_back((dir_ / r).string());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    // The signal comes once a temporary file is there.
+    int status = 0;
+    bool seen = false, ended = false;
+    while (!seen && !ended) {
+      seen = !temporaries().empty();
+      ended = !seen && ::waitpid(pid, &status, WNOHANG) == pid;
+      if (!seen && !ended) ::usleep(200);
+    }
+    ASSERT_TRUE(seen) << "the run ended before any temporary file was seen";
+    ::kill(pid, c.signal);
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "status " << status;
+    EXPECT_EQ(temporaries(), std::vector<std::string>{});
   }
 }
 

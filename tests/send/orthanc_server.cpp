@@ -20,7 +20,9 @@ namespace {
 
 constexpr const char* kOrthanc = "/usr/sbin/Orthanc";
 
-bool Connects(int port) {
+}  // namespace
+
+bool PortAnswers(int port) {
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   sockaddr_in address{};
@@ -31,6 +33,8 @@ bool Connects(int port) {
   ::close(fd);
   return ok;
 }
+
+namespace {
 
 std::string ReadText(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -46,6 +50,12 @@ std::string JsonString(const std::string& text) {
     out += c;
   }
   return out + "\"";
+}
+
+std::string PluginList(const std::vector<std::string>& plugins) {
+  std::string list;
+  for (const std::string& p : plugins) list += (list.empty() ? "" : ", ") + JsonString(p);
+  return list;
 }
 
 // Reads fd to its end into out (when given).
@@ -167,7 +177,7 @@ OrthancServer::LaunchResult OrthancServer::Launch(std::string& error, const Orth
          << "  \"DicomModalities\": { \"sender\": [\"" << kCallingAet << "\", \"127.0.0.1\", 104] },\n"
          << "  \"DicomThreadsCount\": 8,\n"
          << "  \"LuaScripts\": [" << JsonString(script) << "],\n"
-         << "  \"Plugins\": [],\n"
+         << "  \"Plugins\": [" << PluginList(plugins_) << "],\n"
          << "  \"StorageCompression\": false";
   if (!tls.certificate.empty()) {
     config << ",\n  \"DicomTlsEnabled\": true,\n"
@@ -176,7 +186,7 @@ OrthancServer::LaunchResult OrthancServer::Launch(std::string& error, const Orth
            << "  \"DicomTlsTrustedCertificates\": " << JsonString(tls.trusted) << ",\n"
            << "  \"DicomTlsRemoteCertificateRequired\": true";
   }
-  config << "\n}\n";
+  config << extraConfiguration_ << "\n}\n";
   const std::string configPath = folder_ + "/orthanc.json";
   std::ofstream(configPath) << config.str();
   const std::string logPath = folder_ + "/orthanc.log";
@@ -206,7 +216,7 @@ OrthancServer::LaunchResult OrthancServer::Launch(std::string& error, const Orth
       return LaunchResult::kEnded;
     }
     std::string body;
-    if (Connects(dicomPort_) && Get("/system", body)) return LaunchResult::kReady;
+    if (PortAnswers(dicomPort_) && Get("/system", body)) return LaunchResult::kReady;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   error = "Orthanc did not answer within 120 s";

@@ -36,6 +36,11 @@ class OrthancServer {
   // server while it answers the C-STORE with success, as a PACS whose
   // filter discards them would.
   void DropPatient(std::string patientId) { droppedPatient_ = std::move(patientId); }
+  // From the next start: more members of the configuration's top object
+  // (JSON text, e.g. "\"RleTransferSyntaxAccepted\": false"), and plugins
+  // to load (paths of shared libraries).
+  void AddConfiguration(std::string members) { extraConfiguration_ += ",\n  " + members; }
+  void AddPlugin(std::string path) { plugins_.push_back(std::move(path)); }
 
   bool Running() const { return pid_ > 0; }
   int DicomPort() const { return dicomPort_; }
@@ -57,12 +62,16 @@ class OrthancServer {
 
   std::string folder_;
   std::string droppedPatient_;
+  std::string extraConfiguration_;
+  std::vector<std::string> plugins_;
   pid_t pid_ = -1;
   int dicomPort_ = 0, httpPort_ = 0;
 };
 
 // A TCP port on 127.0.0.1 that nothing listens on at the moment.
 int FreePort();
+// Whether something accepts a connection on 127.0.0.1:port.
+bool PortAnswers(int port);
 
 // Runs argv (no shell), returns its exit status (-1 when it could not run or
 // was killed); stdout and stderr are captured when given.

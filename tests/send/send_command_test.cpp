@@ -20,7 +20,7 @@
 #include "dcmtk/dcmdata/dcfilefo.h"
 #include "dcmtk/dcmdata/dcistrmb.h"
 #include "dcmtk/dcmdata/dcrledrg.h"
-#include "page/file_io.h"
+#include "page/read_report.h"
 #include "pelmora/render.h"
 #include "support/archive_maker.h"
 #include "tests/send/orthanc_server.h"
@@ -232,7 +232,7 @@ TEST_F(SendCommandTest, BadSetUpsAreNamedBeforeAnythingIsSent) {
       {{"--journal", fileAsFolder + "/journal.sqlite", report}, 1, "Not a directory; nothing was sent"},
       {{"--journal", link, report}, 1, "is a symbolic link"},
       {{(folder_ / "missing").string()}, 1, "missing: No such file or directory"},
-      {{"--dicom", "tiff", report}, 2, "usage: pelmora-send"},
+      {{"--dicom", "tiff", report}, 2, "Try 'pelmora-send --help'"},
       {{"--called-aet", "NOBODY", report}, 1, "association rejected"},
       {{"--port", std::to_string(FreePort()), report}, 1, "cannot connect"},
       {{"--tls", "--ca", missingCa, report}, 1, missingCaNamed.c_str()},

@@ -37,7 +37,9 @@ xvfb_start() {
 # its X server at the end instead of ending cleanly.
 viewer_stop() {
   if [ -n "${VIEWER_PID:-}" ]; then
-    kill "$VIEWER_PID" 2>/dev/null && wait "$VIEWER_PID" 2>/dev/null
+    # The wait returns the killed viewer's status (143): under errexit a
+    # failing last command of an && list ends the shell, so it is tested.
+    if kill "$VIEWER_PID" 2>/dev/null; then wait "$VIEWER_PID" 2>/dev/null || :; fi
   fi
   VIEWER_PID=""
   return 0
@@ -49,7 +51,7 @@ viewer_stop() {
 xvfb_stop() {
   viewer_stop
   if [ -n "${XVFB_PID:-}" ]; then
-    kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+    if kill "$XVFB_PID" 2>/dev/null; then wait "$XVFB_PID" 2>/dev/null || :; fi
   fi
   XVFB_PID=""
   return 0

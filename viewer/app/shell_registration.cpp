@@ -6,9 +6,10 @@
 #include <QIcon>
 #include <QPixmap>
 #include <QProcess>
-#include <QSaveFile>
 #include <QStandardPaths>
 
+#include "archive/local_name.h"
+#include "base/file_io.h"
 #include "resources/icons.h"
 
 namespace {
@@ -25,8 +26,13 @@ bool WriteIfChanged(const QString& path, const QByteArray& bytes, bool& changed)
   if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes) return true;
   existing.close();
   if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
-  QSaveFile out(path);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || out.write(bytes) != bytes.size() || !out.commit()) return false;
+  const pelmora::Status written =
+      pelmora::WriteAtomically(pelmora::EncodeLocalName(path).toStdString(), 0666, [&](const pelmora::ByteSink& sink) {
+        return sink(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()))
+                   ? pelmora::Status::Ok()
+                   : pelmora::Status::Error("write failed");
+      });
+  if (!written) return false;
   changed = true;
   return true;
 }

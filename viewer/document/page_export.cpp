@@ -9,7 +9,8 @@
 #include "archive/local_name.h"
 #include "document/pelmora_doc.h"
 #include "exchange/pdf/pdf_document.h"
-#include "page/file_io.h"
+#include "base/file_io.h"
+#include "page/read_report.h"
 
 void CPelmoraDoc::OnEditCopy() {
   if (!pixels_) return;
@@ -88,19 +89,18 @@ void CPelmoraDoc::SaveAsTo(const QString& path) {
 }
 
 // Every writer goes through a temporary file beside the destination that
-// replaces it only once complete (page::AtomicFile): a failed write leaves the
-// old file as it was and removes the partial one, and a destination that is
-// not a regular file (a FIFO, a device) is refused.
-void CPelmoraDoc::WritePageFile(const QString& path, const std::function<bool(const pelmora::page::ByteSink&)>& write) {
-  pelmora::page::AtomicFile file(pelmora::EncodeLocalName(path).toStdString());
-  const bool ok = pixels_ != nullptr && file.Open().ok() && write(file.Sink()) && file.Commit().ok();
+// replaces it only once complete (pelmora::WriteAtomically): a failed write
+// leaves the old file as it was and removes the partial one, and a
+// destination that is not a regular file (a FIFO, a device) is refused.
+void CPelmoraDoc::WritePageFile(const QString& path, const pelmora::FileWriter& write) {
+  const bool ok = pixels_ != nullptr && pelmora::WriteAtomically(pelmora::EncodeLocalName(path).toStdString(), 0666, write).ok();
   if (!ok) {
     host_.ShowMessage(QStringLiteral("There was an error writing the file\n%1").arg(path), MessageIcon::Stop);
   }
 }
 
 void CPelmoraDoc::WriteBitmapFile(const QString& path) {
-  WritePageFile(path, [this](const pelmora::page::ByteSink& sink) {
+  WritePageFile(path, [this](const pelmora::ByteSink& sink) {
     return pelmora::page::WriteBitmapFile(pixels_.get(), eightBit_, sink);
   });
 }
@@ -108,15 +108,14 @@ void CPelmoraDoc::WriteBitmapFile(const QString& path) {
 void CPelmoraDoc::WritePdfFile(const QString& path) {
   // The page on its own sheet, as pelmora-render -f pdf writes it.
   const std::string title = pdfTitle_.empty() ? QFileInfo(PathName()).fileName().toStdString() : pdfTitle_;
-  WritePageFile(path, [this, &title](const pelmora::page::ByteSink& sink) {
-    return pelmora::exchange::WritePdf({{pixels_.get(), eightBit_, title, title}}, pelmora::exchange::Paper::Page, sink)
-        .ok();
+  WritePageFile(path, [this, &title](const pelmora::ByteSink& sink) {
+    return pelmora::exchange::WritePdf({{pixels_.get(), eightBit_, title, title}}, pelmora::exchange::Paper::Page, sink);
   });
 }
 
 void CPelmoraDoc::WritePngFile(const QString& path) {
-  WritePageFile(path, [this](const pelmora::page::ByteSink& sink) {
-    return pelmora::page::WritePagePng(pixels_.get(), eightBit_, sink).ok();
+  WritePageFile(path, [this](const pelmora::ByteSink& sink) {
+    return pelmora::page::WritePagePng(pixels_.get(), eightBit_, sink);
   });
 }
 
@@ -126,16 +125,18 @@ void CPelmoraDoc::CopyReportFile(const QString& path) {
   // by the name's own bytes. What is no longer a regular report file there
   // (a FIFO put in its place, say) is refused without being read.
   std::vector<uint8_t> bytes;
-  pelmora::page::ReadStep failedAt;
-  if (!pelmora::page::ReadReport(pelmora::EncodeLocalName(PathName()).toStdString(), bytes, failedAt)) {
-    host_.ShowMessage(failedAt == pelmora::page::ReadStep::kRead ? QStringLiteral("Could not read file")
-                                                                 : QStringLiteral("Could not write file"),
+  if (const pelmora::Status read = pelmora::page::ReadReport(pelmora::EncodeLocalName(PathName()).toStdString(), bytes);
+      !read) {
+    host_.ShowMessage(read.kind() == pelmora::StatusKind::kIoError ? QStringLiteral("Could not read file")
+                                                                   : QStringLiteral("Could not write file"),
                       MessageIcon::None);
     return;
   }
-  pelmora::page::AtomicFile dest(pelmora::EncodeLocalName(path).toStdString());
-  const bool ok = dest.Open().ok() && dest.Sink()(bytes.data(), bytes.size()) && dest.Commit().ok();
-  if (!ok) {
+  const pelmora::Status copied =
+      pelmora::WriteAtomically(pelmora::EncodeLocalName(path).toStdString(), 0666, [&](const pelmora::ByteSink& sink) {
+        return sink(bytes.data(), bytes.size()) ? pelmora::Status::Ok() : pelmora::Status::Error("write failed");
+      });
+  if (!copied) {
     host_.ShowMessage(QStringLiteral("Could not write file"), MessageIcon::None);
   }
 }

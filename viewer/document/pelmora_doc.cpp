@@ -13,7 +13,7 @@
 #include "archive/head_texts.h"
 #include "exchange/report_info.h"
 #include "archive/local_name.h"
-#include "page/file_io.h"
+#include "page/read_report.h"
 #include "pelmora/render.h"
 #include "resources/command_ids.h"
 

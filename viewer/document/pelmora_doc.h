@@ -14,6 +14,7 @@
 #include "archive/head_texts.h"
 #include "document/document.h"
 #include "document/viewer_host.h"
+#include "base/file_io.h"
 #include "page/page_files.h"
 
 class CPelmoraDoc : public CDocument {
@@ -68,7 +69,7 @@ class CPelmoraDoc : public CDocument {
  private:
   // Writes the page through write into a temporary file that replaces path
   // once complete; a failure shows its message and leaves path as it was.
-  void WritePageFile(const QString& path, const std::function<bool(const pelmora::page::ByteSink&)>& write);
+  void WritePageFile(const QString& path, const pelmora::FileWriter& write);
   void WriteBitmapFile(const QString& path);
   void WritePdfFile(const QString& path);
   void WritePngFile(const QString& path);

@@ -18,7 +18,7 @@
 #include <memory>
 
 #include "archive/local_name.h"
-#include "page/file_io.h"
+#include "base/file_io.h"
 #include "printing/hundredths.h"
 #include "printing/print_dialog.h"
 #include "printing/print_progress.h"
@@ -244,51 +244,45 @@ bool RunPrintCommand(QWidget* parent, const QImage& page, PrintSettingsStore& st
 
 int PrintToPdf(const QImage& page, const QString& path, PrintSettingsStore& store, QString* error,
                const QString& title, QString* warning) {
-  // The destination is opened first, so that one that may not be replaced
-  // (a folder, a device, a FIFO) is refused before anything is printed. The
-  // printer writes into a private temporary folder; the finished PDF is then
-  // written under a temporary name beside the target and renamed onto it, so
-  // a failure never leaves a partial file and a link stays a link.
+  // WriteAtomically opens the destination first, so that one that may not be
+  // replaced (a folder, a device, a FIFO) is refused before anything is
+  // printed. The printer writes into a private temporary folder; the finished
+  // PDF is then written under a temporary name beside the target and renamed
+  // onto it, so a failure never leaves a partial file and a link stays a link.
   const QFileInfo target(path);
-  pelmora::page::AtomicFile out(pelmora::EncodeLocalName(path).toStdString());
-  if (const pelmora::Status opened = out.Open(); !opened) {
-    if (error) *error = Tr("Cannot write %1: %2").arg(path, QString::fromStdString(opened.reason()));
-    return 1;
-  }
-  QTemporaryDir scratch;
-  if (!scratch.isValid()) {
-    if (error) *error = Tr("Cannot write %1: %2").arg(path, scratch.errorString());
-    return 1;
-  }
-  const QString printed = scratch.filePath(QStringLiteral("page.pdf"));
+  bool printLoopFailed = false;
+  QString printFailure;  // the print loop's own message, shown as it is
+  const pelmora::Status written = pelmora::WriteAtomically(
+      pelmora::EncodeLocalName(path).toStdString(), 0666, [&](const pelmora::ByteSink& sink) {
+        QTemporaryDir scratch;
+        if (!scratch.isValid()) return pelmora::Status::Error(scratch.errorString().toStdString());
+        const QString printed = scratch.filePath(QStringLiteral("page.pdf"));
 
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setResolution(600);
-  printer.setPageSize(DefaultPaperSize());
-  printer.setPageOrientation(QPageLayout::Portrait);
-  printer.setOutputFileName(printed);
-  PrintInfo info = InfoFor(page, store, true, title.isEmpty() ? target.completeBaseName() : title);
-  PageHooks hooks(nullptr, page, store);
-  QString failure;
-  if (RunPrintLoop(nullptr, printer, info, hooks, &failure) != PrintResult::Printed) {
-    if (error) *error = failure;
-    return 1;
-  }
-  if (warning) *warning = hooks.Warning();
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setResolution(600);
+        printer.setPageSize(DefaultPaperSize());
+        printer.setPageOrientation(QPageLayout::Portrait);
+        printer.setOutputFileName(printed);
+        PrintInfo info = InfoFor(page, store, true, title.isEmpty() ? target.completeBaseName() : title);
+        PageHooks hooks(nullptr, page, store);
+        if (RunPrintLoop(nullptr, printer, info, hooks, &printFailure) != PrintResult::Printed) {
+          printLoopFailed = true;
+          return pelmora::Status::Error(printFailure.toStdString());
+        }
+        if (warning) *warning = hooks.Warning();
 
-  QFile pdf(printed);
-  if (!pdf.open(QIODevice::ReadOnly)) {
-    if (error) *error = Tr("Cannot write %1: %2").arg(path, pdf.errorString());
-    return 1;
-  }
-  const QByteArray bytes = pdf.readAll();
-  const bool written =
-      !bytes.isEmpty() && out.Sink()(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()));
-  pelmora::Status committed =
-      written ? out.Commit() : pelmora::Status::Error(out.WriteFailure(pdf.errorString().toStdString()));
-  if (!committed) {
-    if (error) *error = Tr("Cannot write %1: %2").arg(path, QString::fromStdString(committed.reason()));
+        QFile pdf(printed);
+        if (!pdf.open(QIODevice::ReadOnly)) return pelmora::Status::Error(pdf.errorString().toStdString());
+        const QByteArray bytes = pdf.readAll();
+        if (bytes.isEmpty() || !sink(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size())))
+          return pelmora::Status::Error(pdf.errorString().toStdString());
+        return pelmora::Status::Ok();
+      });
+  if (!written) {
+    if (error)
+      *error = printLoopFailed ? printFailure
+                               : Tr("Cannot write %1: %2").arg(path, QString::fromStdString(written.reason()));
     return 1;
   }
   return 0;

@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "base/format_duration.h"
+
 using pelmora::exchange::SendOutcome;
 
 CSendProgressDlg::CSendProgressDlg(std::vector<std::string> reports, pelmora::exchange::SendJournal& journal,
@@ -121,8 +123,5 @@ void CSendProgressDlg::done(int result) {
 }
 
 QString CSendProgressDlg::FormatDuration(double seconds) {
-  const long long s = std::llround(std::max(0.0, seconds));
-  if (s >= 3600)
-    return QStringLiteral("%1:%2:%3").arg(s / 3600).arg(s / 60 % 60, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
-  return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
+  return QString::fromStdString(pelmora::FormatDuration(seconds));
 }

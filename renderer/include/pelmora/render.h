@@ -1,7 +1,10 @@
 // The renderer's public face: a report file's bytes in, one page raster out.
 #pragma once
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace pelmora {
 
@@ -48,6 +51,112 @@ std::string ExecutableFolder();
 int16_t RenderPage(uint8_t* raster, const uint8_t* fileBytes, uint32_t fileSize, int eightBit);
 int16_t RenderPage(uint8_t* raster, const uint8_t* fileBytes, uint32_t fileSize, int eightBit,
                    const DataFolders& folders);
+
+// ---- The page's text ------------------------------------------------------
+// Every text that the page of a report draws, as the composition of
+// RenderPage places it, computed without rendering a row.
+
+// What a text is on the page.
+enum class PageTextKind : uint8_t {
+  kHeadText = 0,  // the header block: the patient captions and values, the two columns
+  kCaption = 1,   // a trace caption
+  kLabel = 2,     // a value label
+  kTextItem = 3,  // a text item of the report
+};
+
+// Characters of one text drawn in one ink: colour code 0 to 7 (the text's
+// flags give the first, the codes inside the text the others).
+struct PageTextRun {
+  uint32_t first;  // index into the text's characters
+  uint32_t count;
+  uint8_t colour;
+};
+
+// One text as the page shows it. Its characters are those the page draws:
+// characters wholly left of column 0, and those from where the pen stops at
+// the right edge (column 2399) on, are cut. Character i fills the cell of
+// columns charX + i * advance to charX + (i + 1) * advance - 1 and rows
+// top to top + height - 1.
+struct PageTextItem {
+  PageTextKind kind;
+  int16_t x, top, width, height;  // the page rectangle the cells cover, cut to the page
+  int16_t charX;                  // left edge of the first cell; less than one advance left of 0 at most
+  uint8_t flags;                  // text flags as drawn (face, colour code, bold, underline)
+  uint8_t face;                   // 0 to 3
+  uint8_t advance;                // 30, 25 or 18 pixels
+  bool bold, underline;
+  uint32_t firstChar, charCount;  // its characters: PageText::chars and ::codes from firstChar
+  uint32_t firstRun, runCount;    // its runs: PageText::runs from firstRun
+  uint32_t line;                  // index into PageText::lines
+  uint32_t readingOffset;         // where its characters begin in PageText::reading
+};
+
+// Texts whose rows overlap by more than half of the lower one's rows.
+struct PageTextLine {
+  uint32_t firstText, textCount;  // texts, left to right
+  int16_t top, bottom;            // first and last row its texts cover
+  uint32_t readingOffset, readingLength;  // the line in PageText::reading, without its line break
+};
+
+// The page's text in reading order. One object may be used for many reports
+// in turn: ReadPageText replaces its contents and keeps its memory.
+struct PageText {
+  std::vector<PageTextItem> texts;  // in reading order: line by line, left to right
+  std::vector<PageTextLine> lines;  // top to bottom
+  std::u32string chars;             // the characters of every text, text after text, in Unicode
+  std::string codes;                // the same characters as drawn: code page 437, one byte each
+  std::vector<PageTextRun> runs;    // every text's runs, text after text
+  // The whole text in reading order: the lines top to bottom, each ended
+  // by a line break; within a line the texts left to right, a gap between
+  // two texts given as one space per 30 pixels (at least one), touching
+  // texts joined.
+  std::u32string reading;
+};
+
+// The page text of the report in fileBytes into text, fonts looked up in
+// folders as RenderPage looks them up (a text in a font found nowhere draws
+// nothing and is left out). Returns the statuses of RenderPage; on a refusal
+// text is empty. Safe to call on several threads at once (one PageText each).
+int16_t ReadPageText(PageText& text, const uint8_t* fileBytes, uint32_t fileSize, const DataFolders& folders);
+int16_t ReadPageText(PageText& text, const uint8_t* fileBytes, uint32_t fileSize);
+
+// For reading only what the text needs of a file: the part of it beyond the
+// head record that the page text reads (the text items and their string
+// pool), from the head record's first kHeaderSize bytes and the file size.
+// size 0: nothing beyond the head record.
+struct FileSpan {
+  uint32_t offset;
+  uint32_t size;
+};
+FileSpan PageTextSpan(const uint8_t* head, uint32_t fileSize);
+// The same page text as ReadPageText from the head record (headSize bytes:
+// fewer than kHeaderSize gives kStatusTooShort) and the bytes of the span
+// that PageTextSpan named (spanSize: as many of them as the file holds).
+int16_t ReadPageText(PageText& text, const uint8_t* head, uint32_t headSize, const uint8_t* span, uint32_t spanSize,
+                     const DataFolders& folders);
+
+// The characters of one text (in Unicode, and as code page 437 bytes) and its runs.
+std::u32string_view TextChars(const PageText& page, const PageTextItem& text);
+std::string_view TextCodes(const PageText& page, const PageTextItem& text);
+std::span<const PageTextRun> TextRuns(const PageText& page, const PageTextItem& text);
+
+// A page rectangle: columns x to x + width - 1, rows top to top + height - 1.
+struct PageRect {
+  int16_t x, top, width, height;
+};
+// The rectangles that the characters reading[begin, end) of the page text
+// cover, one per text they touch, in reading order; spaces and line breaks
+// between texts cover nothing.
+std::vector<PageRect> ReadingRects(const PageText& page, uint32_t begin, uint32_t end);
+// The text of some of the texts in reading order, as PageText::reading joins
+// them: selected[i] for texts[i] (null: every text). UTF-8.
+std::string PageTextUtf8(const PageText& page, const std::vector<bool>* selected = nullptr);
+
+// The Unicode character that the page draws for a code page 437 byte (32 to
+// 255; bytes 8 to 31 draw as blanks, 0 to 7 draw nothing and give 0).
+char32_t UnicodeOfCp437(uint8_t byte);
+// UTF-8 of Unicode characters.
+std::string ToUtf8(std::u32string_view chars);
 
 // Makes a fixed-size code page 437 text safe to draw: bytes 8 to 31 become
 // blanks and, without a NUL among the first size bytes, byte size - 1

@@ -1,4 +1,4 @@
-#include "page/file_io.h"
+#include "base/file_io.h"
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace pelmora::page {
+namespace pelmora {
 namespace {
 
 namespace fs = std::filesystem;
@@ -49,12 +49,12 @@ class FileIo : public ::testing::Test {
     ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
     ::close(s);
   }
-  // Writes text through an AtomicFile; the failure's reason, or "".
-  std::string WriteThrough(const std::string& destination, const std::string& text) const {
-    AtomicFile file(destination);
-    if (Status s = file.Open(); !s) return s.reason();
-    if (!file.Sink()(reinterpret_cast<const uint8_t*>(text.data()), text.size())) return "write failed";
-    const Status s = file.Commit();
+  // Writes text through WriteAtomically; the failure's reason, or "".
+  static std::string WriteThrough(const std::string& destination, const std::string& text) {
+    const Status s = WriteAtomically(destination, 0666, [&](const ByteSink& sink) {
+      return sink(reinterpret_cast<const uint8_t*>(text.data()), text.size()) ? Status::Ok()
+                                                                            : Status::Error("write failed");
+    });
     return s ? "" : s.reason();
   }
 
@@ -114,49 +114,64 @@ TEST_F(FileIo, OnlyRegularFilesAreReplacedAndLinksAreFollowed) {
 
 TEST_F(FileIo, NewFilesTakeTheModeAndTheUmask) {
   const mode_t previous = ::umask(027);
-  AtomicFile file(Path("page"), 0666);
-  ASSERT_TRUE(file.Open().ok());
-  ASSERT_TRUE(file.Commit().ok());
+  const Status s = WriteAtomically(Path("page"), 0666, [](const ByteSink&) { return Status::Ok(); });
   ::umask(previous);
+  ASSERT_TRUE(s.ok()) << s.reason();
   EXPECT_EQ(fs::status(dir_ / "page").permissions(), fs::perms(0640));
 }
 
-TEST_F(FileIo, ReportsAreReadOnlyFromRegularFilesOfAtMostTheLimit) {
-  Put("report", "report bytes");
+// A writer that gives up leaves the old file whole and no temporary file;
+// its status is what the caller gets.
+TEST_F(FileIo, AFailedWriterLeavesTheOldFileAsItWas) {
+  Put("page", "old text");
+  const Status s = WriteAtomically(Path("page"), 0666, [](const ByteSink& sink) {
+    EXPECT_TRUE(sink(reinterpret_cast<const uint8_t*>("partial"), 7));
+    return Status::Error(StatusKind::kInvalidData, "no page");
+  });
+  EXPECT_EQ(s.kind(), StatusKind::kInvalidData);
+  EXPECT_EQ(s.reason(), "no page");
+  EXPECT_EQ(Text("page"), "old text");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(FileIo, OnlyRegularFilesOfAtMostTheLimitAreRead) {
+  constexpr uint64_t kLimit = 100;
+  Put("file", "file bytes");
+  Put("limit", std::string(kLimit, 'x'));
+  Put("large", std::string(kLimit + 1, 'x'));
   MakeFifo("fifo");  // no writer: a blocking open would wait for ever
   MakeSocket("socket");
   fs::create_directory(dir_ / "folder");
   fs::create_symlink("fifo", dir_ / "link-to-fifo");
-  fs::create_symlink("report", dir_ / "link-to-report");
-  for (const auto& [name, size] : {std::pair{"limit", kMaxReportBytes}, std::pair{"large", kMaxReportBytes + 1}}) {
-    std::ofstream(Path(name));
-    fs::resize_file(dir_ / name, size);  // sparse: nothing is written
-  }
+  fs::create_symlink("file", dir_ / "link-to-file");
   struct Case {
-    std::string path, reason;
+    std::string path;
+    StatusKind kind;
+    std::string reason;
     size_t size;
   };
   const Case cases[] = {
-      {Path("report"), "", 12},
-      {Path("link-to-report"), "", 12},
-      {Path("limit"), "", kMaxReportBytes},
-      {Path("large"), "too large to be a report", 0},
-      {Path("fifo"), "not a regular file", 0},
-      {Path("link-to-fifo"), "not a regular file", 0},
-      {Path("socket"), std::strerror(ENXIO), 0},  // a socket file cannot be opened at all
-      {"/dev/zero", "not a regular file", 0},
-      {Path("folder"), std::strerror(EISDIR), 0},
-      {Path("missing"), std::strerror(ENOENT), 0},
+      {Path("file"), StatusKind::kOk, "", 10},
+      {Path("link-to-file"), StatusKind::kOk, "", 10},
+      {Path("limit"), StatusKind::kOk, "", kLimit},
+      {Path("large"), StatusKind::kInvalidData, "too large", 0},
+      {Path("fifo"), StatusKind::kInvalidData, "not a regular file", 0},
+      {Path("link-to-fifo"), StatusKind::kInvalidData, "not a regular file", 0},
+      {"/dev/zero", StatusKind::kInvalidData, "not a regular file", 0},
+      {Path("folder"), StatusKind::kInvalidData, std::strerror(EISDIR), 0},
+      {Path("missing"), StatusKind::kNotFound, std::strerror(ENOENT), 0},
+      {Path("file/below"), StatusKind::kNotFound, std::strerror(ENOTDIR), 0},
+      {Path("socket"), StatusKind::kFailed, std::strerror(ENXIO), 0},  // a socket file cannot be opened at all
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
     std::vector<uint8_t> bytes(3, 1);
-    const Status s = ReadReport(c.path, bytes);
+    const Status s = ReadRegularFile(c.path, kLimit, bytes);
+    EXPECT_EQ(s.kind(), c.kind);
     EXPECT_EQ(s.reason(), c.reason);
-    EXPECT_EQ(s.ok(), c.reason.empty());
     EXPECT_EQ(bytes.size(), c.size);
   }
 }
 
 }  // namespace
-}  // namespace pelmora::page
+}  // namespace pelmora

@@ -1,6 +1,8 @@
-#include "cli/send/send_progress.h"
+#include "cli/common/progress.h"
 
 #include <gtest/gtest.h>
+
+#include "base/format_duration.h"
 
 namespace pelmora::cli {
 namespace {
@@ -15,6 +17,12 @@ TEST(SendProgress, TimeLeftFromTheReportsSent) {
     EXPECT_EQ(FormatDuration(SecondsLeft(c.elapsed, c.sent, c.remaining)), c.text);
   }
   EXPECT_LT(SecondsLeft(5, 0, 10), 0);  // only skipped so far: nothing to go on
+}
+
+TEST(ProgressLine, BarCountFailuresAndTimeLeft) {
+  EXPECT_EQ(ProgressLine(0, 3, 0, -1), "[..............................] 0/3, estimating time left");
+  EXPECT_EQ(ProgressLine(1, 3, 1, 65), "[##########....................] 1/3, 1 failed, 1:05 left");
+  EXPECT_EQ(ProgressLine(3, 3, 0, 0), "[##############################] 3/3");
 }
 
 }  // namespace

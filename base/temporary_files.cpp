@@ -1,0 +1,78 @@
+#include "base/temporary_files.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+
+namespace pelmora::temporary_files {
+
+namespace {
+
+enum SlotState : int { kFree, kFilling, kHeld, kRemoving };
+
+struct Slot {
+  std::atomic<int> state{kFree};
+  char path[PATH_MAX];
+};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs lock-free atomics");
+
+Slot slots[kSlots];
+
+// Removes every held file; a slot being filled is not yet a file.
+void RemoveHeld() {
+  for (Slot& slot : slots) {
+    int held = kHeld;
+    if (slot.state.compare_exchange_strong(held, kRemoving)) ::unlink(slot.path);
+  }
+}
+
+void OnSignal(int signal) {
+  const int saved = errno;
+  RemoveHeld();
+  // The action is the default again (SA_RESETHAND); the signal raised anew
+  // is delivered when the handler returns.
+  ::raise(signal);
+  errno = saved;
+}
+
+}  // namespace
+
+int Hold(const char* path) {
+  const size_t length = std::strlen(path);
+  if (length >= PATH_MAX) return -1;
+  for (int i = 0; i < kSlots; ++i) {
+    Slot& slot = slots[i];
+    int free = kFree;
+    if (!slot.state.compare_exchange_strong(free, kFilling)) continue;
+    std::memcpy(slot.path, path, length + 1);
+    slot.state.store(kHeld);
+    return i;
+  }
+  return -1;
+}
+
+// A slot that a signal is removing stays as it is: the program is ending.
+void Release(int slot) {
+  if (slot < 0 || slot >= kSlots) return;
+  int held = kHeld;
+  slots[slot].state.compare_exchange_strong(held, kFree);
+}
+
+void RemoveTemporaryFilesOnSignals() {
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction previous {};
+    if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
+    struct sigaction action {};
+    action.sa_handler = OnSignal;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    for (const int other : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, other);
+    ::sigaction(signal, &action, nullptr);
+  }
+}
+
+}  // namespace pelmora::temporary_files

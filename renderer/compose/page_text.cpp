@@ -1,0 +1,318 @@
+// The page's text: the report decoded and composed as RenderPage does it,
+// into the text list alone, then each text object read back as the
+// characters it draws and the cells they fill. No row is rendered.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "compose/context.h"
+#include "engine/engine.h"
+#include "text/text_object.h"
+
+namespace pelmora {
+
+namespace {
+
+constexpr uint8_t kFaceAdvance[4] = {30, 25, 18, 18};
+constexpr int kSpaceWidth = 30;  // a gap between two texts: one space per 30 pixels
+constexpr uint8_t kColourCodeEnd = 8;  // bytes 1 to 7 are colour codes
+
+void Clear(PageText& page) {
+  page.texts.clear();
+  page.lines.clear();
+  page.chars.clear();
+  page.codes.clear();
+  page.runs.clear();
+  page.reading.clear();
+}
+
+PageTextKind KindOf(const RenderContext& ctx, int32_t index) {
+  if (index < ctx.headTextsEnd) return PageTextKind::kHeadText;
+  if (index < ctx.labelTextsEnd) return PageTextKind::kLabel;
+  if (index < ctx.captionTextsEnd) return PageTextKind::kCaption;
+  return PageTextKind::kTextItem;
+}
+
+// Appends what text object o draws to page (texts, chars, codes, runs); a
+// text that draws no character is left out. The cut at both page edges is
+// the one CreateTextObject made: characters [visibleBegin, tailBegin).
+void AddDrawnText(PageText& page, const DrawObject& o, PageTextKind kind) {
+  const TextData& t = o.text;
+  // An element a creator did not fill, no text, a font found nowhere, or a
+  // top row the row loop never reaches (it starts a text on its top row only).
+  if (!o.rowCallback || !t.text || t.font.end == 0) return;
+  if (o.startRow < 0 || o.startRow >= kPageHeight) return;
+  uint8_t colour = (t.flags >> 2) & 7;
+  for (uint32_t i = 0; i < t.visibleBegin; ++i) {
+    if (t.text[i] < kColourCodeEnd) colour = t.text[i];
+  }
+  PageTextItem item{};
+  item.kind = kind;
+  item.flags = t.flags;
+  item.face = t.flags & 3;
+  item.advance = kFaceAdvance[item.face];
+  item.bold = (t.flags & kTextBold) != 0;
+  item.underline = (t.flags & kTextUnderline) != 0;
+  item.firstChar = static_cast<uint32_t>(page.chars.size());
+  item.firstRun = static_cast<uint32_t>(page.runs.size());
+  for (uint32_t i = t.visibleBegin; i < t.tailBegin; ++i) {
+    const uint8_t b = t.text[i];
+    if (b < kColourCodeEnd) {
+      colour = b;
+      continue;
+    }
+    const uint32_t index = static_cast<uint32_t>(page.chars.size()) - item.firstChar;
+    if (item.runCount == 0 || page.runs.back().colour != colour) {
+      page.runs.push_back(PageTextRun{index, 0, colour});
+      ++item.runCount;
+    }
+    ++page.runs.back().count;
+    const uint8_t code = b < 32 ? uint8_t{' '} : b;  // bytes 8 to 31 draw as blanks
+    page.codes.push_back(static_cast<char>(code));
+    page.chars.push_back(UnicodeOfCp437(code));
+  }
+  item.charCount = static_cast<uint32_t>(page.chars.size()) - item.firstChar;
+  if (item.charCount == 0) {  // colour codes only, or nothing left on the page
+    page.runs.resize(item.firstRun);
+    return;
+  }
+  item.charX = t.visiblePen;
+  const int left = t.visiblePen;
+  const int right = left + static_cast<int>(item.charCount) * item.advance;
+  item.x = static_cast<int16_t>(std::max(left, 0));
+  item.width = static_cast<int16_t>(std::min(right, kPageWidth) - item.x);
+  item.top = o.startRow;
+  item.height = static_cast<int16_t>(std::min(kDrawnGlyphRows, kPageHeight - o.startRow));
+  page.texts.push_back(item);
+}
+
+// Whether two row ranges overlap by more than half of the shorter one.
+bool SameLine(const PageTextItem& a, const PageTextItem& b) {
+  const int overlap = std::min(a.top + a.height, b.top + b.height) - std::max(a.top, b.top);
+  return 2 * overlap > std::min(a.height, b.height);
+}
+
+// The spaces that stand for the gap from text a to text b on one line.
+int GapSpaces(const PageTextItem& a, const PageTextItem& b) {
+  const int gap = b.x - (a.x + a.width);
+  if (gap == 0) return 0;  // touching texts read as one
+  if (gap < 0) return 1;   // overlapping ones are still two
+  return std::max(1, (gap + kSpaceWidth / 2) / kSpaceWidth);
+}
+
+// Puts the texts of page (in creation order) into reading order, rebuilding
+// chars, codes and runs in that order, and makes the lines and the reading.
+void ArrangeReadingOrder(PageText& page) {
+  const size_t n = page.texts.size();
+  std::vector<uint32_t> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
+  const std::vector<PageTextItem>& texts = page.texts;
+  std::stable_sort(order.begin(), order.end(),
+                   [&texts](uint32_t a, uint32_t b) { return texts[a].top < texts[b].top; });
+  // Lines: each text joins the line whose first (topmost) text it shares
+  // more than half its rows with; within a line, left to right.
+  std::vector<PageTextLine> lines;
+  for (size_t k = 0; k < n;) {
+    const PageTextItem& anchor = texts[order[k]];
+    size_t end = k + 1;
+    while (end < n && SameLine(anchor, texts[order[end]])) ++end;
+    std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(k), order.begin() + static_cast<std::ptrdiff_t>(end),
+                     [&texts](uint32_t a, uint32_t b) { return texts[a].charX < texts[b].charX; });
+    PageTextLine line{};
+    line.firstText = static_cast<uint32_t>(k);
+    line.textCount = static_cast<uint32_t>(end - k);
+    lines.push_back(line);
+    k = end;
+  }
+  std::vector<PageTextItem> sorted;
+  sorted.reserve(n);
+  std::u32string chars;
+  chars.reserve(page.chars.size());
+  std::string codes;
+  codes.reserve(page.codes.size());
+  std::vector<PageTextRun> runs;
+  runs.reserve(page.runs.size());
+  std::u32string& reading = page.reading;
+  reading.clear();
+  for (uint32_t l = 0; l < lines.size(); ++l) {
+    PageTextLine& line = lines[l];
+    line.readingOffset = static_cast<uint32_t>(reading.size());
+    line.top = INT16_MAX;
+    line.bottom = INT16_MIN;
+    for (uint32_t k = line.firstText; k < line.firstText + line.textCount; ++k) {
+      PageTextItem item = texts[order[k]];
+      if (k > line.firstText) reading.append(static_cast<size_t>(GapSpaces(sorted.back(), item)), U' ');
+      const std::u32string_view c(page.chars.data() + item.firstChar, item.charCount);
+      item.readingOffset = static_cast<uint32_t>(reading.size());
+      reading.append(c);
+      item.firstChar = static_cast<uint32_t>(chars.size());
+      chars.append(c);
+      codes.append(page.codes, texts[order[k]].firstChar, item.charCount);
+      const uint32_t firstRun = item.firstRun;
+      item.firstRun = static_cast<uint32_t>(runs.size());
+      runs.insert(runs.end(), page.runs.begin() + firstRun, page.runs.begin() + firstRun + item.runCount);
+      item.line = l;
+      line.top = std::min(line.top, item.top);
+      line.bottom = std::max<int16_t>(line.bottom, static_cast<int16_t>(item.top + item.height - 1));
+      sorted.push_back(item);
+    }
+    line.readingLength = static_cast<uint32_t>(reading.size()) - line.readingOffset;
+    reading.push_back(U'\n');
+  }
+  page.texts = std::move(sorted);
+  page.lines = std::move(lines);
+  page.chars = std::move(chars);
+  page.codes = std::move(codes);
+  page.runs = std::move(runs);
+}
+
+void CollectTexts(RenderContext& ctx, PageText& page) {
+  const ObjectList& list = ctx.lists[kTextList];
+  for (int32_t i = 0; i < list.count; ++i) AddDrawnText(page, list.items[i], KindOf(ctx, i));
+}
+
+// Decodes the texts of the report, composes them into the text list and
+// reads them back into page (creation order). Throws std::bad_alloc.
+int16_t ComposeTexts(RenderContext& ctx, PageText& page, const uint8_t* head, const uint8_t* span, uint32_t spanSize,
+                     const DataFolders& folders) {
+  UseDataFolders(ctx, folders);
+  std::memcpy(ctx.head.raw, head, kHeaderSize);
+  // Composition reads the report again only for line records, which the
+  // texts do not need: its stream is the head record alone.
+  ctx.report = MakeStream(ctx.head.raw, kHeaderSize);
+  ByteStream items = MakeStream(span, span ? spanSize : 0);
+  if (!DecodeReportTexts(items, ctx.head, ctx.decode)) return kStatusInvalid;
+  LoadFonts(ctx.texts, ctx.store);
+  ObjectList& texts = ctx.lists[kTextList];
+  texts = ObjectList{NewObjectList(ctx.decode.textCount), ctx.decode.textCount, 0, 0, nullptr};
+  if (!texts.items) throw std::bad_alloc();
+  ComposePage(ctx);
+  CollectTexts(ctx, page);
+  return kStatusOk;
+}
+
+}  // namespace
+
+FileSpan PageTextSpan(const uint8_t* head, uint32_t fileSize) {
+  if (!head || fileSize < kHeaderSize) return FileSpan{0, 0};
+  // The offsets are read as the decoder reads them: after the head texts
+  // and captions were sanitised in place, which may change them.
+  auto copy = std::make_unique<ReportHead>();
+  std::memcpy(copy->raw, head, kHeaderSize);
+  DecodeResults counts{};
+  if (!DecodeHead(*copy, counts)) return FileSpan{0, 0};
+  const uint32_t offset = copy->textItemsOffset;
+  if (offset >= fileSize) return FileSpan{offset, 0};
+  const uint64_t size = std::min<uint64_t>(TextItemsSpanSize(*copy), fileSize - offset);
+  return FileSpan{offset, static_cast<uint32_t>(size)};
+}
+
+int16_t ReadPageText(PageText& page, const uint8_t* head, uint32_t headSize, const uint8_t* span, uint32_t spanSize,
+                     const DataFolders& folders) {
+  Clear(page);
+  if (!head || headSize < kHeaderSize) return kStatusTooShort;
+  std::unique_ptr<RenderContext> owner(new (std::nothrow) RenderContext());
+  if (!owner) return kStatusInvalid;
+  int16_t status = kStatusInvalid;
+  try {
+    status = ComposeTexts(*owner, page, head, span, spanSize, folders);
+    if (status == kStatusOk) ArrangeReadingOrder(page);
+  } catch (const std::bad_alloc&) {
+    status = kStatusInvalid;
+  }
+  ReleaseRender(*owner);
+  if (status != kStatusOk) Clear(page);
+  return status;
+}
+
+int16_t ReadPageText(PageText& page, const uint8_t* fileBytes, uint32_t fileSize, const DataFolders& folders) {
+  if (!fileBytes) fileSize = 0;
+  if (fileSize < kHeaderSize) {
+    Clear(page);
+    return kStatusTooShort;
+  }
+  const FileSpan span = PageTextSpan(fileBytes, fileSize);
+  return ReadPageText(page, fileBytes, kHeaderSize, span.size ? fileBytes + span.offset : nullptr, span.size, folders);
+}
+
+int16_t ReadPageText(PageText& page, const uint8_t* fileBytes, uint32_t fileSize) {
+  return ReadPageText(page, fileBytes, fileSize, DefaultDataFolders());
+}
+
+std::u32string_view TextChars(const PageText& page, const PageTextItem& text) {
+  if (text.firstChar > page.chars.size()) return {};
+  return std::u32string_view(page.chars).substr(text.firstChar, text.charCount);
+}
+
+std::string_view TextCodes(const PageText& page, const PageTextItem& text) {
+  if (text.firstChar > page.codes.size()) return {};
+  return std::string_view(page.codes).substr(text.firstChar, text.charCount);
+}
+
+std::span<const PageTextRun> TextRuns(const PageText& page, const PageTextItem& text) {
+  if (text.firstRun > page.runs.size()) return {};
+  const size_t count = std::min<size_t>(text.runCount, page.runs.size() - text.firstRun);
+  return std::span<const PageTextRun>(page.runs).subspan(text.firstRun, count);
+}
+
+std::vector<PageRect> ReadingRects(const PageText& page, uint32_t begin, uint32_t end) {
+  std::vector<PageRect> rects;
+  // Texts are in reading order, so their reading offsets grow.
+  auto it = std::partition_point(page.texts.begin(), page.texts.end(), [begin](const PageTextItem& t) {
+    return t.readingOffset + t.charCount <= begin;
+  });
+  for (; it != page.texts.end() && it->readingOffset < end; ++it) {
+    const PageTextItem& t = *it;
+    const uint32_t a = std::max(begin, t.readingOffset) - t.readingOffset;
+    const uint32_t b = std::min(end, t.readingOffset + t.charCount) - t.readingOffset;
+    if (a >= b) continue;
+    const int left = std::max<int>(t.charX + static_cast<int>(a) * t.advance, 0);
+    const int right = std::min<int>(t.charX + static_cast<int>(b) * t.advance, kPageWidth);
+    rects.push_back(PageRect{static_cast<int16_t>(left), t.top, static_cast<int16_t>(right - left), t.height});
+  }
+  return rects;
+}
+
+std::string PageTextUtf8(const PageText& page, const std::vector<bool>* selected) {
+  if (!selected) return ToUtf8(page.reading);
+  std::u32string out;
+  for (const PageTextLine& line : page.lines) {
+    const PageTextItem* previous = nullptr;
+    for (uint32_t k = line.firstText; k < line.firstText + line.textCount && k < page.texts.size(); ++k) {
+      if (k >= selected->size() || !(*selected)[k]) continue;
+      const PageTextItem& t = page.texts[k];
+      if (previous) out.append(static_cast<size_t>(GapSpaces(*previous, t)), U' ');
+      out.append(TextChars(page, t));
+      previous = &t;
+    }
+    if (previous) out.push_back(U'\n');
+  }
+  return ToUtf8(out);
+}
+
+std::string ToUtf8(std::u32string_view chars) {
+  std::string out;
+  out.reserve(chars.size());
+  for (char32_t c : chars) {
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | c >> 6));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | c >> 12));
+      out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | c >> 18));
+      out.push_back(static_cast<char>(0x80 | (c >> 12 & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+  }
+  return out;
+}
+
+}  // namespace pelmora

@@ -1,0 +1,42 @@
+// DCMTK's own SCPs as the PACS of a test: storescp (store only, and with its
+// defaults only uncompressed transfer syntaxes) and dcmqrscp (store and
+// C-FIND, with a configuration file written here). Started on a free port
+// with a folder of their own, stopped by their owner.
+#pragma once
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace pelmora::testing {
+
+class DcmtkServer {
+ public:
+  enum class Kind { kStoreScp, kQueryRetrieveScp };
+  static constexpr const char* kAet = "DCMTKSCP";
+
+  DcmtkServer(Kind kind, std::string folder);
+  ~DcmtkServer();  // stops the server
+  DcmtkServer(const DcmtkServer&) = delete;
+  DcmtkServer& operator=(const DcmtkServer&) = delete;
+
+  // Starts it on a free port and waits until the port answers; false with
+  // the reason and the log's end on failure.
+  bool Start(std::string& error);
+  void Stop();  // SIGTERM to the server and its children, and waits
+  int Port() const { return port_; }
+
+  // How many C-STORE requests it was sent (from its log).
+  size_t StoreRequests() const;
+  // The files it keeps, and the SOP Instance UID of each.
+  std::vector<std::string> Files() const;
+  std::vector<std::string> HeldInstances() const;
+
+ private:
+  Kind kind_;
+  std::string folder_;
+  pid_t pid_ = -1;
+  int port_ = 0;
+};
+
+}  // namespace pelmora::testing

@@ -1,0 +1,181 @@
+// The same archive sent to several DICOM implementations, each started here
+// on 127.0.0.1 with a configuration of its own: Orthanc as it comes, Orthanc
+// refusing RLE Lossless, Orthanc with its index in PostgreSQL, DCMTK's
+// dcmqrscp (store and C-FIND) and storescp (store only, uncompressed only).
+// Each must hold every report exactly once, and a rerun sends nothing.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "dcmtk/config/osconfig.h"
+#include "dcmtk/dcmdata/dcdeftag.h"
+#include "dcmtk/dcmdata/dcfilefo.h"
+#include "dcmtk/dcmdata/dcuid.h"
+#include "support/archive_maker.h"
+#include "tests/send/dcmtk_server.h"
+#include "tests/send/orthanc_server.h"
+#include "tests/send/postgres_cluster.h"
+
+namespace pelmora::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kReports = 200;
+
+class SendPeersTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    suiteFolder_ = new fs::path(fs::temp_directory_path() / ("pelmora-send-peers-" + std::to_string(::getpid())));
+    fs::remove_all(*suiteFolder_);
+    ArchiveOptions a;
+    a.count = kReports;
+    a.fullReports = true;
+    MakeArchive((*suiteFolder_ / "archive").string(), a);
+  }
+  static void TearDownTestSuite() {
+    fs::remove_all(*suiteFolder_);
+    delete suiteFolder_;
+  }
+  void SetUp() override {
+    folder_ = *suiteFolder_ / ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    fs::create_directories(folder_);
+  }
+
+  struct Run {
+    int exit = -1;
+    std::string err;
+  };
+  Run Send(int port, const char* aet, std::vector<std::string> more) {
+    std::vector<std::string> args{PELMORA_SEND_PATH, "--host", "127.0.0.1", "--port", std::to_string(port),
+                                  "--called-aet", aet, "--journal", (folder_ / "journal.sqlite").string(),
+                                  "--retries", "1", "--retry-wait", "0.1", "-q", "--recursive"};
+    args.insert(args.end(), more.begin(), more.end());
+    args.push_back((*suiteFolder_ / "archive").string());
+    Run run;
+    run.exit = RunProgram(args, nullptr, &run.err);
+    return run;
+  }
+
+  // The whole archive reaches the peer, then a rerun finds it verified.
+  // received() is what the peer got so far, one SOP Instance UID per C-STORE.
+  template <typename Received>
+  void SendTwice(int port, const char* aet, const std::vector<std::string>& more, Received received) {
+    const Run first = Send(port, aet, more);
+    EXPECT_EQ(first.exit, 0) << first.err;
+    EXPECT_NE(first.err.find("sent and verified " + std::to_string(kReports) + ", failed 0"), std::string::npos)
+        << first.err;
+    std::map<std::string, int> counts;
+    for (const std::string& uid : received()) ++counts[uid];
+    EXPECT_EQ(counts.size(), size_t(kReports));
+    for (const auto& [uid, count] : counts) EXPECT_EQ(count, 1) << uid;
+
+    const Run again = Send(port, aet, more);
+    EXPECT_EQ(again.exit, 0) << again.err;
+    EXPECT_NE(again.err.find("already verified " + std::to_string(kReports)), std::string::npos) << again.err;
+    EXPECT_EQ(received().size(), size_t(kReports));
+  }
+
+  // Orthanc as configured by setUp, holding the archive once; its objects'
+  // transfer syntax is expected.
+  void SendToOrthanc(OrthancServer& server, const std::string& expectedSyntax) {
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    SendTwice(server.DicomPort(), OrthancServer::kAet, {"-j", "4"}, [&] { return server.Received(); });
+    std::string body;
+    ASSERT_TRUE(server.Get("/statistics", body));
+    EXPECT_NE(body.find("\"CountInstances\" : " + std::to_string(kReports)), std::string::npos) << body;
+    ASSERT_TRUE(server.Get("/instances", body));
+    const size_t quote = body.find('"');
+    ASSERT_NE(quote, std::string::npos) << body;
+    const std::string id = body.substr(quote + 1, body.find('"', quote + 1) - quote - 1);
+    ASSERT_TRUE(server.Get("/instances/" + id + "/metadata/TransferSyntax", body));
+    EXPECT_EQ(body, expectedSyntax);
+  }
+
+  static fs::path* suiteFolder_;
+  fs::path folder_;
+};
+
+fs::path* SendPeersTest::suiteFolder_ = nullptr;
+
+TEST_F(SendPeersTest, Orthanc) {
+  OrthancServer server((folder_ / "pacs").string());
+  SendToOrthanc(server, UID_RLELosslessTransferSyntax);
+}
+
+// A PACS that takes only uncompressed images gets them decoded.
+TEST_F(SendPeersTest, OrthancRefusingRle) {
+  OrthancServer server((folder_ / "pacs").string());
+  server.AddConfiguration("\"RleTransferSyntaxAccepted\": false");
+  SendToOrthanc(server, UID_LittleEndianExplicitTransferSyntax);
+}
+
+TEST_F(SendPeersTest, OrthancWithItsIndexInPostgreSql) {
+  const std::string plugin = "/usr/share/orthanc/plugins/libOrthancPostgreSQLIndex.so";
+  if (::access(plugin.c_str(), R_OK) != 0) GTEST_SKIP() << plugin << " is not installed (orthanc-postgresql)";
+  PostgresCluster cluster((folder_ / "postgres").string());
+  std::string error;
+  bool unavailable = false;
+  if (!cluster.Start(error, unavailable)) {
+    if (unavailable) GTEST_SKIP() << "PostgreSQL cannot run here: " << error;
+    FAIL() << error;
+  }
+  OrthancServer server((folder_ / "pacs").string());
+  server.AddPlugin(plugin);
+  server.AddConfiguration("\"PostgreSQL\": {\"EnableIndex\": true, \"EnableStorage\": false, \"Host\": \"" +
+                          cluster.SocketFolder() + "\", \"Port\": " + std::to_string(cluster.Port()) +
+                          ", \"Database\": \"postgres\", \"Username\": \"" + cluster.User() +
+                          "\", \"Password\": \"\", \"Lock\": false}");
+  SendToOrthanc(server, UID_RLELosslessTransferSyntax);
+  // The index is in the cluster: the plugin is loaded (Orthanc does not
+  // start when the plugin cannot reach its database).
+  std::string plugins;
+  ASSERT_TRUE(server.Get("/plugins", plugins));
+  EXPECT_NE(plugins.find("postgresql-index"), std::string::npos) << plugins;
+}
+
+// dcmqrscp's processes, one per association, name their files from the
+// clock and race each other when two store at the same moment: one
+// association, and the batches keep it busy.
+TEST_F(SendPeersTest, DcmtkQueryRetrieveScp) {
+  DcmtkServer server(DcmtkServer::Kind::kQueryRetrieveScp, (folder_ / "pacs").string());
+  std::string error;
+  ASSERT_TRUE(server.Start(error)) << error;
+  SendTwice(server.Port(), DcmtkServer::kAet, {"-j", "1"}, [&] {
+    std::vector<std::string> uids = server.HeldInstances();
+    // Each C-STORE leaves a file; the log counts them too.
+    EXPECT_EQ(server.StoreRequests(), uids.size());
+    return uids;
+  });
+}
+
+// storescp with its defaults takes uncompressed transfer syntaxes only; it
+// answers no query, so what it got is read from its files.
+TEST_F(SendPeersTest, DcmtkStoreScpGetsTheImageUncompressed) {
+  DcmtkServer server(DcmtkServer::Kind::kStoreScp, (folder_ / "pacs").string());
+  std::string error;
+  ASSERT_TRUE(server.Start(error)) << error;
+  const std::string report = (*suiteFolder_ / "archive" / "00000001.kxr").string();
+  std::string err;
+  RunProgram({PELMORA_SEND_PATH, "--host", "127.0.0.1", "--port", std::to_string(server.Port()), "--called-aet",
+              DcmtkServer::kAet, "--journal", (folder_ / "journal.sqlite").string(), "--retries", "0", "-q", report},
+             nullptr, &err);
+  EXPECT_EQ(err.find("C-STORE failed"), std::string::npos) << err;
+  ASSERT_EQ(server.StoreRequests(), 1u) << err;
+  const std::vector<std::string> files = server.Files();
+  ASSERT_EQ(files.size(), 1u);
+  DcmFileFormat format;
+  ASSERT_TRUE(format.loadFile(files[0].c_str()).good());
+  EXPECT_EQ(format.getDataset()->getOriginalXfer(), EXS_LittleEndianExplicit);
+  const Uint8* pixels = nullptr;
+  unsigned long count = 0;
+  ASSERT_TRUE(format.getDataset()->findAndGetUint8Array(DCM_PixelData, pixels, &count).good());
+  EXPECT_EQ(count, 2400ul * 3150ul);
+}
+
+}  // namespace
+}  // namespace pelmora::testing

@@ -137,15 +137,16 @@ int main(int argc, char** argv) {
   CatchStopSignals();
   cli::ConsoleProgress progress(paths.size(), !o.quiet && paths.size() > 0 && ::isatty(STDERR_FILENO));
   job.onWait = [&](double seconds, const std::string& reason) {
-    if (seconds > 0) progress.Message(reason + "; waiting " + FormatDuration(seconds) + " to try again");
-    else progress.Message("the PACS answers again");
+    if (seconds > 0) progress.Message("pelmora-send: " + reason + "; waiting " + FormatDuration(seconds) + " to try again");
+    else progress.Message("pelmora-send: the PACS answers again");
   };
   // Warnings and files that are not reports are said as they come; the
   // summary counts them.
   const exchange::SendSummary summary =
       exchange::RunSendJob(paths, journal, job, [&](size_t i, const exchange::ReportResult& r) {
-        for (const std::string& warning : r.warnings) progress.Message(paths[i] + ": warning: " + warning);
-        if (r.outcome == exchange::SendOutcome::kNotAReport) progress.Message(paths[i] + ": not a report: " + r.reason);
+        for (const std::string& warning : r.warnings) progress.Message("pelmora-send: " + paths[i] + ": warning: " + warning);
+        if (r.outcome == exchange::SendOutcome::kNotAReport)
+          progress.Message("pelmora-send: " + paths[i] + ": not a report: " + r.reason);
         progress.Done(r.outcome == exchange::SendOutcome::kSentAndVerified ||
                           r.outcome == exchange::SendOutcome::kSentNotVerified,
                       r.outcome == exchange::SendOutcome::kFailed);

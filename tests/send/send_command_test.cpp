@@ -262,6 +262,35 @@ TEST_F(SendCommandTest, BadSetUpsAreNamedBeforeAnythingIsSent) {
   EXPECT_EQ(server_->Received().size(), 1u);
 }
 
+// With the default options a PACS that is down ends the job in about a
+// minute (one back-off for all), whatever the number of reports; it says
+// when it waits, and how long.
+TEST_F(SendCommandTest, ClosedPortWithDefaultOptionsEndsWithinTheBackOff) {
+  ArchiveOptions a;
+  a.count = 200;
+  const std::string archive = (folder_ / "archive").string();
+  MakeArchive(archive, a);
+  const int closed = FreePort();
+  const auto start = std::chrono::steady_clock::now();
+  std::string err;
+  EXPECT_EQ(RunProgram({PELMORA_SEND_PATH, "--host", "127.0.0.1", "--port", std::to_string(closed), "--called-aet",
+                        OrthancServer::kAet, "--journal", (folder_ / "journal.sqlite").string(), "-q", "-j", "4",
+                        archive},
+                       nullptr, &err),
+            1)
+      << err;
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 90.0) << err;
+  EXPECT_NE(err.find("the PACS at 127.0.0.1:" + std::to_string(closed) + " cannot be reached: cannot connect"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("; 200 reports not sent; run again to finish"), std::string::npos) << err;
+  // Five waits, doubling from 2 s, each said once.
+  for (const char* wait : {"waiting 0:02 to try again", "waiting 0:04", "waiting 0:08", "waiting 0:16", "waiting 0:32"})
+    EXPECT_NE(err.find(wait), std::string::npos) << wait << "\n" << err;
+  EXPECT_EQ(err.find("waiting 1:04"), std::string::npos) << err;
+}
+
 // A PACS that answers success but drops the object (a filter of its own):
 // only the verification notices, and names the report.
 TEST_F(SendCommandTest, ObjectDroppedByThePacsIsNotCountedAsSent) {

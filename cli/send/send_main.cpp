@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
   job.address.timeoutSeconds = o.timeout;
   job.address.tls = cli::SendTls(o);
   job.verify = o.verify;
-  job.kind = exchange::DicomKindName(dicom.kind);
+  job.kind = exchange::ObjectKey(dicom);
   job.convert = exchange::MakeDicomConverter(dicom);
   job.associations = o.associations;
   job.retries = o.retries;
@@ -165,10 +165,15 @@ int main(int argc, char** argv) {
     const exchange::ReportResult& r = summary.results[i];
     if (r.outcome == exchange::SendOutcome::kFailed)
       std::fprintf(stderr, "pelmora-send: %s: %s\n", paths[i].c_str(), r.reason.c_str());
-    else if (r.changed)
+    if (r.outcome != exchange::SendOutcome::kSentAndVerified && r.outcome != exchange::SendOutcome::kSentNotVerified)
+      continue;
+    if (r.changed)
       std::fprintf(stderr,
                    "pelmora-send: %s: changed since it was sent: sent as a new object; the old one stays in the PACS\n",
                    paths[i].c_str());
+    for (const std::string& other : r.otherObjects)
+      std::fprintf(stderr, "pelmora-send: %s: made with other options than before; the object made as %s stays in the PACS\n",
+                   paths[i].c_str(), other.c_str());
   }
   if (summary.sentNotVerified)
     std::fprintf(stderr, "pelmora-send: with --verify none the PACS was not asked whether it holds what it took\n");

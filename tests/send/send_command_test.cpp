@@ -291,6 +291,37 @@ TEST_F(SendCommandTest, ClosedPortWithDefaultOptionsEndsWithinTheBackOff) {
   EXPECT_EQ(err.find("waiting 1:04"), std::string::npos) << err;
 }
 
+// What makes the object is part of its journal key: a rerun with other
+// options makes and sends the new object and says that the old one stays;
+// a report changed since it was sent is named.
+TEST_F(SendCommandTest, OtherOptionsOrAChangedReportSendANewObject) {
+  const std::string report = (folder_ / "venous.kxr").string();
+  fs::copy_file(std::string(PELMORA_SAMPLES_DIR) + "/venous.kxr", report);
+  const std::string real = fs::canonical(report).string();
+  std::string err;
+  ASSERT_EQ(RunProgram(Command({"-q", report}), nullptr, &err), 0) << err;
+  ASSERT_EQ(RunProgram(Command({"-q", "--institution", "Clinic", report}), nullptr, &err), 0) << err;
+  EXPECT_NE(err.find("sent and verified 1"), std::string::npos) << err;
+  EXPECT_NE(err.find(real + ": made with other options than before; the object made as image;colour=rgb stays in the PACS"),
+            std::string::npos)
+      << err;
+  ASSERT_EQ(RunProgram(Command({"-q", "--institution", "Clinic", report}), nullptr, &err), 0) << err;
+  EXPECT_NE(err.find("already verified 1"), std::string::npos) << err;
+  EXPECT_EQ(server_->Received().size(), 2u);
+
+  // The same report with other bytes (a field rewritten in place).
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(page::ReadReport(report, bytes).ok());
+  bytes[200] ^= 1;
+  WriteFile(report, bytes);
+  ASSERT_EQ(RunProgram(Command({"-q", report}), nullptr, &err), 0) << err;
+  EXPECT_NE(err.find("(1 changed since they were sent)"), std::string::npos) << err;
+  EXPECT_NE(err.find(real + ": changed since it was sent: sent as a new object; the old one stays in the PACS"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(server_->Received().size(), 3u);
+}
+
 // A PACS that answers success but drops the object (a filter of its own):
 // only the verification notices, and names the report.
 TEST_F(SendCommandTest, ObjectDroppedByThePacsIsNotCountedAsSent) {

@@ -134,6 +134,20 @@ TEST_F(SendJobTest, SendsVerifiesAndRerunsWithoutSendingTwice) {
   EXPECT_EQ(InstancesHeld(), 41u);  // the old object stays; the new one joins it
   for (const auto& [uid, count] : ReceivedCounts()) EXPECT_EQ(count, 1) << uid;
 
+  // The object sent before the change is kept in the history.
+  {
+    SendJournal journal;
+    ASSERT_TRUE(journal.Open((folder_ / "journal.sqlite").string()).ok());
+    const std::vector<JournalEntry> history = journal.History(DestinationKey(Options().address), "image", reports[0]);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].state, JournalState::kVerified);
+    std::optional<JournalEntry> now;
+    ASSERT_TRUE(journal.Find(DestinationKey(Options().address), "image", reports[0], now).ok());
+    ASSERT_TRUE(now);
+    EXPECT_NE(history[0].identity.sopInstanceUid, now->identity.sopInstanceUid);
+    EXPECT_EQ(ReceivedCounts().count(history[0].identity.sopInstanceUid), 1u);
+  }
+
   std::map<std::string, JournalState> states;
   for (const JournalEntry& e : Journal()) states[e.path] = e.state;
   EXPECT_EQ(states[invalid], JournalState::kFailed);

@@ -102,8 +102,11 @@ int main(int argc, char** argv) {
     return kExitFailed;
   }
   std::fprintf(stderr, "pelmora-send: %zu reports found (%s)", stock.reports.size(), Bytes(total).c_str());
+  if (!stock.notReports.empty()) std::fprintf(stderr, "; %zu files named as reports are not reports", stock.notReports.size());
   if (stock.otherFiles) std::fprintf(stderr, "; %d other files left out", stock.otherFiles);
   std::fputs("\n", stderr);
+  for (const std::string& file : stock.notReports)
+    std::fprintf(stderr, "pelmora-send: %s: not a report, left out\n", file.c_str());
   for (const std::string& folder : stock.skippedFolders)
     std::fprintf(stderr, "pelmora-send: %s: cannot be listed, left out\n", folder.c_str());
 
@@ -158,7 +161,8 @@ int main(int argc, char** argv) {
   if (summary.sentNotVerified) std::fprintf(stderr, ", sent, not verified %zu", summary.sentNotVerified);
   if (summary.changed) std::fprintf(stderr, " (%zu changed since they were sent)", summary.changed);
   std::fprintf(stderr, ", failed %zu", summary.failed);
-  if (summary.notReports) std::fprintf(stderr, ", not reports %zu", summary.notReports);
+  if (const size_t notReports = summary.notReports + stock.notReports.size())
+    std::fprintf(stderr, ", not reports %zu", notReports);
   if (summary.notAttempted) std::fprintf(stderr, ", not sent %zu", summary.notAttempted);
   std::fputs("\n", stderr);
   for (size_t i = 0; i < paths.size(); ++i) {

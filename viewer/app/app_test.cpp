@@ -281,16 +281,19 @@ class AppTest : public QObject {
 
   void failedOpensGiveTheirPlaceBack_data() {
     QTest::addColumn<QString>("path");
-    QTest::newRow("missing file") << files_.filePath("missing.kxr");
-    QTest::newRow("not a report") << bad_;
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing file") << files_.filePath("missing.kxr") << "No such file or directory";
+    QTest::newRow("not a report") << bad_ << "not a valid report";
   }
   void failedOpensGiveTheirPlaceBack() {
     QFETCH(QString, path);
+    QFETCH(QString, reason);
     Store()->setValue("options/Number of Documents", 0);
     auto app = Start();
     QVERIFY(!app->OpenDocumentFile(path));
     QCOMPARE(app->messages.size(), 1);
-    QCOMPARE(app->messages[0].first, "There was an error loading this document:\n" + QFileInfo(path).absoluteFilePath());
+    QCOMPARE(app->messages[0].first,
+             "There was an error loading this document:\n" + QFileInfo(path).absoluteFilePath() + "\n" + reason);
     QCOMPARE(app->openReportCount, 0);
     QCOMPARE(OpenWindows(*app), 0);
     QVERIFY(app->RecentFileList().isEmpty());

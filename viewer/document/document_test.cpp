@@ -52,20 +52,22 @@ class DocumentTest : public QObject {
 
   void openFailures_data() {
     QTest::addColumn<QString>("path");
-    QTest::newRow("missing file") << Path("missing.kxr");
-    QTest::newRow("empty file") << WriteTestFile(Path("empty.kxr"), {});
-    QTest::newRow("refused by the renderer") << WriteTestFile(Path("bad.kxr"), "BAD report");
-    QTest::newRow("a folder") << dir_.path();
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing file") << Path("missing.kxr") << "No such file or directory";
+    QTest::newRow("empty file") << WriteTestFile(Path("empty.kxr"), {}) << "too short to be a report";
+    QTest::newRow("refused by the renderer") << WriteTestFile(Path("bad.kxr"), "BAD report") << "not a valid report";
+    QTest::newRow("a folder") << dir_.path() << "Is a directory";
     // Neither is read: a FIFO without a writer would block, a large file fill the memory.
     const QString fifo = Path("fifo.kxr");
     if (!QFileInfo::exists(fifo)) QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    QTest::newRow("a FIFO") << fifo;
+    QTest::newRow("a FIFO") << fifo << "not a regular file";
     QFile large(Path("large.kxr"));
     QVERIFY(large.open(QIODevice::WriteOnly) && large.resize((64 << 20) + 1));  // sparse
-    QTest::newRow("over 64 MiB") << large.fileName();
+    QTest::newRow("over 64 MiB") << large.fileName() << "too large to be a report";
   }
   void openFailures() {
     QFETCH(QString, path);
+    QFETCH(QString, reason);
     TestingHost host;
     {
       CPelmoraDoc doc(host, FakeRender);
@@ -76,7 +78,7 @@ class DocumentTest : public QObject {
     }
     QCOMPARE(host.openReportCount, 0);
     QCOMPARE(host.messages.size(), 1);
-    QCOMPARE(host.messages[0].first, "There was an error loading this document:\n" + path);
+    QCOMPARE(host.messages[0].first, "There was an error loading this document:\n" + path + "\n" + reason);
     QCOMPARE(host.messages[0].second, MessageIcon::Stop);
   }
 

@@ -74,10 +74,12 @@ bool CPelmoraDoc::OnOpenDocument(const QString& path, const CPelmoraDoc* replace
   if (refused) return false;
 
   loaded_ = false;
+  loadFailed_ = false;
   // The message names the file and, on a line of its own, why it could not
   // be loaded, in the words pelmora-render uses.
   auto fail = [&](const std::string& reason) {
     pixels_.reset();
+    loadFailed_ = true;
     host_.ShowMessage(QStringLiteral("There was an error loading this document:\n%1\n%2")
                           .arg(QDir::toNativeSeparators(path), QString::fromStdString(reason)),
                       MessageIcon::Stop);

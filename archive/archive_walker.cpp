@@ -108,15 +108,15 @@ void ArchiveWalker::SortEntries(const std::vector<Key>& keys, Tie tie) {
   entries_ = std::move(sorted);
 }
 
-ArchiveWalker::StartStatus ArchiveWalker::Start() {
+Status ArchiveWalker::Start() {
   started_ = true;
   const int error = List(std::make_shared<WalkFolder>());
-  if (error == 0) return StartStatus::kOk;
-  startReason_ = qt_error_string(error);
+  if (error == 0) return Status::Ok();
   current_.reset();
-  if (error == ENOENT) return StartStatus::kMissing;
-  if (error == ENOTDIR) return StartStatus::kNotAFolder;
-  return StartStatus::kUnreadable;
+  const StatusKind kind = error == ENOENT    ? StatusKind::kNotFound
+                          : error == ENOTDIR ? StatusKind::kInvalidData
+                                             : StatusKind::kIoError;
+  return Status::Error(kind, qt_error_string(error).toStdString());
 }
 
 bool ArchiveWalker::NextFolder() {

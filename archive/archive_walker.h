@@ -12,6 +12,7 @@
 
 #include "archive/head_texts.h"
 #include "archive/result_row.h"
+#include "base/status.h"
 
 namespace pelmora {
 
@@ -20,7 +21,6 @@ QString FolderWithSeparator(const QString& folder);
 
 class ArchiveWalker {
  public:
-  enum class StartStatus { kOk, kMissing, kNotAFolder, kUnreadable };
   static constexpr int kBatchEntries = 10;
 
   // folder: the archive folder (empty: the current folder). criteria: as
@@ -32,10 +32,10 @@ class ArchiveWalker {
   ArchiveWalker& operator=(const ArchiveWalker&) = delete;
 
   // Lists the folder. Entries come in name order, capitals folded; "." and
-  // ".." are not entries. On anything but kOk the walk has ended, and
-  // StartReason() says why in the system's words.
-  StartStatus Start();
-  const QString& StartReason() const { return startReason_; }
+  // ".." are not entries. On a failure the walk has ended; the reason is the
+  // system's words, the kind kNotFound (no such folder), kInvalidData (not a
+  // folder) or kIoError (it cannot be listed).
+  Status Start();
 
   // Examines up to maxEntries entries, every entry counting whether it is a
   // report, another file or a folder, and calls onMatch for each matching
@@ -119,7 +119,6 @@ class ArchiveWalker {
   std::shared_ptr<WalkFolder> current_;             // the folder of entries_
   std::deque<std::shared_ptr<WalkFolder>> pending_;  // subfolders still to list, in walk order
   int openFolders_ = 0;
-  QString startReason_;
   QStringList skipped_;
   QStringList skippedFiles_;
   int filesSearched_ = 0;

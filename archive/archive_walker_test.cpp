@@ -45,7 +45,7 @@ struct Walk {
 
 Walk WalkAll(const QString& folder, const SearchCriteria& criteria, bool recursive = false) {
   ArchiveWalker walker(folder, criteria, recursive);
-  EXPECT_EQ(walker.Start(), ArchiveWalker::StartStatus::kOk);
+  EXPECT_TRUE(walker.Start().ok());
   Walk walk;
   bool more = true;
   while (more) {
@@ -156,19 +156,19 @@ TEST(ArchiveWalkerTest, FolderThatCannotBeListedEndsAtOnce) {
   WriteReport(dir, "file.kxr", "Smith");
   const struct {
     QString folder;
-    ArchiveWalker::StartStatus status;
+    StatusKind kind;
+    int error;
   } cases[] = {
-      {dir.path() + "/missing", ArchiveWalker::StartStatus::kMissing},
-      {dir.path() + "/file.kxr", ArchiveWalker::StartStatus::kNotAFolder},
-      {dir.path() + "/loop", ArchiveWalker::StartStatus::kUnreadable},
+      {dir.path() + "/missing", StatusKind::kNotFound, ENOENT},
+      {dir.path() + "/file.kxr", StatusKind::kInvalidData, ENOTDIR},
+      {dir.path() + "/loop", StatusKind::kIoError, ELOOP},
   };
   ASSERT_TRUE(QFile::link(dir.path() + "/loop", dir.path() + "/loop"));
   for (const auto& c : cases) {
     ArchiveWalker walker(c.folder, {});
-    EXPECT_EQ(walker.Start(), c.status) << c.folder.toStdString();
-    if (c.status == ArchiveWalker::StartStatus::kUnreadable) {
-      EXPECT_EQ(walker.StartReason(), QString::fromLocal8Bit(std::strerror(ELOOP)));
-    }
+    const Status started = walker.Start();
+    EXPECT_EQ(started.kind(), c.kind) << c.folder.toStdString();
+    EXPECT_EQ(QString::fromStdString(started.reason()), QString::fromLocal8Bit(std::strerror(c.error)));
     EXPECT_TRUE(walker.Ended());
     EXPECT_FALSE(walker.SearchBatch(10, {}));
     EXPECT_EQ(walker.FilesSearched(), 0);
@@ -226,7 +226,7 @@ TEST(ArchiveWalkerTest, RecursiveWalkReachesAnyDepth) {
   ASSERT_GT(expected.size(), PATH_MAX);
   {
     ArchiveWalker walker(dir.path(), {"smith", "", ""}, true);
-    ASSERT_EQ(walker.Start(), ArchiveWalker::StartStatus::kOk);
+    ASSERT_TRUE(walker.Start().ok());
     std::vector<QString> files;
     while (walker.SearchBatch(ArchiveWalker::kBatchEntries, [&](const ResultRow& r) { files.push_back(r.file); })) {
     }
@@ -257,7 +257,7 @@ TEST(ArchiveWalkerTest, WideTreesWalkInOrderWithFewOpenFolders) {
   QStringList files;
   {
     ArchiveWalker walker(dir.path(), {"smith", "", ""}, true);
-    ASSERT_EQ(walker.Start(), ArchiveWalker::StartStatus::kOk);
+    ASSERT_TRUE(walker.Start().ok());
     while (walker.SearchBatch(ArchiveWalker::kBatchEntries, [&](const ResultRow& r) { files << r.file; }))
       most = std::max(most, OpenFolders() - before);
   }

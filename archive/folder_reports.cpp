@@ -17,7 +17,7 @@ Status ListFolderReports(const QString& folder, QStringList& names) {
   // The search's own walk with no criteria: every file that passes its
   // report check is a match, read the way Find reads it.
   ArchiveWalker walker(folder, SearchCriteria{}, false);
-  if (walker.Start() != ArchiveWalker::StartStatus::kOk) return Status::Error(walker.StartReason().toStdString());
+  if (Status started = walker.Start(); !started) return started;
   // One batch holds the whole folder, so heads are read ahead on several threads.
   while (walker.SearchBatch(1 << 20, [&](const ResultRow& row) { names.append(row.file); })) {
   }

@@ -130,7 +130,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::string
 
 bool SearchArchive(const std::string& folder, const char* name, int batchEntries, ArchiveSearch& result) {
   ArchiveWalker walker(QString::fromStdString(folder), SearchCriteria{QString::fromLatin1(name), QString(), QString()});
-  if (walker.Start() != ArchiveWalker::StartStatus::kOk) return false;
+  if (!walker.Start().ok()) return false;
   std::vector<ResultRow> rows;
   while (walker.SearchBatch(batchEntries, [&](const ResultRow& row) { rows.push_back(row); })) {
   }

@@ -4,10 +4,11 @@
 
 namespace pelmora::exchange {
 
-std::string RenderStatusReason(int16_t status) {
-  if (status == kStatusTooShort) return "too short to be a report";
-  if (status == kStatusInvalid) return "not a valid report";
-  return "not rendered (status " + std::to_string(status) + ")";
+Status FromRenderStatus(int16_t status) {
+  if (status == kStatusOk) return Status::Ok();
+  if (status == kStatusTooShort) return Status::Error(StatusKind::kInvalidData, "too short to be a report");
+  if (status == kStatusInvalid) return Status::Error(StatusKind::kInvalidData, "not a valid report");
+  return Status::Error("not rendered (status " + std::to_string(status) + ")");
 }
 
 }  // namespace pelmora::exchange

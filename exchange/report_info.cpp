@@ -16,27 +16,12 @@ namespace pelmora::exchange {
 const char kProgramName[] = "Pelmora";
 const char kProgramVersion[] = PELMORA_VERSION;
 
-namespace {
-
-std::string Utf8Text(const QString& text) {
-  QString kept;
-  kept.reserve(text.size());
-  for (const QChar c : text)
-    if (c.unicode() >= 32) kept.append(c);
-  return kept.trimmed().toStdString();
-}
-
-}  // namespace
-
 Status ReadReportInfo(const std::vector<uint8_t>& report, ReportInfo& info) {
-  if (report.size() < kHeaderSize) return Status::Error(RenderStatusReason(kStatusTooShort));
-  uint8_t head[kHeadBytes];
-  std::copy(report.begin(), report.begin() + kHeadBytes, head);
-  CleanHeadTexts(head);
-  const HeadTexts texts = ReadHeadTexts(head);
-  info.patientName = Utf8Text(texts.name);
-  info.patientId = Utf8Text(texts.id);
-  info.examDate = Utf8Text(texts.date);
+  if (report.size() < kHeaderSize) return FromRenderStatus(kStatusTooShort);
+  const HeadTexts texts = HeadTextsOf(report.data(), report.size());
+  info.patientName = HeadTextUtf8(texts.name);
+  info.patientId = HeadTextUtf8(texts.id);
+  info.examDate = HeadTextUtf8(texts.date);
   return Status::Ok();
 }
 
@@ -48,7 +33,7 @@ std::string DocumentTitle(const ReportInfo& info) {
 
 Status RenderReport(const std::vector<uint8_t>& report, bool eightBit, const DataFolders& folders,
                     std::vector<uint8_t>& raster) {
-  if (report.size() > page::kMaxReportBytes) return Status::Error("too large to be a report");
+  if (report.size() > page::kMaxReportBytes) return Status::Error(StatusKind::kInvalidData, "too large to be a report");
   try {
     raster.resize(eightBit ? kColourRasterBytes : kGreyRasterBytes);
   } catch (const std::bad_alloc&) {
@@ -56,8 +41,7 @@ Status RenderReport(const std::vector<uint8_t>& report, bool eightBit, const Dat
   }
   const int16_t status =
       RenderPage(raster.data(), report.data(), static_cast<uint32_t>(report.size()), eightBit ? 1 : 0, folders);
-  if (status != kStatusOk) return Status::Error(RenderStatusReason(status));
-  return Status::Ok();
+  return FromRenderStatus(status);
 }
 
 }  // namespace pelmora::exchange

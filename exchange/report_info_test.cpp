@@ -29,7 +29,7 @@ TEST(ReportInfo, TitleWithAMissingText) {
 TEST(ReportInfo, ShortBytesAreRefused) {
   ReportInfo info;
   const Status s = ReadReportInfo(std::vector<uint8_t>(100, 0), info);
-  EXPECT_FALSE(s.ok());
+  EXPECT_EQ(s.kind(), StatusKind::kInvalidData);
   EXPECT_EQ(s.reason(), "too short to be a report");
 }
 

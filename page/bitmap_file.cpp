@@ -17,22 +17,27 @@ void FillFileHeader(uint8_t* h, uint32_t fileSize, uint32_t pixelOffset) {
   Put16(h + 8, 0);
   Put32(h + 10, pixelOffset);
 }
+
+Status Written(bool ok) {
+  return ok ? Status::Ok() : Status::Error(StatusKind::kIoError, "the bitmap data could not be written");
+}
+
 }  // namespace
 
 uint32_t BitmapFileBytes(bool eightBit) { return kPixelOffset + ImageBytes(eightBit); }
 
-bool WriteBitmapFile(const uint8_t* raster, bool eightBit, const ByteSink& sink) {
+Status WriteBitmapFile(const uint8_t* raster, bool eightBit, const ByteSink& sink) {
   uint8_t fileHeader[kFileHeaderBytes];
   FillFileHeader(fileHeader, BitmapFileBytes(eightBit), kPixelOffset);
   const PageBitmapInfo info = MakePageBitmapInfo(eightBit);
-  return sink(fileHeader, sizeof fileHeader) && sink(info.data(), info.size()) &&
-         sink(raster, ImageBytes(eightBit));
+  return Written(sink(fileHeader, sizeof fileHeader) && sink(info.data(), info.size()) &&
+                 sink(raster, ImageBytes(eightBit)));
 }
 
 std::vector<uint8_t> MakeBitmapFile(const uint8_t* raster, bool eightBit) {
   std::vector<uint8_t> bytes;
   bytes.reserve(BitmapFileBytes(eightBit));
-  WriteBitmapFile(raster, eightBit, [&](const uint8_t* data, size_t size) {
+  (void)WriteBitmapFile(raster, eightBit, [&](const uint8_t* data, size_t size) {
     bytes.insert(bytes.end(), data, data + size);
     return true;
   });
@@ -52,11 +57,11 @@ std::vector<uint8_t> MakePackedBitmap(const uint8_t* raster, bool eightBit) {
   return block;
 }
 
-bool WriteRgbBitmapFile(const RgbImage& image, const ByteSink& sink) {
+Status WriteRgbBitmapFile(const RgbImage& image, const ByteSink& sink) {
   const uint64_t imageBytes = static_cast<uint64_t>(image.stride) * static_cast<uint64_t>(image.height);
   if (image.width <= 0 || image.height <= 0 || image.pixels.size() != imageBytes ||
       imageBytes > 0xFFFFFFFFull - 54)
-    return false;
+    return Status::Error(StatusKind::kInvalidData, "the image has no size a bitmap file can hold");
   uint8_t head[kFileHeaderBytes + kInfoHeaderBytes] = {};
   FillFileHeader(head, static_cast<uint32_t>(54 + imageBytes), 54);
   uint8_t* h = head + kFileHeaderBytes;
@@ -68,7 +73,7 @@ bool WriteRgbBitmapFile(const RgbImage& image, const ByteSink& sink) {
   Put32(h + 20, static_cast<uint32_t>(imageBytes));
   Put32(h + 24, kPixelsPerMetre);
   Put32(h + 28, kPixelsPerMetre);
-  return sink(head, sizeof head) && sink(image.pixels.data(), image.pixels.size());
+  return Written(sink(head, sizeof head) && sink(image.pixels.data(), image.pixels.size()));
 }
 
 }  // namespace pelmora::page

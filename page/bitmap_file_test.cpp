@@ -60,7 +60,7 @@ TEST(BitmapFile, WrittenInThreePiecesAndStopsAtTheFirstFailure) {
         EXPECT_EQ(0, std::memcmp(data, "BM", 2));
       }
       return static_cast<int>(pieces.size()) - 1 != failAt;
-    });
+    }).ok();
     EXPECT_EQ(ok, failAt == 3);
     const std::vector<size_t> all = {14, 1064, 3780000};
     EXPECT_EQ(pieces, std::vector<size_t>(all.begin(), all.begin() + std::min(failAt + 1, 3)));
@@ -111,9 +111,9 @@ TEST(RgbBitmapFile, TwentyFourBitLayoutAndRefusals) {
   image.pixels[32 + 12] = 200;  // top row, x = 4: blue 200
   std::vector<uint8_t> file;
   ASSERT_TRUE(WriteRgbBitmapFile(image, [&](const uint8_t* data, size_t size) {
-    file.insert(file.end(), data, data + size);
-    return true;
-  }));
+                file.insert(file.end(), data, data + size);
+                return true;
+              }).ok());
   ASSERT_EQ(file.size(), 54u + 48u);
   std::string why;
   const auto bmp = ReadBitmapFile(file, &why);
@@ -129,8 +129,8 @@ TEST(RgbBitmapFile, TwentyFourBitLayoutAndRefusals) {
   RgbImage cut = image;
   cut.pixels.pop_back();
   const auto keep = [](const uint8_t*, size_t) { return true; };
-  EXPECT_FALSE(WriteRgbBitmapFile(cut, keep));
-  EXPECT_FALSE(WriteRgbBitmapFile(RgbImage{}, keep));
+  EXPECT_EQ(WriteRgbBitmapFile(cut, keep).kind(), StatusKind::kInvalidData);
+  EXPECT_EQ(WriteRgbBitmapFile(RgbImage{}, keep).kind(), StatusKind::kInvalidData);
 }
 
 }  // namespace

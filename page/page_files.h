@@ -52,7 +52,7 @@ using pelmora::ByteSink;
 // The bitmap file of Save As: 14-byte file header, PageBitmapInfo, pixels.
 // Written in those three pieces, streamed straight from the raster.
 uint32_t BitmapFileBytes(bool eightBit);  // 7561078 or 3781078
-bool WriteBitmapFile(const uint8_t* raster, bool eightBit, const ByteSink& sink);
+Status WriteBitmapFile(const uint8_t* raster, bool eightBit, const ByteSink& sink);
 std::vector<uint8_t> MakeBitmapFile(const uint8_t* raster, bool eightBit);
 
 // The packed clipboard block: the information header, only the palette
@@ -91,8 +91,9 @@ bool AverageDownscale(const uint8_t* raster, bool eightBit, int width, int heigh
                       int threads = 1);
 
 // A 24-bit bitmap file of the image: 14-byte file header, 40-byte header
-// (24 bits, uncompressed, 300 dpi, no palette), the rows as stored.
-bool WriteRgbBitmapFile(const RgbImage& image, const ByteSink& sink);
+// (24 bits, uncompressed, 300 dpi, no palette), the rows as stored. An image
+// whose pixels do not match its size is refused (kInvalidData).
+Status WriteRgbBitmapFile(const RgbImage& image, const ByteSink& sink);
 // An 8-bit RGB PNG of the image, rows top-down, 300 dpi.
 Status WriteRgbPng(const RgbImage& image, const ByteSink& sink);
 

@@ -7,6 +7,7 @@
 
 #include "archive/archive_walker.h"
 #include "archive/date_sort_key.h"
+#include "archive/local_name.h"
 #include "cli/common/fields.h"
 #include "cli/common/standard_output.h"
 #include "cli/find/find_options.h"
@@ -22,16 +23,14 @@ void Print(FILE* to, const QString& text) {
   std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
 }
 
-QString StartFailure(const pelmora::ArchiveWalker& walker, pelmora::ArchiveWalker::StartStatus status) {
-  using Status = pelmora::ArchiveWalker::StartStatus;
-  switch (status) {
-    case Status::kMissing: return QStringLiteral("no such folder");
-    case Status::kNotAFolder: return QStringLiteral("not a folder");
-    case Status::kUnreadable: break;
-    case Status::kOk: return QString();
+QString StartFailure(const pelmora::Status& started) {
+  switch (started.kind()) {
+    case pelmora::StatusKind::kNotFound: return QStringLiteral("no such folder");
+    case pelmora::StatusKind::kInvalidData: return QStringLiteral("not a folder");
+    default: break;
   }
   // The system's reason, in the lower case of the messages above.
-  QString reason = walker.StartReason();
+  QString reason = QString::fromStdString(started.reason());
   if (!reason.isEmpty()) reason[0] = reason[0].toLower();
   return reason;
 }
@@ -53,11 +52,12 @@ int main(int argc, char** argv) {
     return pelmora::cli::FinishStandardOutput(kProgram, kExitOk);
   }
 
-  const QString archive = QString::fromLocal8Bit(o.archive);
+  // The folder by its own bytes, so that a path printed with it names the same file.
+  const QString archive = pelmora::DecodeLocalName(o.archive);
   pelmora::ArchiveWalker walker(archive, {o.name, o.id, o.date}, o.recursive);
-  if (const auto status = walker.Start(); status != pelmora::ArchiveWalker::StartStatus::kOk) {
+  if (const pelmora::Status started = walker.Start(); !started) {
     Print(stderr, QStringLiteral("pelmora-find: cannot read folder '%1': %2\n")
-                      .arg(pelmora::cli::EscapeField(archive), StartFailure(walker, status)));
+                      .arg(pelmora::cli::EscapeField(archive), StartFailure(started)));
     return kExitUnreadable;
   }
   std::vector<pelmora::ResultRow> rows;
@@ -70,16 +70,19 @@ int main(int argc, char** argv) {
     pelmora::SortByColumn(list, o.sortColumn, !o.descending, 0, -1);
   }
 
-  const QByteArray out = o.json ? pelmora::FormatRowsJson(rows) : pelmora::FormatRows(rows);
+  const QString prefix = pelmora::PathPrefix(archive);
+  const QByteArray out = o.json   ? pelmora::FormatRowsJson(rows, prefix)
+                         : o.null ? pelmora::FormatPathsNull(rows, prefix)
+                                  : pelmora::FormatRows(rows, prefix);
   pelmora::cli::WriteStandardOutput({out.constData(), size_t(out.size())});
   pelmora::cli::StandardOutputOk();  // the rows go out before the summary
   for (const QString& skipped : walker.SkippedFolders()) {
     Print(stderr, QStringLiteral("pelmora-find: skipped unreadable folder '%1'\n")
-                      .arg(pelmora::cli::EscapeField(walker.Folder() + skipped)));
+                      .arg(pelmora::cli::EscapeField(prefix + skipped)));
   }
   for (const QString& skipped : walker.SkippedFiles()) {
     Print(stderr, QStringLiteral("pelmora-find: skipped unreadable file '%1'\n")
-                      .arg(pelmora::cli::EscapeField(walker.Folder() + skipped)));
+                      .arg(pelmora::cli::EscapeField(prefix + skipped)));
   }
   if (o.quiet) return pelmora::cli::FinishStandardOutput(kProgram, kExitOk);
   Print(stderr, QStringLiteral("Files searched: %1\nMatches found: %2\n").arg(walker.FilesSearched()).arg(rows.size()));

@@ -47,6 +47,7 @@ const std::vector<Option<FindOptions>>& Table() {
       {0, "sort", "COLUMN", "sort the matches by file, name, id or date", SortColumn},
       {0, "descending", nullptr, "sort in descending order", Flag(&FindOptions::descending)},
       {0, "json", nullptr, "print a JSON array instead of rows", Flag(&FindOptions::json)},
+      {'0', "null", nullptr, "print only the paths, each ended by a NUL (for xargs -0)", Flag(&FindOptions::null)},
       {'q', "quiet", nullptr, "no summary on standard error", Flag(&FindOptions::quiet)},
       {'h', "help", nullptr, "show this help", Flag(&FindOptions::help)},
       {0, "version", nullptr, "show the version", Flag(&FindOptions::version)},
@@ -60,7 +61,8 @@ const ProgramText kProgram = {
     "Searches the report files of ARCHIVE by patient name, ID and exam date.\n"
     "A criterion matches anywhere inside its field, capitals or not; '*' matches any run of\n"
     "characters and '?' any single character. Prints file, name, id and date of each match,\n"
-    "tab-separated; the summary goes to standard error.",
+    "tab-separated; the file's path begins with ARCHIVE as given, so that it works from the\n"
+    "current folder. The summary goes to standard error.",
     {{0, "success, also when nothing matched"}, {1, "the folder cannot be read"}, {2, "usage error"}},
 };
 
@@ -75,6 +77,8 @@ ParsedFindOptions ParseFindOptions(const std::vector<std::string>& args) {
     parsed.error = "give exactly one ARCHIVE folder";
   else if (o.descending && o.sortColumn < 0)
     parsed.error = "--descending needs --sort";
+  else if (o.null && o.json)
+    parsed.error = "--null and --json do not go together";
   else
     o.archive = o.positional.front();
   return parsed;

@@ -16,6 +16,7 @@ struct FindOptions {
   int sortColumn = -1;  // a column of the results; -1: the order of the walk
   bool descending = false;
   bool json = false;
+  bool null = false;  // -0: the paths alone, NUL-separated
   bool quiet = false;
   bool help = false, version = false;
   std::vector<std::string> positional;

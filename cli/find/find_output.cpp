@@ -23,22 +23,47 @@ QString JsonName(const QString& name) {
   return out;
 }
 
+bool HasRawBytes(const QString& name) {
+  for (const QChar c : name)
+    if (RawNameByte(c.unicode()) >= 0) return true;
+  return false;
+}
+
 }  // namespace
 
-QByteArray FormatRows(const std::vector<ResultRow>& rows) {
+QString PathPrefix(const QString& archive) {
+  return archive.isEmpty() || archive.endsWith(QLatin1Char('/')) ? archive : archive + QLatin1Char('/');
+}
+
+QByteArray FormatRows(const std::vector<ResultRow>& rows, const QString& prefix) {
   QByteArray out;
   for (const ResultRow& r : rows) {
-    const QString line = EscapeField(r.file) + QLatin1Char('\t') + EscapeField(r.name) + QLatin1Char('\t') +
+    const QString line = EscapeField(prefix + r.file) + QLatin1Char('\t') + EscapeField(r.name) + QLatin1Char('\t') +
                          EscapeField(r.id) + QLatin1Char('\t') + EscapeField(r.date) + QLatin1Char('\n');
     out += line.toUtf8();
   }
   return out;
 }
 
-QByteArray FormatRowsJson(const std::vector<ResultRow>& rows) {
+QByteArray FormatPathsNull(const std::vector<ResultRow>& rows, const QString& prefix) {
+  QByteArray out;
+  for (const ResultRow& r : rows) {
+    out += EncodeLocalName(prefix + r.file);
+    out += '\0';
+  }
+  return out;
+}
+
+QByteArray FormatRowsJson(const std::vector<ResultRow>& rows, const QString& prefix) {
   QJsonArray array;
   for (const ResultRow& r : rows) {
-    array.append(QJsonObject{{"file", JsonName(r.file)}, {"name", r.name}, {"id", r.id}, {"date", r.date}});
+    const QString path = prefix + r.file;
+    QJsonObject row{{"file", JsonName(path)}, {"name", r.name}, {"id", r.id}, {"date", r.date}};
+    // "file" cannot tell a byte that is not UTF-8 from a name that holds the
+    // text "\xHH": the name's own bytes come with it then.
+    if (HasRawBytes(path))
+      row.insert("file_base64", QString::fromLatin1(EncodeLocalName(path).toBase64()));
+    array.append(row);
   }
   return QJsonDocument(array).toJson(QJsonDocument::Indented);
 }

@@ -8,11 +8,22 @@
 
 namespace pelmora {
 
+// What goes before each row's file, so that the printed path starts with the
+// ARCHIVE argument as given and works from the current folder (as find
+// prints it): the argument with "/" added, "" for the current folder.
+QString PathPrefix(const QString& archive);
+
 // One line per row: file, name, id, date, tab-separated (each field escaped
 // by cli::EscapeField), UTF-8.
-QByteArray FormatRows(const std::vector<ResultRow>& rows);
+QByteArray FormatRows(const std::vector<ResultRow>& rows, const QString& prefix);
 
-// A JSON array of objects with the members file, name, id and date.
-QByteArray FormatRowsJson(const std::vector<ResultRow>& rows);
+// The paths alone, each ended by a NUL, in the file system's own bytes (for
+// xargs -0).
+QByteArray FormatPathsNull(const std::vector<ResultRow>& rows, const QString& prefix);
+
+// A JSON array of objects with the members file, name, id and date. A path
+// that is not UTF-8 has its bytes of that kind as the text "\xHH" in file,
+// and its exact bytes in base64 in file_base64 (only then).
+QByteArray FormatRowsJson(const std::vector<ResultRow>& rows, const QString& prefix);
 
 }  // namespace pelmora

@@ -21,6 +21,7 @@
 #include "base/file_io.h"
 #include "page/read_report.h"
 #include "page/page_files.h"
+#include "page/page_text_files.h"
 #include "pelmora/render.h"
 
 namespace pelmora::cli {
@@ -43,7 +44,7 @@ Status RenderIntoRaster(std::vector<uint8_t>& bytes, const std::string& report, 
   const int16_t status =
       RenderPage(raster.data(), bytes.data(), static_cast<uint32_t>(bytes.size()), s.eightBit ? 1 : 0, s.folders);
   bytes = {};  // the report is not needed any more
-  if (status != kStatusOk) return Status::Error(exchange::RenderStatusReason(status));
+  if (status != kStatusOk) return exchange::FromRenderStatus(status);
   if (SameFile(report, destination))
     return Status::Error("the page would replace the report itself (" + destination + ")");
   return Status::Ok();
@@ -51,12 +52,28 @@ Status RenderIntoRaster(std::vector<uint8_t>& bytes, const std::string& report, 
 
 namespace {
 
+// The page's text of one report to a text or JSON file.
+Status WritePageText(std::vector<uint8_t>& bytes, const std::string& report, const std::string& destination,
+                     const Settings& s) {
+  PageText text;
+  const int16_t status = ReadPageText(text, bytes.data(), static_cast<uint32_t>(bytes.size()), s.folders);
+  bytes = {};
+  if (status != kStatusOk) return exchange::FromRenderStatus(status);
+  if (SameFile(report, destination))
+    return Status::Error("the page's text would replace the report itself (" + destination + ")");
+  const std::string out = s.format == Format::kJson ? page::PageTextJson(text, report) : page::PageTextPlain(text);
+  return WriteFile(destination, s.fileMode, [&](const ByteSink& sink) {
+    return sink(reinterpret_cast<const uint8_t*>(out.data()), out.size()) ? Status::Ok() : Status::Error(StatusKind::kIoError, "write failed");
+  });
+}
+
 // Renders one report into raster (allocated on first use) and writes its
 // page file; documents go to RenderDocument.
 Status RenderOne(const std::string& report, const std::string& destination, const Settings& s,
                  std::vector<uint8_t>& raster, std::vector<std::string>& warnings, MergedPage* merged) {
   std::vector<uint8_t> bytes;
   if (const Status read = ReadReport(report, bytes); !read.ok()) return read;
+  if (s.format == Format::kTxt || s.format == Format::kJson) return WritePageText(bytes, report, destination, s);
   if (s.format == Format::kDcm || s.format == Format::kPdf)
     return RenderDocument(bytes, report, destination, s, raster, warnings, merged);
   if (const Status rendered = RenderIntoRaster(bytes, report, destination, s, raster); !rendered.ok())
@@ -68,11 +85,8 @@ Status RenderOne(const std::string& report, const std::string& destination, cons
     return Status::Error(SystemReason(ENOMEM));
 
   return WriteFile(destination, s.fileMode, [&](const ByteSink& sink) {
-    if (s.format == Format::kBmp) {
-      const bool ok = s.fit ? page::WriteRgbBitmapFile(reduced, sink)
-                            : page::WriteBitmapFile(raster.data(), s.eightBit, sink);
-      return ok ? Status::Ok() : Status::Error(StatusKind::kIoError, "write failed");
-    }
+    if (s.format == Format::kBmp)
+      return s.fit ? page::WriteRgbBitmapFile(reduced, sink) : page::WriteBitmapFile(raster.data(), s.eightBit, sink);
     return s.fit ? page::WriteRgbPng(reduced, sink) : page::WritePagePng(raster.data(), s.eightBit, sink, s.pageThreads);
   });
 }
@@ -93,6 +107,7 @@ int RenderReports(const RenderOptions& options) {
   if (options.graphic) s.folders.graphic = *options.graphic;
   s.dicom.kind = options.dicomPdf ? exchange::DicomKind::Pdf : exchange::DicomKind::Image;
   s.dicom.grey = options.grey;
+  s.dicom.colour = options.palette ? exchange::DicomColour::Palette : exchange::DicomColour::Rgb;
   s.dicom.accession = options.accession;
   s.dicom.institution = options.institution;
   s.dicom.studyDescription = options.studyDescription;

@@ -43,8 +43,12 @@ std::string FormatOption(RenderOptions& o, const std::string& value, const std::
     o.formatGiven = Format::kPdf;
   else if (f == "dcm")
     o.formatGiven = Format::kDcm;
+  else if (f == "txt")
+    o.formatGiven = Format::kTxt;
+  else if (f == "json")
+    o.formatGiven = Format::kJson;
   else
-    return "unknown format '" + value + "' (use bmp, png, pdf or dcm)";
+    return "unknown format '" + value + "' (use bmp, png, pdf, dcm, txt or json)";
   return "";
 }
 
@@ -71,6 +75,13 @@ std::string DicomKind(RenderOptions& o, const std::string& value, const std::str
   return "";
 }
 
+std::string Colour(RenderOptions& o, const std::string& value, const std::string&) {
+  const std::string k = Lower(value);
+  if (k != "rgb" && k != "palette") return "unknown colour form '" + value + "' (use rgb or palette)";
+  o.palette = k == "palette";
+  return "";
+}
+
 std::string Paper(RenderOptions& o, const std::string& value, const std::string&) {
   const std::string k = Lower(value);
   if (k == "letter")
@@ -88,7 +99,9 @@ const std::vector<Option<RenderOptions>>& Table() {
       {'o', "output", "FILE", "write the page of the one report to FILE", Output},
       {'d', "out-dir", "DIR", "write each page to DIR/<report base name>.<format>\n"
                               "(without -o or -d: to the current folder)", OutDir},
-      {'f', "format", "FORMAT", "bmp, png, pdf or dcm (a DICOM file); default from the\n"
+      {'f', "format", "FORMAT", "bmp, png, pdf or dcm (a DICOM file), or the page's text:\n"
+                                "txt (UTF-8 in reading order) or json (every text with\n"
+                                "its place, face and colours); default from the\n"
                                 "extension of -o, else png", FormatOption},
       {0, "grey", nullptr, "the Black&White page (16 greys, 4 bits a pixel)\n"
                            "instead of the colour page (8 bits a pixel)", Flag(&RenderOptions::grey)},
@@ -103,6 +116,8 @@ const std::vector<Option<RenderOptions>>& Table() {
       Option<RenderOptions>("DICOM files (-f dcm), one a report:"),
       {0, "dicom", "image|pdf", "the page as a Secondary Capture image (image, the\n"
                                 "default) or its PDF document, encapsulated (pdf)", DicomKind},
+      {0, "colour", "rgb|palette", "the colour page's pixels as RGB (the default; every\n"
+                                   "reader shows it) or as PALETTE COLOR (its 40 colours)", Colour},
       {0, "accession", "TEXT", "Accession Number (up to 16 characters)", SetText(&RenderOptions::accession)},
       {0, "institution", "TEXT", "Institution Name (up to 64 characters)", SetText(&RenderOptions::institution)},
       {0, "study-description", "TEXT", "Study Description (up to 64 characters)",
@@ -149,11 +164,13 @@ ParsedOptions ParseRenderOptions(const std::vector<std::string>& args) {
                : ext == ".dcm" ? Format::kDcm
                : ext == ".pdf" ? Format::kPdf
                : ext == ".png" ? Format::kPng
+               : ext == ".txt" ? Format::kTxt
+               : ext == ".json" ? Format::kJson
                : o.merge       ? Format::kPdf  // a merge makes a document whatever its name
                                : Format::kPng;
   }
   if (!result.error.empty()) return result;
-  if (o.fit && (o.format == Format::kDcm || o.format == Format::kPdf)) {
+  if (o.fit && o.format != Format::kBmp && o.format != Format::kPng) {
     result.error = "--fit applies to bmp and png pages only";
   } else if (o.merge && o.format != Format::kPdf) {
     result.error = "--merge makes a PDF document (-f pdf)";
@@ -176,6 +193,8 @@ const char* FormatExtension(Format format) {
     case Format::kBmp: return ".bmp";
     case Format::kDcm: return ".dcm";
     case Format::kPdf: return ".pdf";
+    case Format::kTxt: return ".txt";
+    case Format::kJson: return ".json";
     case Format::kPng: break;
   }
   return ".png";

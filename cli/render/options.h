@@ -6,7 +6,8 @@
 
 namespace pelmora::cli {
 
-enum class Format { kBmp, kPng, kPdf, kDcm };
+// kTxt and kJson: the page's text instead of its picture.
+enum class Format { kBmp, kPng, kPdf, kDcm, kTxt, kJson };
 
 struct RenderOptions {
   std::vector<std::string> reports;
@@ -24,6 +25,7 @@ struct RenderOptions {
   bool paperGiven = false;
   // DICOM objects (-f dcm)
   bool dicomPdf = false;  // --dicom pdf: the PDF document encapsulated instead of the image
+  bool palette = false;   // --colour palette: the colour page as PALETTE COLOR instead of RGB
   std::string accession, institution, studyDescription;
   int jobs = 0;  // 0: one per processor
   bool quiet = false;

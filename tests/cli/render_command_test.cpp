@@ -307,6 +307,41 @@ TEST_F(RenderCommand, PdfDocumentsOneAReportOrMergedInTheOrderGiven) {
   EXPECT_FALSE(fs::exists(dir_ / "part.pdf"));
 }
 
+TEST_F(RenderCommand, PageTextAsPlainTextAndJsonAlsoForABatch) {
+  pelmora::testing::ReportWriter w;
+  w.SetPatientName("M\x81LLER, J\x99RG");
+  w.AddText(200, 600, 0x1C, "Left \x02occlusion\x07 \xC9\xCD\xBB");
+  w.AddText(1200, 610, 0x1D, "same line");
+  w.AddText(200, 700, 0x1C, "next line");
+  Write("a.kxr", w.Build());
+  const ToolRun txt = Render({"-o", "a.txt", "a.kxr"});
+  ASSERT_EQ(txt.status, 0) << txt.err;
+  EXPECT_EQ(ReadText(dir_ / "a.txt"),
+            "     Name: M\xC3\xBCLLER, J\xC3\x96RG\n"
+            "Left occlusion \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97               same line\n"
+            "next line\n");
+
+  Write("b.kxr", pelmora::testing::ReportWriter().Build());
+  Write("bad.kxr", std::vector<uint8_t>(4868, 0));
+  const ToolRun batch = Render({"-q", "-f", "json", "-d", "out", "a.kxr", "b.kxr", "bad.kxr"});
+  EXPECT_EQ(batch.status, 1);
+  EXPECT_NE(batch.err.find("pelmora-render: bad.kxr: too short to be a report\n"), std::string::npos) << batch.err;
+  EXPECT_FALSE(fs::exists(dir_ / "out/bad.json"));
+  const std::string json = ReadText(dir_ / "out/a.json");
+  EXPECT_EQ(json.rfind("{\"version\":1,\"report\":\"a.kxr\"", 0), 0u) << json;
+  EXPECT_NE(json.find("\"kind\":\"item\",\"x\":200,\"y\":600,\"width\":540,\"height\":50"), std::string::npos);
+  EXPECT_NE(json.find("{\"start\":5,\"length\":9,\"colour\":2,\"text\":\"occlusion\"}"), std::string::npos);
+  EXPECT_NE(ReadText(dir_ / "out/b.json").find("\"texts\":[],\n\"lines\":[]}"), std::string::npos);  // a page without text
+  // Another reader takes it as JSON.
+  const ToolRun parsed = Render({"-c", "import json,sys; d=json.load(open('out/a.json')); "
+                                       "print(d['version'], len(d['texts']), d['lines'][1]['text'])"},
+                                "/usr/bin/python3");
+  EXPECT_EQ(parsed.out, "1 5 Left occlusion \xE2\x95\x94\xE2\x95\x90\xE2\x95\x97               same line\n")
+      << parsed.err;
+  // The picture options do not apply to text.
+  EXPECT_EQ(Render({"--fit", "800x600", "-f", "txt", "a.kxr"}).status, 2);
+}
+
 TEST_F(RenderCommand, BitmapFilesHoldTheRenderedPageInTheSaveAsLayout) {
   SKIP_UNLESS_RENDERER_RENDERS();
   const std::vector<uint8_t> report = SampleReports()[1];

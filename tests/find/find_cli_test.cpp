@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,9 +36,11 @@ std::string Quote(const QString& arg) {
 }
 
 // asUser: as root, run as nobody, so that file permissions count as for a user.
-Result RunFind(const QStringList& args, bool asUser = false) {
+// cwd: the folder to run it in (empty: this one).
+Result RunFind(const QStringList& args, bool asUser = false, const QString& cwd = QString()) {
   QTemporaryDir scratch;
   std::string command = Quote(PELMORA_FIND);
+  if (!cwd.isEmpty()) command = "cd " + Quote(cwd) + " && " + command;
   if (asUser && ::geteuid() == 0) command = "setpriv --reuid=65534 --regid=65534 --clear-groups " + command;
   for (const QString& a : args) command += " " + Quote(a);
   command += " >" + Quote(scratch.filePath("out")) + " 2>" + Quote(scratch.filePath("err"));
@@ -49,8 +53,9 @@ Result RunFind(const QStringList& args, bool asUser = false) {
   return r;
 }
 
-QString Line(const ArchiveEntry& e) {
-  return QStringList{QString::fromStdString(e.file), QString::fromStdString(e.name),
+// The row of an entry of an archive searched as archive.
+QString Line(const QString& archive, const ArchiveEntry& e) {
+  return QStringList{archive + "/" + QString::fromStdString(e.file), QString::fromStdString(e.name),
                      QString::fromStdString(e.id), QString::fromStdString(e.date)}
       .join('\t');
 }
@@ -88,7 +93,7 @@ TEST_F(FindCliTest, NameCriterionPrintsEveryMatchAndTheSummary) {
   ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
   QStringList expected;
   for (const ArchiveEntry& e : Entries()) {
-    if (QString::fromStdString(e.name).contains("smith", Qt::CaseInsensitive)) expected << Line(e);
+    if (QString::fromStdString(e.name).contains("smith", Qt::CaseInsensitive)) expected << Line(Archive(), e);
   }
   ASSERT_GT(expected.size(), 100);  // Smith, Smithers and Goldsmith are common in the maker's names
   EXPECT_EQ(r.out, expected.join('\n') + '\n');
@@ -166,12 +171,13 @@ TEST(FindCliFoldersTest, SubfoldersOnlyWithRecursiveAndFieldsStayOnOneLine) {
   pelmora::testing::WriteFile(root + "/2001/tab\tname.kxr",
                               pelmora::testing::ReportBytes({"", "Smith", "ID", "01/02/2001 04:05 PM"}, false));
   const Result flat = RunFind({"--name", "smith", dir.path()});
-  EXPECT_EQ(flat.out, "top.kxr\tSmith\\x02 Jr\\\\\tID\t01/02/2003 04:05 PM\n");
+  const QString shown = dir.path() + "/";
+  EXPECT_EQ(flat.out, shown + "top.kxr\tSmith\\x02 Jr\\\\\tID\t01/02/2003 04:05 PM\n");
   EXPECT_EQ(flat.err, Summary(1, 1));
   const Result deep = RunFind({"--name", "smith", "--recursive", "--sort", "file", dir.path()});
   EXPECT_EQ(deep.out,
-            "2001/tab\\x09name.kxr\tSmith\tID\t01/02/2001 04:05 PM\n"
-            "top.kxr\tSmith\\x02 Jr\\\\\tID\t01/02/2003 04:05 PM\n");
+            shown + "2001/tab\\x09name.kxr\tSmith\tID\t01/02/2001 04:05 PM\n" +
+            shown + "top.kxr\tSmith\\x02 Jr\\\\\tID\t01/02/2003 04:05 PM\n");
   EXPECT_EQ(deep.err, Summary(2, 2));
 }
 
@@ -197,7 +203,7 @@ TEST(FindCliFoldersTest, UnreadableFilesAndFoldersAreNamed) {
 
   const Result r = RunFind({"--name", "smith", "--recursive", root}, true);
   EXPECT_EQ(r.exitCode, 0);
-  EXPECT_EQ(r.out, "a.kxr\tSmith A\tID\t01/02/2003\nopen/o.kxr\tSmith O\tID\t01/02/2003\n");
+  EXPECT_EQ(r.out, root + "/a.kxr\tSmith A\tID\t01/02/2003\n" + root + "/open/o.kxr\tSmith O\tID\t01/02/2003\n");
   EXPECT_EQ(r.err, "pelmora-find: skipped unreadable folder '" + root + "/shut/'\n" +
                        "pelmora-find: skipped unreadable file '" + root + "/locked.kxr'\n" + Summary(2, 2) +
                        "Unreadable files skipped: 1\n");
@@ -226,7 +232,7 @@ TEST(FindCliFoldersTest, NamesAreWrittenWithoutHiddenCharactersOrLostBytes) {
   for (const auto& c : cases) {
     pelmora::testing::WriteFile(root + "/" + c.name,
                                 pelmora::testing::ReportBytes({"", "Smith", "ID", "01/02/2003"}, false));
-    expected << QString::fromUtf8(c.shown) + "\tSmith\tID\t01/02/2003";
+    expected << dir.path() + "/" + QString::fromUtf8(c.shown) + "\tSmith\tID\t01/02/2003";
   }
   const Result r = RunFind({"--name", "smith", dir.path()});
   EXPECT_EQ(r.exitCode, 0);
@@ -238,8 +244,68 @@ TEST(FindCliFoldersTest, NamesAreWrittenWithoutHiddenCharactersOrLostBytes) {
   const Result json = RunFind({"--name", "smith", "--json", dir.path()});
   QStringList files;
   for (const auto& row : QJsonDocument::fromJson(json.out.toUtf8()).array()) files << row.toObject()["file"].toString();
-  EXPECT_TRUE(files.contains("caf\\xe9.kxr")) << json.out.toStdString();
-  EXPECT_TRUE(files.contains(QString::fromUtf8("rlo\xe2\x80\xaetxt.kxr")));
+  EXPECT_TRUE(files.contains(dir.path() + "/caf\\xe9.kxr")) << json.out.toStdString();
+  EXPECT_TRUE(files.contains(dir.path() + QString::fromUtf8("/rlo\xe2\x80\xaetxt.kxr")));
+}
+
+// Paths begin with the archive as it was named, so that they work from the
+// folder pelmora-find ran in; -0 gives them alone with their own bytes; JSON
+// keeps a name that is not UTF-8 apart from one that spells "\xe9".
+TEST(FindCliFoldersTest, PathsWorkFromTheCurrentFolder) {
+  QTemporaryDir dir;
+  const std::string root = dir.path().toStdString();
+  QDir(dir.path()).mkpath("archive/2001");
+  const auto report = [](const char* name) { return pelmora::testing::ReportBytes({"", name, "ID", "01/02/2003"}, false); };
+  pelmora::testing::WriteFile(root + "/archive/a b.kxr", report("Doe A"));
+  pelmora::testing::WriteFile(root + "/archive/2001/caf\xe9.kxr", report("Doe B"));
+  pelmora::testing::WriteFile(root + "/archive/2001/caf\\xe9.kxr", report("Doe C"));
+  const struct {
+    QString archive, cwd, first;
+  } spellings[] = {
+      {"archive", dir.path(), "archive/a b.kxr"},
+      {"archive/", dir.path(), "archive/a b.kxr"},
+      {"./archive", dir.path(), "./archive/a b.kxr"},
+      {".", dir.path() + "/archive", "./a b.kxr"},
+      {"..", dir.path() + "/archive/2001", "../a b.kxr"},
+      {dir.path() + "/archive", "/", dir.path() + "/archive/a b.kxr"},
+  };
+  for (const auto& s : spellings) {
+    const Result r = RunFind({"--name", "doe a", s.archive}, false, s.cwd);
+    EXPECT_EQ(r.out, s.first + "\tDoe A\tID\t01/02/2003\n") << s.archive.toStdString();
+  }
+
+  // -0: each path alone, ended by a NUL, its bytes as they are; every one opens from here.
+  const std::string command = "cd " + Quote(dir.path()) + " && " + Quote(PELMORA_FIND) +
+                              " -0 -q --recursive --sort file archive | xargs -0 cat | wc -c";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  char count[32] = {};
+  ASSERT_NE(std::fgets(count, sizeof count, pipe), nullptr);
+  ::pclose(pipe);
+  EXPECT_EQ(std::stoul(count), 3 * report("Doe A").size());
+  QTemporaryDir scratch;
+  ASSERT_EQ(std::system(("cd " + Quote(dir.path()) + " && " + Quote(PELMORA_FIND) +
+                         " --null --recursive --sort file archive >" + Quote(scratch.filePath("out")) + " 2>/dev/null")
+                            .c_str()),
+            0);
+  QFile out(scratch.filePath("out"));
+  ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+  static const char kPaths[] = "archive/2001/caf\\xe9.kxr\0archive/2001/caf\xe9.kxr\0archive/a b.kxr";
+  EXPECT_EQ(out.readAll(), QByteArray(kPaths, sizeof kPaths));
+
+  const Result json = RunFind({"--recursive", "--json", "archive"}, false, dir.path());
+  std::map<QString, QJsonObject> byName;
+  for (const auto& row : QJsonDocument::fromJson(json.out.toUtf8()).array())
+    byName[row.toObject()["name"].toString()] = row.toObject();
+  ASSERT_EQ(byName.size(), 3u) << json.out.toStdString();
+  EXPECT_EQ(byName["Doe B"]["file"].toString(), "archive/2001/caf\\xe9.kxr");
+  EXPECT_EQ(QByteArray::fromBase64(byName["Doe B"]["file_base64"].toString().toLatin1()),
+            QByteArray("archive/2001/caf\xe9.kxr"));
+  EXPECT_EQ(byName["Doe C"]["file"].toString(), "archive/2001/caf\\xe9.kxr");
+  EXPECT_FALSE(byName["Doe C"].contains("file_base64"));
+  EXPECT_FALSE(byName["Doe A"].contains("file_base64"));
+
+  EXPECT_EQ(RunFind({"-0", "--json", "archive"}, false, dir.path()).exitCode, 2);
 }
 
 }  // namespace

@@ -110,8 +110,7 @@ void CPelmoraDoc::WritePageFile(const QString& path, const pelmora::FileWriter& 
 
 void CPelmoraDoc::WriteBitmapFile(const QString& path) {
   WritePageFile(path, [this](const pelmora::ByteSink& sink) {
-    return pelmora::page::WriteBitmapFile(pixels_.get(), eightBit_, sink) ? pelmora::Status::Ok()
-                                                                          : pelmora::Status::Error("write failed");
+    return pelmora::page::WriteBitmapFile(pixels_.get(), eightBit_, sink);
   });
 }
 

@@ -60,8 +60,8 @@ void CSearchProgressDlg::Blink() { message_->setVisible(message_->isHidden()); }
 void CSearchProgressDlg::StartWalk() {
   startTimer_.stop();
   emit walkStarted();
-  if (const auto status = walker_.Start(); status != pelmora::ArchiveWalker::StartStatus::kOk) {
-    FinishSearch(status);
+  if (const pelmora::Status started = walker_.Start(); !started) {
+    FinishSearch(started);
     return;
   }
   batchTimer_.start();
@@ -115,23 +115,20 @@ void CSearchProgressDlg::AddMatches() {
   pending_.clear();
 }
 
-QString CSearchProgressDlg::FailureText(pelmora::ArchiveWalker::StartStatus status, const QString& folder) {
-  using Status = pelmora::ArchiveWalker::StartStatus;
+QString CSearchProgressDlg::FailureText(const pelmora::Status& started, const QString& folder) {
   const QString shown = QDir::toNativeSeparators(folder);
-  switch (status) {
-    case Status::kMissing: return QStringLiteral("The archive folder does not exist:\n%1").arg(shown);
-    case Status::kNotAFolder: return QStringLiteral("The archive folder is not a folder:\n%1").arg(shown);
-    case Status::kUnreadable:
-      return QStringLiteral("The archive folder cannot be read (permission denied):\n%1").arg(shown);
-    case Status::kOk: break;
+  switch (started.kind()) {
+    case pelmora::StatusKind::kOk: return QString();
+    case pelmora::StatusKind::kNotFound: return QStringLiteral("The archive folder does not exist:\n%1").arg(shown);
+    case pelmora::StatusKind::kInvalidData: return QStringLiteral("The archive folder is not a folder:\n%1").arg(shown);
+    default: return QStringLiteral("The archive folder cannot be read (permission denied):\n%1").arg(shown);
   }
-  return QString();
 }
 
-void CSearchProgressDlg::FinishSearch(pelmora::ArchiveWalker::StartStatus status) {
-  const bool failed = status != pelmora::ArchiveWalker::StartStatus::kOk;
+void CSearchProgressDlg::FinishSearch(const pelmora::Status& started) {
+  const bool failed = !started.ok();
   const QString text =
-      failed ? FailureText(status, walker_.Folder()) + QStringLiteral("\n\nChoose the archive folder in View > Options.")
+      failed ? FailureText(started, walker_.Folder()) + QStringLiteral("\n\nChoose the archive folder in View > Options.")
              : QStringLiteral("Search done.\n\nFiles searched: %1\nMatches found: %2\n\nFolder searched: %3")
                    .arg(walker_.FilesSearched())
                    .arg(walker_.MatchesFound())

@@ -43,7 +43,7 @@ class CSearchProgressDlg : public QDialog {
   void done(int result) override;
 
   // The message for a folder that could not be listed.
-  static QString FailureText(pelmora::ArchiveWalker::StartStatus status, const QString& folder);
+  static QString FailureText(const pelmora::Status& started, const QString& folder);
 
  signals:
   // When the walk begins (before the folder is listed), and when its last
@@ -63,7 +63,7 @@ class CSearchProgressDlg : public QDialog {
   void SearchBatch();
   void AddMatches();  // the rows of one chunk, to the list
   // The summary, or what kept the walk from starting.
-  void FinishSearch(pelmora::ArchiveWalker::StartStatus status = pelmora::ArchiveWalker::StartStatus::kOk);
+  void FinishSearch(const pelmora::Status& started = pelmora::Status::Ok());
 
   QPointer<CViewResult> results_;  // not owned; matches are dropped if it goes away
   pelmora::ArchiveWalker walker_;

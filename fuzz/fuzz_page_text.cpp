@@ -1,0 +1,55 @@
+// pelmora-fuzz-pagetext: any bytes as a report through the page's text, the
+// whole file and again as its head record and text span alone (with the
+// report-aware mutator of report_mutator.cpp). Both must agree, and every
+// text must lie on the page with its characters, runs and reading offsets
+// inside the arrays they index.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "pelmora/render.h"
+
+using namespace pelmora;
+
+namespace {
+
+void Check(bool condition) {
+  if (!condition) std::abort();
+}
+
+void CheckShape(const PageText& page) {
+  uint32_t chars = 0, runs = 0;
+  for (const PageTextItem& t : page.texts) {
+    Check(t.charCount > 0 && t.firstChar == chars && t.firstRun == runs);
+    chars += t.charCount;
+    runs += t.runCount;
+    Check(t.x >= 0 && t.width > 0 && t.x + t.width <= kPageWidth);
+    Check(t.top >= 0 && t.height > 0 && t.top + t.height <= kPageHeight);
+    Check(t.line < page.lines.size());
+    Check(t.readingOffset + t.charCount <= page.reading.size());
+    uint32_t covered = 0;
+    for (const PageTextRun& r : TextRuns(page, t)) {
+      Check(r.first == covered && r.count > 0 && r.colour < 8);
+      covered += r.count;
+    }
+    Check(covered == t.charCount);
+  }
+  Check(chars == page.chars.size() && chars == page.codes.size() && runs == page.runs.size());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const auto fileSize = static_cast<uint32_t>(size < UINT32_MAX ? size : UINT32_MAX);
+  PageText whole;
+  const int16_t status = ReadPageText(whole, data, fileSize, DataFolders{});
+  CheckShape(whole);
+  if (fileSize < kHeaderSize) return 0;
+  const FileSpan span = PageTextSpan(data, fileSize);
+  Check(span.size == 0 || (span.offset < fileSize && span.size <= fileSize - span.offset));
+  PageText parts;
+  Check(ReadPageText(parts, data, kHeaderSize, span.size ? data + span.offset : nullptr, span.size, DataFolders{}) ==
+        status);
+  Check(parts.reading == whole.reading && parts.codes == whole.codes);
+  return 0;
+}

@@ -15,6 +15,7 @@
 #include "exchange/report_info.h"
 #include "archive/local_name.h"
 #include "page/read_report.h"
+#include "page/render_status.h"
 #include "pelmora/render.h"
 #include "resources/command_ids.h"
 
@@ -101,7 +102,7 @@ bool CPelmoraDoc::OnOpenDocument(const QString& path, const CPelmoraDoc* replace
   // The words of the page for finding and copying; no pixels are drawn for it.
   if (status == 0) pelmora::ReadPageText(text_, bytes.data(), static_cast<uint32_t>(bytes.size()));
   bytes = {};
-  if (status != 0) return fail(pelmora::exchange::FromRenderStatus(status).reason());
+  if (status != 0) return fail(page::FromRenderStatus(status).reason());
   loaded_ = true;
   SetPathName(path);
   return true;

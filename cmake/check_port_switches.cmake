@@ -2,16 +2,19 @@
 # alone (docs/architecture.md, section 1: "Compiler and processor switches
 # live in one header"). This check fails on a compiler's or processor's own
 # macro, an __attribute__ or an intrinsics header anywhere else in the
-# program's folders.
+# program's folders. Not counted: exchange/pdf/qpdf_clang.h, which mends a
+# dependency's header for one compiler and is force-included by CMake for
+# that compiler only.
 #   cmake -DROOT=<source tree> -P check_port_switches.cmake
 cmake_minimum_required(VERSION 3.25)
 get_filename_component(ROOT "${ROOT}" ABSOLUTE)
 set(port renderer/include/pelmora/port.h)
+set(exempt exchange/pdf/qpdf_clang.h)
 set(faults 0)
 foreach(folder base renderer page archive exchange cli viewer)
   file(GLOB_RECURSE files RELATIVE ${ROOT} ${ROOT}/${folder}/*.h ${ROOT}/${folder}/*.cpp)
   foreach(file IN LISTS files)
-    if(file STREQUAL port)
+    if(file STREQUAL port OR file IN_LIST exempt)
       continue()
     endif()
     file(STRINGS ${ROOT}/${file} lines

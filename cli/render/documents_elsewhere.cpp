@@ -1,5 +1,6 @@
 // The page-image build of pelmora-render: PDF and DICOM output is written by
-// pelmora-render-documents, started from this program's own folder, so that
+// pelmora-render-documents, started from this program's own folder (a build
+// folder) or from the installed layout's libexec folder, so that
 // a page image maps none of the document libraries (and what they load):
 // a third of the memory that one page to PNG or BMP needs.
 #include <unistd.h>
@@ -13,6 +14,9 @@
 #ifndef PELMORA_DOCUMENTS_PROGRAM
 #error "PELMORA_DOCUMENTS_PROGRAM names the full build beside this one"
 #endif
+#ifndef PELMORA_DOCUMENTS_FOLDER
+#error "PELMORA_DOCUMENTS_FOLDER is the installed document program's folder relative to this one's"
+#endif
 
 namespace pelmora::cli {
 
@@ -25,7 +29,8 @@ int HandOverDocuments(char** argv) {
                  PELMORA_DOCUMENTS_PROGRAM);
     return 1;
   }
-  const std::string program = folder + PELMORA_DOCUMENTS_PROGRAM;
+  std::string program = folder + PELMORA_DOCUMENTS_PROGRAM;
+  if (::access(program.c_str(), X_OK) != 0) program = folder + PELMORA_DOCUMENTS_FOLDER "/" PELMORA_DOCUMENTS_PROGRAM;
   ::execv(program.c_str(), argv);
   std::fprintf(stderr, "pelmora-render: cannot start %s: %s\n", program.c_str(), std::strerror(errno));
   return 1;

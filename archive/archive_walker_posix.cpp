@@ -102,10 +102,7 @@ int ArchiveWalker::ListEntries(const std::shared_ptr<WalkFolder>& folder) {
   }
   while (const dirent* d = ::readdir(dir)) {
     if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
-    Entry e;
-    e.localName = d->d_name;
-    e.kind = static_cast<Entry::Kind>(EntryKind(folder->fd, d->d_name, d->d_type));
-    entries_.push_back(std::move(e));
+    AddEntry(d->d_name, static_cast<Entry::Kind>(EntryKind(folder->fd, d->d_name, d->d_type)));
   }
   ::closedir(dir);
   return 0;
@@ -115,7 +112,7 @@ int64_t ArchiveWalker::ReadHead(const Entry& entry, uint8_t* head) const {
   // Without blocking: should the file have become a pipe since the listing,
   // opening and reading it return at once instead of waiting for a writer.
   constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  const int fd = ::openat(current_->fd, entry.localName.c_str(), kFlags);
+  const int fd = ::openat(current_->fd, LocalName(entry), kFlags);
   if (fd < 0) return -1;
   int64_t total = 0;
   while (total < kHeadBytes) {

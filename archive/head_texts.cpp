@@ -1,5 +1,6 @@
 #include "archive/head_texts.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "archive/wildcard.h"
@@ -56,6 +57,22 @@ HeadTexts ReadHeadTexts(const uint8_t* head) {
   return {Cp437Text(head + kPatientNameOffset, kPatientNameSize),
           Cp437Text(head + kPatientIdOffset, kPatientIdSize),
           Cp437Text(head + kExamDateOffset, kExamDateSize)};
+}
+
+HeadTexts HeadTextsOf(const uint8_t* bytes, size_t count) {
+  if (count < static_cast<size_t>(kHeadBytes)) return {};
+  uint8_t head[kHeadBytes];
+  std::copy_n(bytes, kHeadBytes, head);
+  CleanHeadTexts(head);
+  return ReadHeadTexts(head);
+}
+
+std::string HeadTextUtf8(const QString& text) {
+  QString kept;
+  kept.reserve(text.size());
+  for (const QChar c : text)
+    if (c.unicode() >= 32) kept.append(c);
+  return kept.trimmed().toStdString();
 }
 
 bool MatchHead(const HeadTexts& texts, const SearchPatterns& patterns) {

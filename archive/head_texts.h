@@ -1,14 +1,18 @@
-// The three head record texts that the archive search reads and compares.
+// The three head record texts (patient name, ID, exam date): read, cleaned
+// and converted here for every reader, and compared by the archive search.
 #pragma once
 #include <QString>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+#include "pelmora/render.h"
 
 namespace pelmora {
 
 // Bytes read from the start of every file: the head record up to the end of
-// the exam date.
-constexpr int kHeadBytes = 114;
+// the exam date (114).
+constexpr int kHeadBytes = static_cast<int>(kExamDateOffset + kExamDateSize);
 
 // The criteria as typed, in their order.
 struct SearchCriteria {
@@ -43,6 +47,15 @@ struct HeadTexts {
   QString name, id, date;
 };
 HeadTexts ReadHeadTexts(const uint8_t* cleanedHead);
+// The texts of the head record in a report's first count bytes, cleaned (in
+// a copy) and converted; all empty when count < kHeadBytes. How every reader
+// makes them: the search's rows, the viewer, the documents, the send list.
+HeadTexts HeadTextsOf(const uint8_t* bytes, size_t count);
+
+// A head text as UTF-8, the one form written out (document titles, DICOM
+// fields, the send list): control characters (the colour codes) dropped,
+// blanks trimmed at both ends.
+std::string HeadTextUtf8(const QString& text);
 
 // Whether the texts match the patterns: name, then ID, then date, each
 // lower-cased by Unicode rules; the first failure decides.

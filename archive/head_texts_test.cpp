@@ -94,6 +94,21 @@ TEST(HeadTextsTest, ShownTextsAreCleanedAndConvertedButKeepTheirCase) {
   EXPECT_EQ(texts.date, "03/04/1999 01:30 PM");
 }
 
+// HeadTextsOf cleans a copy: the caller's bytes stay as read; too few bytes
+// give no texts. HeadTextUtf8 drops the colour codes and the outer blanks.
+TEST(HeadTextsTest, TextsOfABlockAndTheirWrittenForm) {
+  const std::vector<uint8_t> head = Head(" M\x94ller\x02 ", "AB-12", "03/04/1999 01:30 PM");
+  const std::vector<uint8_t> before = head;
+  const HeadTexts texts = HeadTextsOf(head.data(), head.size());
+  EXPECT_EQ(head, before);
+  EXPECT_EQ(texts.name, QString::fromUtf8(" Möller\x02 "));
+  EXPECT_EQ(texts.id, "AB-12");
+  EXPECT_EQ(HeadTextUtf8(texts.name), "M\xc3\xb6ller");
+  EXPECT_EQ(HeadTextUtf8(texts.date), "03/04/1999 01:30 PM");
+  const HeadTexts none = HeadTextsOf(head.data(), head.size() - 1);
+  EXPECT_TRUE(none.name.isEmpty() && none.id.isEmpty() && none.date.isEmpty());
+}
+
 TEST(HeadTextsTest, FieldsAreReadWithinTheirSizeOnly) {
   // Every byte non-zero: a field never reads into the next one.
   std::vector<uint8_t> head(kHeadBytes, 'z');

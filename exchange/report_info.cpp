@@ -16,27 +16,12 @@ namespace pelmora::exchange {
 const char kProgramName[] = "Pelmora";
 const char kProgramVersion[] = PELMORA_VERSION;
 
-namespace {
-
-std::string Utf8Text(const QString& text) {
-  QString kept;
-  kept.reserve(text.size());
-  for (const QChar c : text)
-    if (c.unicode() >= 32) kept.append(c);
-  return kept.trimmed().toStdString();
-}
-
-}  // namespace
-
 Status ReadReportInfo(const std::vector<uint8_t>& report, ReportInfo& info) {
   if (report.size() < kHeaderSize) return FromRenderStatus(kStatusTooShort);
-  uint8_t head[kHeadBytes];
-  std::copy(report.begin(), report.begin() + kHeadBytes, head);
-  CleanHeadTexts(head);
-  const HeadTexts texts = ReadHeadTexts(head);
-  info.patientName = Utf8Text(texts.name);
-  info.patientId = Utf8Text(texts.id);
-  info.examDate = Utf8Text(texts.date);
+  const HeadTexts texts = HeadTextsOf(report.data(), report.size());
+  info.patientName = HeadTextUtf8(texts.name);
+  info.patientId = HeadTextUtf8(texts.id);
+  info.examDate = HeadTextUtf8(texts.date);
   return Status::Ok();
 }
 

@@ -60,9 +60,20 @@ int main(int argc, char** argv) {
                       .arg(pelmora::cli::EscapeField(archive), StartFailure(started)));
     return kExitUnreadable;
   }
+  const QString prefix = pelmora::PathPrefix(archive);
+  // Rows are kept for sorting and for JSON; rows printed in walk order are
+  // kept only as their output.
+  const bool keepRows = o.sortColumn >= 0 || o.json;
   std::vector<pelmora::ResultRow> rows;
+  QByteArray out;
+  size_t matches = 0;
   while (walker.SearchBatch(1000, [&](const pelmora::ResultRow& row) {
-    if (pelmora::DateKeyInRange(row.sortKey, o.fromDate, o.toDate)) rows.push_back(row);
+    if (!pelmora::DateKeyInRange(row.sortKey, o.fromDate, o.toDate)) return;
+    ++matches;
+    if (keepRows)
+      rows.push_back(row);
+    else
+      out += o.null ? pelmora::FormatPathNull(row, prefix) : pelmora::FormatRow(row, prefix);
   })) {
   }
   if (o.sortColumn >= 0) {
@@ -70,10 +81,11 @@ int main(int argc, char** argv) {
     pelmora::SortByColumn(list, o.sortColumn, !o.descending, 0, -1);
   }
 
-  const QString prefix = pelmora::PathPrefix(archive);
-  const QByteArray out = o.json   ? pelmora::FormatRowsJson(rows, prefix)
-                         : o.null ? pelmora::FormatPathsNull(rows, prefix)
-                                  : pelmora::FormatRows(rows, prefix);
+  if (keepRows) {
+    out = o.json   ? pelmora::FormatRowsJson(rows, prefix)
+          : o.null ? pelmora::FormatPathsNull(rows, prefix)
+                   : pelmora::FormatRows(rows, prefix);
+  }
   pelmora::cli::WriteStandardOutput({out.constData(), size_t(out.size())});
   pelmora::cli::StandardOutputOk();  // the rows go out before the summary
   for (const QString& skipped : walker.SkippedFolders()) {
@@ -85,7 +97,7 @@ int main(int argc, char** argv) {
                       .arg(pelmora::cli::EscapeField(prefix + skipped)));
   }
   if (o.quiet) return pelmora::cli::FinishStandardOutput(kProgram, kExitOk);
-  Print(stderr, QStringLiteral("Files searched: %1\nMatches found: %2\n").arg(walker.FilesSearched()).arg(rows.size()));
+  Print(stderr, QStringLiteral("Files searched: %1\nMatches found: %2\n").arg(walker.FilesSearched()).arg(matches));
   if (!walker.SkippedFiles().isEmpty())
     Print(stderr, QStringLiteral("Unreadable files skipped: %1\n").arg(walker.SkippedFiles().size()));
   return pelmora::cli::FinishStandardOutput(kProgram, kExitOk);

@@ -35,22 +35,25 @@ QString PathPrefix(const QString& archive) {
   return archive.isEmpty() || archive.endsWith(QLatin1Char('/')) ? archive : archive + QLatin1Char('/');
 }
 
+QByteArray FormatRow(const ResultRow& r, const QString& prefix) {
+  const QString line = EscapeField(prefix + r.file) + QLatin1Char('\t') + EscapeField(r.name) + QLatin1Char('\t') +
+                       EscapeField(r.id) + QLatin1Char('\t') + EscapeField(r.date) + QLatin1Char('\n');
+  return line.toUtf8();
+}
+
 QByteArray FormatRows(const std::vector<ResultRow>& rows, const QString& prefix) {
   QByteArray out;
-  for (const ResultRow& r : rows) {
-    const QString line = EscapeField(prefix + r.file) + QLatin1Char('\t') + EscapeField(r.name) + QLatin1Char('\t') +
-                         EscapeField(r.id) + QLatin1Char('\t') + EscapeField(r.date) + QLatin1Char('\n');
-    out += line.toUtf8();
-  }
+  for (const ResultRow& r : rows) out += FormatRow(r, prefix);
   return out;
+}
+
+QByteArray FormatPathNull(const ResultRow& r, const QString& prefix) {
+  return EncodeLocalName(prefix + r.file) + '\0';
 }
 
 QByteArray FormatPathsNull(const std::vector<ResultRow>& rows, const QString& prefix) {
   QByteArray out;
-  for (const ResultRow& r : rows) {
-    out += EncodeLocalName(prefix + r.file);
-    out += '\0';
-  }
+  for (const ResultRow& r : rows) out += FormatPathNull(r, prefix);
   return out;
 }
 

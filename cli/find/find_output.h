@@ -15,10 +15,12 @@ QString PathPrefix(const QString& archive);
 
 // One line per row: file, name, id, date, tab-separated (each field escaped
 // by cli::EscapeField), UTF-8.
+QByteArray FormatRow(const ResultRow& row, const QString& prefix);
 QByteArray FormatRows(const std::vector<ResultRow>& rows, const QString& prefix);
 
 // The paths alone, each ended by a NUL, in the file system's own bytes (for
 // xargs -0).
+QByteArray FormatPathNull(const ResultRow& row, const QString& prefix);
 QByteArray FormatPathsNull(const std::vector<ResultRow>& rows, const QString& prefix);
 
 // A JSON array of objects with the members file, name, id and date. A path

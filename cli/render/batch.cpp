@@ -107,6 +107,7 @@ int RenderReports(const RenderOptions& options) {
   if (options.graphic) s.folders.graphic = *options.graphic;
   s.dicom.kind = options.dicomPdf ? exchange::DicomKind::Pdf : exchange::DicomKind::Image;
   s.dicom.grey = options.grey;
+  s.dicom.colour = options.palette ? exchange::DicomColour::Palette : exchange::DicomColour::Rgb;
   s.dicom.accession = options.accession;
   s.dicom.institution = options.institution;
   s.dicom.studyDescription = options.studyDescription;

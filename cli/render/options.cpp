@@ -75,6 +75,13 @@ std::string DicomKind(RenderOptions& o, const std::string& value, const std::str
   return "";
 }
 
+std::string Colour(RenderOptions& o, const std::string& value, const std::string&) {
+  const std::string k = Lower(value);
+  if (k != "rgb" && k != "palette") return "unknown colour form '" + value + "' (use rgb or palette)";
+  o.palette = k == "palette";
+  return "";
+}
+
 std::string Paper(RenderOptions& o, const std::string& value, const std::string&) {
   const std::string k = Lower(value);
   if (k == "letter")
@@ -109,6 +116,8 @@ const std::vector<Option<RenderOptions>>& Table() {
       Option<RenderOptions>("DICOM files (-f dcm), one a report:"),
       {0, "dicom", "image|pdf", "the page as a Secondary Capture image (image, the\n"
                                 "default) or its PDF document, encapsulated (pdf)", DicomKind},
+      {0, "colour", "rgb|palette", "the colour page's pixels as RGB (the default; every\n"
+                                   "reader shows it) or as PALETTE COLOR (its 40 colours)", Colour},
       {0, "accession", "TEXT", "Accession Number (up to 16 characters)", SetText(&RenderOptions::accession)},
       {0, "institution", "TEXT", "Institution Name (up to 64 characters)", SetText(&RenderOptions::institution)},
       {0, "study-description", "TEXT", "Study Description (up to 64 characters)",

@@ -25,6 +25,7 @@ struct RenderOptions {
   bool paperGiven = false;
   // DICOM objects (-f dcm)
   bool dicomPdf = false;  // --dicom pdf: the PDF document encapsulated instead of the image
+  bool palette = false;   // --colour palette: the colour page as PALETTE COLOR instead of RGB
   std::string accession, institution, studyDescription;
   int jobs = 0;  // 0: one per processor
   bool quiet = false;

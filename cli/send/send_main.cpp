@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
 
   exchange::DicomOptions dicom;
   dicom.kind = o.pdf ? exchange::DicomKind::Pdf : exchange::DicomKind::Image;
+  dicom.colour = o.palette ? exchange::DicomColour::Palette : exchange::DicomColour::Rgb;
   dicom.accession = o.accession;
   dicom.institution = o.institution;
   dicom.studyDescription = o.studyDescription;

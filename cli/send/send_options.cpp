@@ -49,6 +49,12 @@ std::string DicomKind(SendOptions& o, const std::string& value, const std::strin
   return "";
 }
 
+std::string Colour(SendOptions& o, const std::string& value, const std::string&) {
+  if (value != "rgb" && value != "palette") return "--colour takes rgb or palette: " + value;
+  o.palette = value == "palette";
+  return "";
+}
+
 std::string Journal(SendOptions& o, const std::string& value, const std::string&) {
   if (value.empty()) return "--journal needs a file name";
   o.journal = value;
@@ -87,6 +93,8 @@ const std::vector<Option<SendOptions>>& Table() {
       {0, "key", "FILE", "the key of our certificate (PEM)", SetText(&SendOptions::key)},
       Option<SendOptions>("The objects:"),
       {0, "dicom", "image|pdf", "Secondary Capture image of the page (default) or\nEncapsulated PDF", DicomKind},
+      {0, "colour", "rgb|palette", "the colour page as RGB (default; every reader shows\n"
+                                   "it) or as PALETTE COLOR (its 40 colours)", Colour},
       {0, "accession", "TEXT", "Accession Number, which the reports do not hold", SetText(&SendOptions::accession)},
       {0, "institution", "TEXT", "Institution Name", SetText(&SendOptions::institution)},
       {0, "study-description", "TEXT", "Study Description", SetText(&SendOptions::studyDescription)},

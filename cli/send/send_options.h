@@ -13,6 +13,7 @@ struct SendOptions {
   std::string calledAet;
   std::string callingAet = "PELMORA";
   bool pdf = false;  // --dicom pdf: Encapsulated PDF instead of the page image
+  bool palette = false;  // --colour palette: the colour page as PALETTE COLOR instead of RGB
   bool recursive = false;
   int associations = 1;
   std::string journal;  // empty: the default place

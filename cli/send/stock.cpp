@@ -39,11 +39,10 @@ void ReadHead(StockEntry& entry) {
   for (ssize_t n; count < kHeadBytes && (n = ::read(fd, head + count, size_t(kHeadBytes - count))) > 0;) count += n;
   ::close(fd);
   if (!PassesFileCheck(head, count)) return;
-  CleanHeadTexts(head);
-  const HeadTexts texts = ReadHeadTexts(head);
-  entry.name = texts.name.toStdString();
-  entry.id = texts.id.toStdString();
-  entry.date = texts.date.toStdString();
+  const HeadTexts texts = HeadTextsOf(head, static_cast<size_t>(count));
+  entry.name = HeadTextUtf8(texts.name);
+  entry.id = HeadTextUtf8(texts.id);
+  entry.date = HeadTextUtf8(texts.date);
 }
 
 }  // namespace
@@ -79,9 +78,9 @@ Status TakeStock(const std::vector<std::string>& inputs, bool recursive, Stock& 
         entry.path = EncodeLocalName(row.Path()).toStdString();
         struct stat fileInfo;
         if (::stat(entry.path.c_str(), &fileInfo) == 0) entry.size = fileInfo.st_size;
-        entry.name = row.name.toStdString();
-        entry.id = row.id.toStdString();
-        entry.date = row.date.toStdString();
+        entry.name = HeadTextUtf8(row.name);
+        entry.id = HeadTextUtf8(row.id);
+        entry.date = HeadTextUtf8(row.date);
         add(std::move(entry));
       });
     }

@@ -12,7 +12,7 @@ namespace pelmora::cli {
 struct StockEntry {
   std::string path;  // absolute, links resolved: the journal's key
   int64_t size = 0;
-  std::string name, id, date;  // the head record's texts, UTF-8 (empty when the file has no report head)
+  std::string name, id, date;  // the head record's texts, HeadTextUtf8 (empty when the file has no report head)
 };
 
 struct Stock {

@@ -92,21 +92,36 @@ Status WriteFile(DcmFileFormat& format, E_TransferSyntax syntax, std::vector<uin
   return Status::Ok();
 }
 
-// The page top-down as stored pixel values into pixels (2400 x 3150 bytes):
-// colour indices, or grey values.
-void PagePixels(const std::vector<uint8_t>& raster, bool eightBit, uint8_t* pixels) {
+// How the page's pixels are stored.
+enum class PixelForm { kGrey, kPalette, kRgb };
+
+// The page top-down as stored pixel values into pixels (2400 x 3150 values
+// of 1 byte, or of 3 for RGB, colour by pixel): grey values, colour
+// indices, or their colours.
+void PagePixels(const std::vector<uint8_t>& raster, PixelForm form, uint8_t* pixels) {
   for (int row = 0; row < kPageHeight; ++row) {
-    uint8_t* out = pixels + static_cast<size_t>(row) * kPageWidth;
     const size_t sourceRow = static_cast<size_t>(kPageHeight - 1 - row);
-    if (eightBit) {
-      const uint8_t* in = raster.data() + sourceRow * kColourRowBytes;
-      std::copy(in, in + kPageWidth, out);
-    } else {
+    if (form == PixelForm::kGrey) {
+      uint8_t* out = pixels + static_cast<size_t>(row) * kPageWidth;
       const uint8_t* in = raster.data() + sourceRow * kGreyRowBytes;
       for (int x = 0; x < kPageWidth; x += 2) {
         out[x] = page::kGreyPalette[in[x / 2] >> 4].red;
         out[x + 1] = page::kGreyPalette[in[x / 2] & 15].red;
       }
+      continue;
+    }
+    const uint8_t* in = raster.data() + sourceRow * kColourRowBytes;
+    if (form == PixelForm::kPalette) {
+      std::copy(in, in + kPageWidth, pixels + static_cast<size_t>(row) * kPageWidth);
+      continue;
+    }
+    uint8_t* out = pixels + static_cast<size_t>(row) * kPageWidth * 3;
+    for (int x = 0; x < kPageWidth; ++x) {
+      // Indices past the table cannot come from the renderer; black keeps the write in bounds.
+      const page::Rgb c = in[x] < page::kColourColours ? page::kColorPalette[in[x]] : page::Rgb{};
+      out[3 * x] = c.red;
+      out[3 * x + 1] = c.green;
+      out[3 * x + 2] = c.blue;
     }
   }
 }
@@ -127,13 +142,16 @@ void PutPalette(Writer& w) {
   w.U16s(DCM_BluePaletteColorLookupTableData, blue, page::kColourColours);
 }
 
-// The page as Secondary Capture pixels: 2400 x 3150, 8 bits stored.
-Status PutPageImage(Writer& w, const std::vector<uint8_t>& raster, bool eightBit) {
+// The page as Secondary Capture pixels: 2400 x 3150, 8 bits stored a sample.
+Status PutPageImage(Writer& w, const std::vector<uint8_t>& raster, PixelForm form) {
+  static const char* const kPhotometric[] = {"MONOCHROME2", "PALETTE COLOR", "RGB"};
+  const Uint16 samples = form == PixelForm::kRgb ? 3 : 1;
   w.Text(DCM_NominalScannedPixelSpacing, kPixelSpacing300Dpi);
   w.Text(DCM_Laterality, "");  // an exam of either or both sides
   w.Text(DCM_PatientOrientation, "");
-  w.U16(DCM_SamplesPerPixel, 1);
-  w.Text(DCM_PhotometricInterpretation, eightBit ? "PALETTE COLOR" : "MONOCHROME2");
+  w.U16(DCM_SamplesPerPixel, samples);
+  w.Text(DCM_PhotometricInterpretation, kPhotometric[static_cast<int>(form)]);
+  if (form == PixelForm::kRgb) w.U16(DCM_PlanarConfiguration, 0);
   w.U16(DCM_Rows, kPageHeight);
   w.U16(DCM_Columns, kPageWidth);
   w.U16(DCM_BitsAllocated, 8);
@@ -141,14 +159,14 @@ Status PutPageImage(Writer& w, const std::vector<uint8_t>& raster, bool eightBit
   w.U16(DCM_HighBit, 7);
   w.U16(DCM_PixelRepresentation, 0);
   w.Text(DCM_LossyImageCompression, "00");
-  if (eightBit) PutPalette(w);
+  if (form == PixelForm::kPalette) PutPalette(w);
   if (!w.ok()) return w.status();
   // Filled in place: the element's own buffer, no copy of the page.
   auto element = std::make_unique<DcmPixelData>(DCM_PixelData);
   Uint8* pixels = nullptr;
-  OFCondition c = element->createUint8Array(static_cast<Uint32>(kPageWidth) * kPageHeight, pixels);
+  OFCondition c = element->createUint8Array(static_cast<Uint32>(kPageWidth) * kPageHeight * samples, pixels);
   if (c.good()) {
-    PagePixels(raster, eightBit, pixels);
+    PagePixels(raster, form, pixels);
     c = w.dataset()->insert(element.release(), true);
   }
   if (c.bad()) return Failed("cannot set the pixel data", c);
@@ -170,7 +188,7 @@ Status PutPdfDocument(Writer& w, const std::vector<uint8_t>& raster, bool eightB
   w.Text(DCM_ContentDate, id.studyDate);
   w.Text(DCM_ContentTime, id.studyTime);
   w.Text(DCM_AcquisitionDateTime, id.studyDate + id.studyTime);
-  w.Text(DCM_DocumentTitle, title);
+  w.Text(DCM_DocumentTitle, DicomText(title));
   w.EmptySequence(DCM_ConceptNameCodeSequence);
   w.Text(DCM_MIMETypeOfEncapsulatedDocument, "application/pdf");
   w.U32(DCM_EncapsulatedDocumentLength, static_cast<Uint32>(pdf.size()));
@@ -207,6 +225,8 @@ Status MakeDicomFile(const std::vector<uint8_t>& report, const DicomOptions& opt
   FieldHasher h;
   h.Add("sop instance").Add(report.data(), report.size()).Add(kindName).Add(options.grey ? "grey" : "colour");
   h.Add(options.accession).Add(options.institution).Add(options.studyDescription);
+  const bool rgb = image && eightBit && options.colour == DicomColour::Rgb;
+  if (rgb) h.Add("rgb");
   id.sopInstanceUid = UidFromDigest(h.Finish());
   id.studyInstanceUid = DerivedUid("study", info, report, nullptr);
   id.seriesInstanceUid = DerivedUid("series", info, report, kindName);
@@ -247,7 +267,8 @@ Status MakeDicomFile(const std::vector<uint8_t>& report, const DicomOptions& opt
   w.Text(DCM_InstanceNumber, "1");
   w.Text(DCM_BurnedInAnnotation, "YES");
   if (image) {
-    if (Status s = PutPageImage(w, raster, eightBit); !s.ok()) return s;
+    const PixelForm form = !eightBit ? PixelForm::kGrey : rgb ? PixelForm::kRgb : PixelForm::kPalette;
+    if (Status s = PutPageImage(w, raster, form); !s.ok()) return s;
   } else {
     if (Status s = PutPdfDocument(w, raster, eightBit, info, id); !s.ok()) return s;
   }

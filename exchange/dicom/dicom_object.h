@@ -19,9 +19,16 @@ enum class DicomKind {
   Pdf,    // Encapsulated PDF Storage of the page's PDF document
 };
 
+// How a colour page's pixels are written.
+enum class DicomColour {
+  Rgb,      // RGB, 3 samples a pixel: shown by every reader; RLE keeps it small
+  Palette,  // PALETTE COLOR: the page's colour indices and its 40-colour table
+};
+
 struct DicomOptions {
   DicomKind kind = DicomKind::Image;
   bool grey = false;  // the Black&White page instead of the colour page
+  DicomColour colour = DicomColour::Rgb;  // the colour page's pixels; part of what makes the object
   // Attributes the head record does not hold; empty ones are left empty.
   std::string accession;         // Accession Number, up to 16 characters
   std::string institution;       // Institution Name, up to 64 characters
@@ -44,15 +51,16 @@ struct DicomIdentity {
 };
 
 // Renders the report (its bytes as page::ReadReport gives them) and makes
-// the DICOM file: Secondary Capture with the colour page as PALETTE COLOR
-// (the page's 40 colours) or the grey page as MONOCHROME2 (its 16 grey
-// values), 2400 x 3150, RLE Lossless, 300 dpi as nominal scanned pixel
+// the DICOM file: Secondary Capture with the colour page as RGB or as
+// PALETTE COLOR (the page's 40 colours), or the grey page as MONOCHROME2
+// (its 16 grey values), 2400 x 3150, RLE Lossless, 300 dpi as nominal scanned pixel
 // spacing; or Encapsulated PDF with the page's PDF document at its true
 // size. Patient's Name, Patient ID, Study Date and Study Time come from the
-// head record, texts in UTF-8 (Specific Character Set ISO_IR 192); a
-// backslash in them, which would split a value in two, becomes a blank.
+// head record, texts in UTF-8 (Specific Character Set ISO_IR 192), mapped
+// to what their value representations take (see dicom_texts.h).
 // UIDs: SOP Instance "2.25.<128 bits of SHA-256>" over the report's bytes,
-// the kind and the options; Study from patient ID and exam date; Series from
+// the kind and the options (a palette page keeps the UID it had before RGB
+// was offered); Study from patient ID and exam date; Series from
 // those and the kind (both from the report's bytes when ID and date are
 // empty). identity may be null. On failure file is left empty.
 Status MakeDicomFile(const std::vector<uint8_t>& report, const DicomOptions& options,

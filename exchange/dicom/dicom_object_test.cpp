@@ -32,9 +32,12 @@ TEST(DicomObject, UidsFollowTheReportTheExamAndTheOptions) {
   EXPECT_LE(base.sopInstanceUid.size(), 64u);
   EXPECT_EQ(Identity(report).sopInstanceUid, base.sopInstanceUid);
 
-  DicomOptions grey, accession;
+  DicomOptions grey, accession, palette, greyPalette;
   grey.grey = true;
   accession.accession = "A1";
+  palette.colour = DicomColour::Palette;
+  greyPalette.grey = true;
+  greyPalette.colour = DicomColour::Palette;
   const struct {
     const char* what;
     DicomIdentity id;
@@ -42,6 +45,7 @@ TEST(DicomObject, UidsFollowTheReportTheExamAndTheOptions) {
   } cases[] = {
       {"grey page", Identity(report, grey), false, true, true},
       {"accession", Identity(report, accession), false, true, true},
+      {"palette colour", Identity(report, palette), false, true, true},
       {"other report of the exam", Identity(Report("DOE, JANE", "42", "03/14/1998 09:15 AM", "right arm")), false,
        true, true},
       {"other exam date", Identity(Report("DOE, JANE", "42", "03/15/1998 09:15 AM", "left arm")), false, false,
@@ -54,6 +58,8 @@ TEST(DicomObject, UidsFollowTheReportTheExamAndTheOptions) {
     EXPECT_EQ(c.id.seriesInstanceUid == base.seriesInstanceUid, c.sameSeries) << c.what;
     EXPECT_NE(c.id.studyInstanceUid, c.id.seriesInstanceUid) << c.what;
   }
+  // The colour choice does not touch a grey page.
+  EXPECT_EQ(Identity(report, greyPalette).sopInstanceUid, Identity(report, grey).sopInstanceUid);
   // Without patient ID and exam date, two reports are two studies.
   EXPECT_NE(Identity(Report("A", "", "", "one")).studyInstanceUid, Identity(Report("A", "", "", "two")).studyInstanceUid);
 }

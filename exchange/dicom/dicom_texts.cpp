@@ -54,15 +54,26 @@ int DaysInMonth(int year, int month) {
 
 }  // namespace
 
-std::string DicomSingleValue(const std::string& text) {
+std::string DicomText(const std::string& text) {
   std::string value = text;
+  // Bytes below 0x80 never occur inside a UTF-8 sequence: each is a character.
+  for (char& c : value)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
+  return value;
+}
+
+std::string DicomSingleValue(const std::string& text) {
+  std::string value = DicomText(text);
   for (char& c : value)
     if (c == '\\') c = ' ';
   return value;
 }
 
 std::string DicomPersonName(const std::string& text) {
-  const std::string name = Trim(DicomSingleValue(text));
+  std::string name = DicomSingleValue(text);
+  for (char& c : name)
+    if (c == '^' || c == '=') c = ' ';
+  name = Trim(name);
   const size_t comma = name.find(',');
   if (comma == std::string::npos || name.find(',', comma + 1) != std::string::npos) return name;
   const std::string family = Trim(name.substr(0, comma));

@@ -4,14 +4,20 @@
 
 namespace pelmora::exchange {
 
+// A text as a value of a string attribute (LO, PN, ST): control characters
+// and DEL, which no such value may hold, become blanks.
+std::string DicomText(const std::string& text);
+
 // A person name value: "LAST, FIRST M" becomes "LAST^FIRST^M" (the family
 // name before the one comma, then the first word, then the rest as the
-// middle name); any other text is kept as it stands. Backslashes, which
-// would split the value in two, become blanks.
+// middle name); any other text is kept as it stands. DICOM's delimiters in
+// the text (\ between values, ^ between components, = between groups)
+// become blanks, as control characters do, so that only our own ^ separate
+// components; blanks at both ends are trimmed.
 std::string DicomPersonName(const std::string& text);
 
 // A text as one value of a string attribute: backslashes, which separate
-// values, become blanks.
+// values, and control characters become blanks.
 std::string DicomSingleValue(const std::string& text);
 
 // The exam date text, "MM/DD/YYYY HH:MM AM" (one- or two-digit month, day

@@ -19,6 +19,10 @@ TEST(DicomTexts, PersonNames) {
       {", JANE", ", JANE"},                    // no family name
       {"DOE,", "DOE,"},                        // no given name
       {"BACK\\SLASH, X", "BACK SLASH^X"},      // would split the value
+      {"SMITH^JOHN", "SMITH JOHN"},            // delimiters of DICOM's own
+      {"A=B, C^D", "A B^C^D"},
+      {"DOE\x7f, JO\tHN", "DOE^JO^HN"},        // DEL and other control characters
+      {"\x7f^=\\", ""},
       {"", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(DicomPersonName(c.text), c.name) << c.text;
@@ -27,6 +31,7 @@ TEST(DicomTexts, PersonNames) {
 TEST(DicomTexts, SingleValues) {
   EXPECT_EQ(DicomSingleValue("0048213-7"), "0048213-7");
   EXPECT_EQ(DicomSingleValue("12\\34"), "12 34");
+  EXPECT_EQ(DicomSingleValue("12\x7f" "3\n4^="), "12 3 4^=");
 }
 
 TEST(DicomTexts, ExamDates) {

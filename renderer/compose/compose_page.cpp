@@ -101,7 +101,9 @@ const uint8_t* CaptionText(const RenderContext& ctx, int16_t offset) {
 }
 
 void CreateTrace(RenderContext& ctx, const TraceItem& item) {
-  if (!TraceSlotUsed(item)) return;
+  // A slot that a caption changed after decoding into one decoding would not
+  // have left is empty: no trace, no captions; its counted elements stay unfilled.
+  if (!TraceSlotUsed(item) || !TraceSlotNormal(item)) return;
   const int32_t index = ctx.traceIndex;
   TraceBuffers* buffers =
       index >= 0 && index < static_cast<int32_t>(kTraceSlots) ? &ctx.traceBuffers[index] : nullptr;
@@ -117,11 +119,15 @@ void CreateTrace(RenderContext& ctx, const TraceItem& item) {
   ctx.textIndex += 2;
 }
 
-void PlaceLabel(RenderContext& ctx, const LabelItem& slot) {
-  const LabelLayout l = LayOutLabel(slot);
+void PlaceLabel(RenderContext& ctx, uint32_t slot) {
+  const LabelLayout l = LayOutLabel(LabelSlotAt(ctx.head, slot));
   if (!l.drawn) return;
-  // A slot without a NUL would be read past its 5 bytes; it draws no text.
-  CreateText(ctx, ctx.textIndex++, l.text, l.chars ? l.chars : kEmptyText);
+  // The text is drawn from the head record, where it stays. A slot without a
+  // NUL would be read past its 5 bytes; it draws no text. A caption may have
+  // cleared the hidden flag after the labels were counted: a text past the
+  // list's end is not created.
+  const uint8_t* chars = l.chars ? LabelSlotBytes(ctx.head, slot) + kLabelTextField : kEmptyText;
+  CreateText(ctx, ctx.textIndex++, l.text, chars);
   if (l.framed) CreateLabelFrame(ctx.lists[kFrameList], ctx.frameIndex++, l.frameX, l.frameY);
 }
 
@@ -151,9 +157,10 @@ void ComposePage(RenderContext& ctx) {
   ++ctx.pictureIndex;
   ComposeHeaderTexts(ctx);
   ctx.headTextsEnd = ctx.textIndex;
-  for (const LabelItem& slot : ctx.head.labels) PlaceLabel(ctx, slot);
+  // Each slot is read from the head record when its turn comes.
+  for (uint32_t k = 0; k < kLabelSlots; ++k) PlaceLabel(ctx, k);
   ctx.labelTextsEnd = ctx.textIndex;
-  for (const TraceItem& slot : ctx.head.traces) CreateTrace(ctx, slot);
+  for (uint32_t k = 0; k < kTraceSlots; ++k) CreateTrace(ctx, TraceSlotAt(ctx.head, k));
   ctx.captionTextsEnd = ctx.textIndex;
   ComposeTextItems(ctx);
   ComposePictureItems(ctx);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "compose/context.h"
 #include "engine/engine.h"
@@ -81,12 +82,22 @@ TEST(CreateTrace, WithoutTraceListOrBeyondItOnlyTheIndexesMove) {
   EXPECT_EQ(ctx.traceIndex, 2);
 }
 
-TEST(CreateTrace, FirstSampleWithoutRoomForTwoSamplesMakesNoTraceButCaptions) {
-  for (int16_t first : {-8, 2959, 3000}) {
+// A caption sanitised over a slot after decoding can leave it in a state
+// decoding never leaves a slot in; such a slot is empty.
+TEST(CreateTrace, SlotsNotAsDecodingLeavesThemMakeNeitherTraceNorCaptions) {
+  const TraceItem items[] = {
+      MakeTraceItem(100, 100, -8, 10),  MakeTraceItem(100, 100, 2959, 10), MakeTraceItem(100, 100, 3000, 10),
+      MakeTraceItem(100, 100, 4, 10),   MakeTraceItem(100, 100, 0, 1),     MakeTraceItem(100, 100, 0, -5),
+      MakeTraceItem(2400, 100, 0, 10),  MakeTraceItem(100, 3150, 0, 10),
+  };
+  for (const TraceItem& item : items) {
+    SCOPED_TRACE(::testing::PrintToString(std::vector<int>{item.x, item.y, item.firstSample, item.sampleCount}));
     TraceComposition rig;
-    CreateTrace(rig.ctx(), MakeTraceItem(100, 100, first, 10));
-    EXPECT_EQ(rig.trace().rowCallback, nullptr) << first;
-    EXPECT_EQ(rig.ctx().textIndex, 2);
+    CreateTrace(rig.ctx(), item);
+    EXPECT_EQ(rig.trace().rowCallback, nullptr);
+    EXPECT_EQ(rig.ctx().traceIndex, 0);
+    EXPECT_EQ(rig.ctx().textIndex, 0);
+    EXPECT_EQ(rig.ctx().lists[kTextList].items[0].state, kIdle);
   }
 }
 
@@ -170,7 +181,8 @@ TEST(PlaceLabel, TextAndFrameAtTheRunningIndexes) {
     auto ctx = std::make_unique<RenderContext>();
     ctx->lists[kTextList] = ObjectList{NewObjectList(1), 1, 0, 0, nullptr};
     ctx->lists[kFrameList] = ObjectList{NewObjectList(1), 1, 0, 0, nullptr};
-    PlaceLabel(*ctx, c.slot);
+    WriteLabelItem(ctx->head.raw + kLabelItemsOffset + kLabelItemSize * 3, c.slot);
+    PlaceLabel(*ctx, 3);
     EXPECT_EQ(ctx->textIndex, c.drawn ? 1 : 0);
     EXPECT_EQ(ctx->frameIndex, c.framed ? 1 : 0);
     const DrawObject& text = ctx->lists[kTextList].items[0];

@@ -48,14 +48,15 @@ void ComposePage(RenderContext& ctx);
 // The header logo's picture item, centred by its size in the 300 x 200 box at (2100, 0).
 PictureItem MakeLogoItem(RenderContext& ctx);
 // Creates the trace of one slot at ctx.traceIndex and its two captions at
-// ctx.textIndex; an empty slot (x = y = 0) creates nothing. A slot in use
-// advances the trace index by 1 and the text index by 2.
+// ctx.textIndex; an empty slot (x = y = 0) and one that fails
+// TraceSlotNormal create nothing. Otherwise the trace index advances by 1 and
+// the text index by 2.
 void CreateTrace(RenderContext& ctx, const TraceItem& item);
 // The caption text at offset from the caption area: a NUL-terminated string
 // inside the head record, or an empty text when it would start or run outside it.
 const uint8_t* CaptionText(const RenderContext& ctx, int16_t offset);
-// One label slot: a text and, when framed, a label frame, at the running
-// text and frame indexes of ctx. The slot must live until the page is done.
-void PlaceLabel(RenderContext& ctx, const LabelItem& slot);
+// Label slot `slot` of ctx.head as it stands: a text and, when framed, a
+// label frame, at the running text and frame indexes of ctx.
+void PlaceLabel(RenderContext& ctx, uint32_t slot);
 
 }  // namespace pelmora

@@ -5,6 +5,8 @@
 namespace pelmora {
 
 constexpr int kGridRowTypes = 59;
+// The two dot patterns are bit strings of this length (their last dot is at
+// 1773); the dotted line (row type 1) is arithmetic and spans the whole trace.
 constexpr int kDotPatternBits = 1792;
 
 // Grid row type of each trace row, in the order the rows use them:
@@ -14,41 +16,6 @@ constexpr uint8_t kGridRowTable[kGridRowTypes] = {1, 4, 4, 3, 3, 4, 4, 3, 3, 4, 
 // Dot offsets from the trace's column: 1 mm steps and 5 mm steps.
 constexpr int16_t kDotPatternA[151] = {0, 11, 23, 35, 47, 59, 70, 82, 94, 106, 118, 130, 141, 153, 165, 177, 189, 200, 212, 224, 236, 248, 260, 271, 283, 295, 307, 319, 330, 342, 354, 366, 378, 390, 401, 413, 425, 437, 449, 460, 472, 484, 496, 508, 520, 531, 543, 555, 567, 579, 590, 602, 614, 626, 638, 650, 661, 673, 685, 697, 709, 721, 732, 744, 756, 768, 780, 791, 803, 815, 827, 839, 851, 862, 874, 886, 898, 910, 922, 933, 945, 957, 969, 981, 993, 1004, 1016, 1028, 1040, 1052, 1063, 1075, 1087, 1099, 1111, 1123, 1134, 1146, 1158, 1170, 1182, 1194, 1205, 1217, 1229, 1241, 1253, 1264, 1276, 1288, 1300, 1312, 1324, 1335, 1347, 1359, 1371, 1383, 1394, 1406, 1418, 1430, 1442, 1454, 1465, 1477, 1489, 1501, 1513, 1524, 1536, 1548, 1560, 1572, 1584, 1595, 1607, 1619, 1631, 1643, 1654, 1666, 1678, 1690, 1702, 1714, 1725, 1737, 1749, 1761, 1773};
 constexpr int16_t kDotPatternB[31] = {0, 59, 118, 177, 236, 295, 354, 413, 472, 531, 590, 650, 709, 768, 827, 886, 945, 1004, 1063, 1123, 1182, 1241, 1300, 1359, 1418, 1477, 1536, 1595, 1654, 1714, 1773};
-
-// A grid row as a bit string: bit i (most significant bit of each byte first)
-// is a dot at offset i from the trace's column. Traces read the first
-// min(width, 1792) bits and nothing beyond.
-struct GridBits {
-  uint8_t bytes[kDotPatternBits / 8];
-};
-
-constexpr GridBits MakeGridBits(const int16_t* offsets, int count) {
-  GridBits bits{};
-  for (int k = 0; k < count; ++k) {
-    const int i = offsets[k];
-    bits.bytes[i >> 3] = static_cast<uint8_t>(bits.bytes[i >> 3] | (0x80 >> (i & 7)));
-  }
-  return bits;
-}
-
-constexpr GridBits MakeDottedGridLine() {
-  GridBits bits{};
-  for (int i = 0; i < kDotPatternBits; ++i) {
-    if (i % 4 <= 1) bits.bytes[i >> 3] = static_cast<uint8_t>(bits.bytes[i >> 3] | (0x80 >> (i & 7)));
-  }
-  return bits;
-}
-
-inline constexpr GridBits kGridDottedLine = MakeDottedGridLine();  // row type 1
-inline constexpr GridBits kDotPatternABits = MakeGridBits(kDotPatternA, 151);  // row type 2
-inline constexpr GridBits kDotPatternBBits = MakeGridBits(kDotPatternB, 31);   // row type 3
-
-constexpr bool GridBitSet(const GridBits& bits, int i) { return (bits.bytes[i >> 3] & (0x80 >> (i & 7))) != 0; }
-
-// The bits of a grid row type (1, 2 or 3); null for type 4 (no dots).
-constexpr const GridBits* GridRowBits(uint8_t type) {
-  return type == 1 ? &kGridDottedLine : type == 2 ? &kDotPatternABits : type == 3 ? &kDotPatternBBits : nullptr;
-}
 
 // Row t of a waveform trace (0 = its top row) paints grid row type
 // kGridRowTable[t % 59]: every row of the trace moves the grid on by one,

@@ -208,13 +208,15 @@ TEST(TraceClipping, EdgesShowTheOnPagePartOfTheWholeTrace) {
   }
 }
 
-TEST(TraceClipping, WideTracesStopAtThePageAndTheGridAtItsPatternLength) {
+TEST(TraceClipping, WideTracesStopAtThePage) {
   TraceRig rig;
   // All 2960 samples: 8880 columns from column 100.
   const std::vector<Row> rows = rig.Render({MakeTraceItem(100, 0, 0, 2960, 0, 0, 2900)}, 0, 472);
-  // Row 0 is a dotted grid line, which ends after 1792 columns.
-  EXPECT_EQ(rows[0][100 + 1788], 1);
-  EXPECT_TRUE(AllEqual(rows[0], 100 + 1792, kPageWidth, 7));
+  // Row 0 is a dotted grid line, two dots on and two off up to the page
+  // edge, past the 1792 bits of the dot patterns.
+  for (int col = 100; col < kPageWidth; ++col) {
+    ASSERT_EQ(rows[0][col], (col - 100) % 4 <= 1 ? 1 : 7) << "column " << col;
+  }
   // The curve (all samples 0) runs in the two bottom rows up to the page edge.
   EXPECT_TRUE(AllEqual(rows[472], 100, kPageWidth, 0));
   EXPECT_EQ(rig.trace().state, kIdle);

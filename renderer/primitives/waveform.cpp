@@ -29,31 +29,24 @@ constexpr bool Ascending(const int16_t* offsets, int count) {
 }
 static_assert(Ascending(kDotPatternA, std::size(kDotPatternA)) && Ascending(kDotPatternB, std::size(kDotPatternB)));
 
-// Dots of a grid row: the first min(width, 1792) bits of its pattern, on the
-// page. The dot patterns go by their offsets (31 or 151 dots a row); the
-// dotted line by its bytes.
+// Dots of a grid row, on the page. The dotted line (type 1) has a dot at
+// every offset i with i mod 4 = 0 or 1 across the trace's whole width, as the
+// spectral frame lines do; the dot patterns (types 2 and 3, 151 or 31 dots)
+// end within their 1792 bits.
 void PaintGridRow(const DrawObject& o, uint8_t* row, uint8_t type) {
   const TraceData& t = o.trace;
-  const int begin = t.clipBegin, end = std::min<int>(t.clipEnd, kDotPatternBits);
-  if (type == 2 || type == 3) {
+  const int begin = t.clipBegin, end = t.clipEnd;
+  if (type == 1) {
+    for (int i = begin; i < end; ++i) {
+      if ((i & 3) <= 1) row[t.column + i] = kBlue;
+    }
+  } else if (type == 2 || type == 3) {
     const int16_t* const dots = type == 2 ? kDotPatternA : kDotPatternB;
     const int16_t* const last = dots + (type == 2 ? std::size(kDotPatternA) : std::size(kDotPatternB));
+    static_assert(kDotPatternA[150] < kDotPatternBits && kDotPatternB[30] < kDotPatternBits);
     for (const int16_t* at = std::lower_bound(dots, last, begin); at < last && *at < end; ++at) {
       row[t.column + *at] = kBlue;
     }
-    return;
-  }
-  const GridBits* bits = GridRowBits(type);
-  if (!bits) return;
-  for (int i = begin; i < end;) {
-    const uint8_t byte = bits->bytes[i >> 3];
-    const int byteEnd = std::min(end, (i | 7) + 1);
-    if (byte) {
-      for (; i < byteEnd; ++i) {
-        if (byte & (0x80 >> (i & 7))) row[t.column + i] = kBlue;
-      }
-    }
-    i = byteEnd;
   }
 }
 

@@ -132,7 +132,8 @@ TEST(WaveformTrace, ReferenceLineTakesBothRowsOfItsLevelAndHidesTheCurve) {
 TEST(WaveformTrace, GridDotsFollowTheRowTableAndDotPatterns) {
   const std::set<int> dotsA(kDotPatternA, kDotPatternA + 151), dotsB(kDotPatternB, kDotPatternB + 31);
   std::set<int> dotted;
-  for (int i = 0; i < 1792; ++i) {
+  // The dotted line spans the whole trace; the patterns end within 1792 bits.
+  for (int i = 0; i < 1800; ++i) {
     if (i % 4 <= 1) dotted.insert(i);
   }
   TraceRig rig;

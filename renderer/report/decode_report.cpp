@@ -1,9 +1,10 @@
 // The decoding pass: validates and normalises the records of a report in
 // memory and counts the drawing objects that composition will create.
 //
-// Records are copied out of the head record when their step reads them; the
-// copies are what composition and the primitives use. The head record bytes
-// themselves change only where texts are sanitised and samples rescaled.
+// The head record is normalised in place: label and trace slots are written
+// back normalised, texts sanitised and samples rescaled where they lie, and
+// every step reads a slot from the bytes as they are when the step comes
+// (a trace caption may lie over slots). Items and pool are copied out.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -21,12 +22,6 @@ namespace {
 constexpr int16_t kMaxX = kPageWidth - 1;
 constexpr int16_t kMaxY = kPageHeight - 1;
 constexpr int16_t kOffPageY = 200;  // where an item below the page is moved
-constexpr int16_t kMaxFirstSample = 2952;
-
-// A chain of more chunks than this is cut: real reports carry two or three.
-// Together with the stop at a chunk visited before, it bounds a looping or
-// endless chain, and with it the copies of spectral blocks.
-constexpr int kMaxChunks = 256;
 
 template <class T>
 bool Allocate(std::vector<T>& v, size_t n) {
@@ -67,11 +62,11 @@ void DecodeHeadTexts(ReportHead& head, DecodeResults& decode) {
 
 void DecodeLabels(ReportHead& head, DecodeResults& decode) {
   for (uint32_t k = 0; k < kLabelSlots; ++k) {
-    LabelItem& l = head.labels[k];
-    l = ReadLabelItem(head.raw + kLabelItemsOffset + kLabelItemSize * k);
+    LabelItem l = LabelSlotAt(head, k);
     ClampPosition(l.x, l.y);
     l.flags &= kLabelFlagMask;
     SanitizeText(l.text, sizeof l.text);
+    WriteLabelItem(LabelSlotBytes(head, k), l);
     if (LabelDrawn(l)) {
       ++decode.textCount;
       if (LabelFramed(l)) ++decode.frameCount;
@@ -81,21 +76,22 @@ void DecodeLabels(ReportHead& head, DecodeResults& decode) {
 
 bool DecodeTraces(ReportHead& head, DecodeResults& decode) {
   for (uint32_t k = 0; k < kTraceSlots; ++k) {
-    TraceItem& t = head.traces[k];
-    t = ReadTraceItem(head.raw + kTraceItemsOffset + kTraceItemSize * k);
+    uint8_t* slot = TraceSlotBytes(head, k);
+    TraceItem t = ReadTraceItem(slot);
     ClampPosition(t.x, t.y);
-    if (t.firstSample < 0 || t.firstSample > kMaxFirstSample || t.firstSample % 8 != 0) return false;
+    if (!FirstSampleValid(t.firstSample)) return false;
     if (t.sampleCount < 2) t.sampleCount = 2;
-    // The samples of a trace end at the last sample index, so that rescaling
-    // and drawing stay inside the sample areas and the spectral block.
-    const int16_t room = static_cast<int16_t>(kSampleCount - t.firstSample);
-    if (t.sampleCount > room) t.sampleCount = room;
-    // A caption that would not lie wholly inside the head record is left
-    // alone here and drawn as an empty text.
-    for (int16_t caption : {t.caption1, t.caption2}) {
+    // A count past the last sample index stays as it is here; rescaling and
+    // drawing end at sample 2959.
+    WriteTraceItem(slot, t);
+    // Each caption offset is read when its caption comes: the first caption
+    // may lie over this slot. A caption that would not lie wholly inside the
+    // head record is left alone here and drawn as an empty text.
+    for (uint32_t field : {kTraceCaption1Field, kTraceCaption2Field}) {
+      const int16_t caption = GetI16(slot + field);
       if (CaptionFits(caption)) SanitizeText(head.raw + kCaptionAreaOffset + caption, kCaptionTextSize);
     }
-    if (TraceSlotUsed(t)) {
+    if (TraceSlotUsed(ReadTraceItem(slot))) {
       ++decode.traceCount;
       decode.textCount += 2;
     }
@@ -188,30 +184,102 @@ void DecodePictureItems(ByteStream& s, const ReportHead& head, DecodeResults& d)
   }
 }
 
+struct ChunkHead {
+  uint8_t type;
+  int16_t records;
+  uint32_t next;
+};
+
+bool ReadChunkHead(ByteStream& s, uint32_t offset, ChunkHead& h) {
+  uint8_t bytes[kChunkHeadSize];
+  s.position = offset;
+  if (ReadBytes(s, bytes, kChunkHeadSize) < kChunkHeadSize) return false;
+  h = ChunkHead{bytes[0], GetI16(bytes + 2), GetU32(bytes + 4)};
+  return true;
+}
+
+// The offset of the chunk the walk goes to after the one at offset; 0 where
+// the chain ends (no chunk, a head cut short, type 0 or next 0), and 0 leads to 0.
+uint32_t NextChunk(ByteStream& s, uint32_t offset) {
+  ChunkHead h;
+  if (offset == 0 || !ReadChunkHead(s, offset, h) || h.type == 0) return 0;
+  return h.next;
+}
+
+// How many chunks the walk from first reads before the chain ends or comes
+// back to a chunk it has read (which would go on for ever). Brent's cycle
+// detection over the next offsets: constant memory and a few passes over
+// the chain, however long it is; the end of the chain is the cycle 0 -> 0.
+uint64_t ChunksToWalk(ByteStream& s, uint32_t first) {
+  if (first == 0) return 0;
+  uint64_t power = 1, cycle = 1;
+  uint32_t tortoise = first, hare = NextChunk(s, first);
+  while (tortoise != hare) {
+    if (power == cycle) {
+      tortoise = hare;
+      power *= 2;
+      cycle = 0;
+    }
+    hare = NextChunk(s, hare);
+    ++cycle;
+  }
+  tortoise = hare = first;
+  for (uint64_t i = 0; i < cycle; ++i) hare = NextChunk(s, hare);
+  uint64_t lead = 0;  // chunks before the cycle
+  while (tortoise != hare) {
+    tortoise = NextChunk(s, tortoise);
+    hare = NextChunk(s, hare);
+    ++lead;
+  }
+  return tortoise == 0 ? lead : lead + cycle;
+}
+
+// Follows the chain to its end or to the first chunk met again. Every type 2
+// chunk reads as many block bytes as follow its head into the one spectral
+// block, so a later short one overwrites the start of an earlier whole one.
+// Instead of copying every block of a long chain, the walk keeps the last
+// whole block and the short ones after it that some later one does not
+// cover, and the block is put together once at the end.
 void FollowChunkChain(ByteStream& s, const ReportHead& head, DecodeResults& d) {
-  uint32_t seen[kMaxChunks];
-  int visited = 0;
-  for (uint32_t offset = head.chunkChainOffset; offset != 0 && visited < kMaxChunks;) {
-    if (std::find(seen, seen + visited, offset) != seen + visited) break;  // the chain loops
-    seen[visited++] = offset;
-    uint8_t head[kChunkHeadSize];
-    s.position = offset;
-    if (ReadBytes(s, head, kChunkHeadSize) < kChunkHeadSize) break;
-    const uint8_t type = head[0];
-    const int16_t records = GetI16(head + 2);
-    const uint32_t next = GetU32(head + 4);
-    if (type == 0) break;
-    if (type == 1) {
-      d.lineRecordCount = records;
+  const uint64_t chunks = ChunksToWalk(s, head.chunkChainOffset);
+  bool whole = false;
+  uint32_t wholeAt = 0;
+  std::vector<uint32_t> shortAfter;  // ascending offsets, so descending lengths
+  auto blockBytes = [&s](uint32_t chunk) { return std::min(s.end - (chunk + kChunkHeadSize), kSpectralBlockSize); };
+  uint32_t offset = head.chunkChainOffset;
+  for (uint64_t n = 0; n < chunks; ++n) {
+    ChunkHead h;
+    if (!ReadChunkHead(s, offset, h) || h.type == 0) break;
+    if (h.type == 1) {
+      d.lineRecordCount = h.records;
       // Unsigned arithmetic: the start is computed modulo 2 to the 32nd.
-      d.lineRecordsStart = next - kLineRecordSize * static_cast<uint32_t>(static_cast<int32_t>(records));
-    } else if (type == 2) {
-      if (d.spectralBlock.size() == kSpectralBlockSize || Allocate(d.spectralBlock, kSpectralBlockSize)) {
-        if (ReadBytes(s, d.spectralBlock.data(), kSpectralBlockSize) == kSpectralBlockSize) d.hasSpectralBlock = true;
+      d.lineRecordsStart = h.next - kLineRecordSize * static_cast<uint32_t>(static_cast<int32_t>(h.records));
+    } else if (h.type == 2) {
+      const uint32_t bytes = blockBytes(offset);
+      if (bytes == kSpectralBlockSize) {
+        whole = true;
+        wholeAt = offset;
+        shortAfter.clear();
+      } else if (whole && bytes > 0) {
+        // Earlier short blocks no longer than this one are overwritten by it.
+        while (!shortAfter.empty() && shortAfter.back() >= offset) shortAfter.pop_back();
+        shortAfter.push_back(offset);
       }
     }
-    offset = next;
+    offset = h.next;
   }
+  if (!whole || !Allocate(d.spectralBlock, kSpectralBlockSize)) return;
+  // The latest short block gives the first bytes, each earlier one the bytes
+  // up to its own length, the whole block the rest.
+  uint32_t covered = 0;
+  auto copy = [&](uint32_t chunk, uint32_t upTo) {
+    if (upTo <= covered) return;
+    s.position = chunk + kChunkHeadSize + covered;
+    covered += ReadBytes(s, d.spectralBlock.data() + covered, upTo - covered);
+  };
+  for (auto it = shortAfter.rbegin(); it != shortAfter.rend(); ++it) copy(*it, blockBytes(*it));
+  copy(wholeAt, kSpectralBlockSize);
+  d.hasSpectralBlock = covered == kSpectralBlockSize;
 }
 
 void CountLineStrokes(ByteStream& s, DecodeResults& d) {
@@ -222,16 +290,22 @@ void CountLineStrokes(ByteStream& s, DecodeResults& d) {
 // Maps the envelopes (0..155) and the waveform (0..255) of every spectral
 // trace onto the 0..233 that spectral traces draw in.
 void RescaleSpectralSamples(ReportHead& head, DecodeResults& d) {
-  for (TraceItem& t : head.traces) {
+  for (uint32_t k = 0; k < kTraceSlots; ++k) {
+    uint8_t* slot = TraceSlotBytes(head, k);
+    TraceItem t = ReadTraceItem(slot);
     if (!d.hasSpectralBlock) {
       t.flags &= static_cast<uint8_t>(~kTraceSpectralFlags);
+      WriteTraceItem(slot, t);
       continue;
     }
-    if (!(t.flags & (kTraceCells | kTraceEnvelopes))) continue;
+    // A caption may have changed the slot since it was checked: only samples
+    // inside the 2960 are rescaled.
+    if (!(t.flags & (kTraceCells | kTraceEnvelopes)) || !FirstSampleValid(t.firstSample)) continue;
+    const int end = t.firstSample + std::min<int>(t.sampleCount, static_cast<int>(kSampleCount) - t.firstSample);
     uint8_t* envelopeA = d.spectralBlock.data();
     uint8_t* envelopeB = envelopeA + kSampleCount;
     uint8_t* samples = head.raw + kSampleAreaOffset;
-    for (int i = t.firstSample; i < t.firstSample + t.sampleCount; ++i) {
+    for (int i = t.firstSample; i < end; ++i) {
       for (uint8_t* e : {envelopeA + i, envelopeB + i}) {
         *e = static_cast<uint8_t>(std::clamp(*e - 1, 0, 155) * 233 / 155);
       }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -154,7 +155,7 @@ TEST(DecodeReport, LabelSlots) {
     w.SetLabel(7, c.slot);
     Decoded r(w.Build());
     ASSERT_TRUE(r.ok);
-    const LabelItem& l = r.ctx->head.labels[7];
+    const LabelItem l = LabelSlotAt(r.ctx->head, 7);  // normalised in place
     EXPECT_EQ(r.d().textCount, c.texts) << c.slot.x << "," << c.slot.y;
     EXPECT_EQ(r.d().frameCount, c.frames) << c.slot.x << "," << c.slot.y;
     EXPECT_EQ(l.x, c.x);
@@ -175,8 +176,8 @@ TEST(DecodeReport, TraceSlots) {
       {0, 0, 0, 0, true, 2, 0, 0},
       {0, 0, 4, 2, false, 0, 0, 0},  // an empty slot is validated too
       {200, 1000, 2952, 8, true, 8, 200, 1000},
-      {200, 1000, 2952, 100, true, 8, 200, 1000},  // ends at the last sample index
-      {200, 1000, 0, 3000, true, 2960, 200, 1000},
+      {200, 1000, 2952, 100, true, 100, 200, 1000},  // drawn up to the last sample index only
+      {200, 1000, 0, 3000, true, 3000, 200, 1000},
       {200, 1000, 8, -5, true, 2, 200, 1000},
       {200, 1000, 2953, 8, false, 0, 0, 0},
       {200, 1000, 2960, 8, false, 0, 0, 0},
@@ -190,7 +191,7 @@ TEST(DecodeReport, TraceSlots) {
     Decoded r(w.Build());
     ASSERT_EQ(r.ok, c.ok) << c.x << "," << c.y << " first " << c.firstSample;
     if (!c.ok) continue;
-    const TraceItem& t = r.ctx->head.traces[11];
+    const TraceItem t = TraceSlotAt(r.ctx->head, 11);  // normalised in place
     EXPECT_EQ(t.sampleCount, c.count) << "first " << c.firstSample << " count " << c.sampleCount;
     EXPECT_EQ(t.x, c.normX);
     EXPECT_EQ(t.y, c.normY);
@@ -403,6 +404,20 @@ TEST(DecodeReport, ChunkChain) {
       const uint32_t at = AddLineChunk(b, {0x17});
       ReportWriter::PutU32(b, at + 4, 0);
       SetChain(b, at);
+    } else if (n == "two line chunks in a loop") {
+      // Each chunk's records lie just before the chunk its next points to.
+      AddLineRecord(b, 0x27);
+      AddLineRecord(b, 0x27);
+      const uint32_t a = AddChunk(b, 1, 1, 0);
+      AddLineRecord(b, 0x17);
+      const uint32_t second = AddChunk(b, 1, 2, a);
+      ReportWriter::PutU32(b, a + 4, second);
+      SetChain(b, a);
+    } else if (n == "a chunk that is its own next") {
+      AddLineRecord(b, 0x37);
+      const auto at = static_cast<uint32_t>(b.size());
+      AddChunk(b, 1, 1, at);
+      SetChain(b, at);
     } else if (n == "negative count") {
       const uint32_t at = AddLineChunk(b, {0x17});
       ReportWriter::PutI16(b, at + 2, -1);
@@ -412,7 +427,8 @@ TEST(DecodeReport, ChunkChain) {
   };
   for (const Case& c : {Case{"skip type 5", 2, 3}, Case{"type 0 first", 0, 0}, Case{"later type 1 wins", 1, 3},
                         Case{"loop", 1, 2}, Case{"cut head", 0, 0}, Case{"cut record", 2, 1}, Case{"next 0", 1, 0},
-                        Case{"negative count", -1, 0}}) {
+                        Case{"negative count", -1, 0}, Case{"two line chunks in a loop", 2, 4},
+                        Case{"a chunk that is its own next", 1, 3}}) {
     Decoded r(build(c.name));
     ASSERT_TRUE(r.ok) << c.name;
     EXPECT_EQ(r.d().lineRecordCount, c.records) << c.name;
@@ -446,7 +462,7 @@ TEST(DecodeReport, SpectralBlockAndRescaling) {
     Decoded r(w.Build());
     ASSERT_TRUE(r.ok);
     ASSERT_TRUE(r.d().hasSpectralBlock);
-    EXPECT_EQ(r.ctx->head.traces[0].flags, 0xF0);
+    EXPECT_EQ(TraceSlotAt(r.ctx->head, 0).flags, 0xF0);
     for (const Sample& s : samples) {
       EXPECT_EQ(r.d().spectralBlock[s.index], s.envelopeOut) << s.index;
       EXPECT_EQ(r.d().spectralBlock[2960 + s.index], s.envelopeOut) << s.index;
@@ -460,9 +476,59 @@ TEST(DecodeReport, SpectralBlockAndRescaling) {
     Decoded r(b);
     ASSERT_TRUE(r.ok);
     EXPECT_FALSE(r.d().hasSpectralBlock);
-    EXPECT_EQ(r.ctx->head.traces[0].flags, 0x00);
-    EXPECT_EQ(r.ctx->head.traces[2].flags, 0x0F);
+    EXPECT_EQ(TraceSlotAt(r.ctx->head, 0).flags, 0x00);
+    EXPECT_EQ(TraceSlotAt(r.ctx->head, 2).flags, 0x0F);
     EXPECT_EQ(r.ctx->head.raw[kSampleAreaOffset + 8], 255);
+  }
+}
+
+// Every type 2 chunk of the chain reads the bytes after its head into the one
+// block, as many as there are up to 236800, so a short one read after a whole
+// one overwrites the start of the block. Decoding must give exactly that,
+// however many blocks the chain carries.
+TEST(DecodeReport, SpectralBlockOfAChainOfBlocks) {
+  constexpr uint32_t kTail = 24100;  // bytes after the first whole block
+  constexpr uint32_t kFileSize = kHeaderSize + kChunkHeadSize + kSpectralBlockSize + kTail;
+  constexpr uint32_t kWhole = kHeaderSize;
+  constexpr uint32_t kShort50 = kFileSize - kChunkHeadSize - 50, kShort20 = kFileSize - kChunkHeadSize - 20;
+  std::vector<uint32_t> spaced, shorter = {kWhole};  // 3000 whole blocks 8 bytes apart; 3000 ever shorter ones
+  for (uint32_t i = 0; i < 3000; ++i) {
+    spaced.push_back(kHeaderSize + kChunkHeadSize * i);
+    shorter.push_back(kFileSize - kChunkHeadSize * (3001 - i));
+  }
+  struct Case {
+    const char* name;
+    std::vector<uint32_t> chain;  // type 2 chunk offsets in chain order
+    bool block;
+  };
+  const Case cases[] = {
+      {"whole, then 50 bytes, then 20", {kWhole, kShort50, kShort20}, true},
+      {"whole, then 20 bytes, then 50", {kWhole, kShort20, kShort50}, true},
+      {"short before whole", {kShort50, kWhole}, true},
+      {"short only", {kShort20, kShort50}, false},
+      {"3000 whole blocks", spaced, true},
+      {"whole, then 3000 shorter and shorter", shorter, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes b = ReportWriter().Build();
+    b.resize(kFileSize);
+    for (uint32_t i = kHeaderSize; i < kFileSize; ++i) b[i] = static_cast<uint8_t>(i * 7 % 251);
+    for (size_t k = 0; k < c.chain.size(); ++k) {
+      b[c.chain[k]] = 2;
+      ReportWriter::PutU32(b, c.chain[k] + 4, k + 1 < c.chain.size() ? c.chain[k + 1] : 0);
+    }
+    SetChain(b, c.chain[0]);
+    // The block as the chunks read it one after the other.
+    Bytes want(kSpectralBlockSize, 0);
+    for (uint32_t at : c.chain) {
+      const uint32_t n = std::min(kFileSize - at - kChunkHeadSize, kSpectralBlockSize);
+      std::copy(b.begin() + at + kChunkHeadSize, b.begin() + at + kChunkHeadSize + n, want.begin());
+    }
+    Decoded r(b);
+    ASSERT_TRUE(r.ok);
+    ASSERT_EQ(r.d().hasSpectralBlock, c.block);
+    if (c.block) EXPECT_TRUE(r.d().spectralBlock == want);
   }
 }
 

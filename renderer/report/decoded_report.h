@@ -28,16 +28,30 @@ struct DecodeResults {
   std::vector<uint8_t> spectralBlock;  // kSpectralBlockSize bytes when present
 };
 
+// The head record. Decoding normalises its texts, label slots and trace
+// slots in place and rescales its samples there; what composition and the
+// traces draw is read from these bytes.
 struct ReportHead {
-  uint8_t raw[kHeaderSize];  // head record bytes; texts sanitised and samples rescaled in place
-  TraceItem traces[kTraceSlots];
-  LabelItem labels[kLabelSlots];
+  uint8_t raw[kHeaderSize];
   uint32_t textItemsOffset;
   int16_t textItemCount;
   uint32_t pictureItemsOffset;
   int16_t pictureItemCount;
   uint32_t chunkChainOffset;
 };
+
+// Trace slot k and label slot k as the head record holds them now. A trace
+// caption is sanitised in place after the slots before it were normalised,
+// and its 133 bytes may lie over slots; so each step reads a slot when it
+// comes to it instead of keeping a copy.
+inline uint8_t* TraceSlotBytes(ReportHead& head, uint32_t k) { return head.raw + kTraceItemsOffset + kTraceItemSize * k; }
+inline uint8_t* LabelSlotBytes(ReportHead& head, uint32_t k) { return head.raw + kLabelItemsOffset + kLabelItemSize * k; }
+inline TraceItem TraceSlotAt(const ReportHead& head, uint32_t k) {
+  return ReadTraceItem(head.raw + kTraceItemsOffset + kTraceItemSize * k);
+}
+inline LabelItem LabelSlotAt(const ReportHead& head, uint32_t k) {
+  return ReadLabelItem(head.raw + kLabelItemsOffset + kLabelItemSize * k);
+}
 
 // Validates and normalises the report in file whose head record head.raw
 // holds, and counts the objects of each list into decode; false refuses the

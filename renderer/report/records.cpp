@@ -22,6 +22,26 @@ TraceItem ReadTraceItem(const uint8_t* p) {
   return t;
 }
 
+void WriteTraceItem(uint8_t* p, const TraceItem& t) {
+  PutI16(p, t.x);
+  PutI16(p + 2, t.y);
+  PutI16(p + 4, t.firstSample);
+  PutI16(p + 6, t.sampleCount);
+  p[8] = t.referenceLevel;
+  p[9] = t.flags;
+  PutI16(p + 10, t.cursor1);
+  PutI16(p + 12, t.cursor2);
+  PutI16(p + 14, t.caption1);
+  PutI16(p + 16, t.caption2);
+}
+
+void WriteLabelItem(uint8_t* p, const LabelItem& l) {
+  PutI16(p, l.x);
+  PutI16(p + 2, l.y);
+  p[4] = l.flags;
+  std::memcpy(p + 5, l.text, sizeof l.text);
+}
+
 LabelItem ReadLabelItem(const uint8_t* p) {
   LabelItem l{};
   l.x = GetI16(p);

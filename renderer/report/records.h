@@ -12,10 +12,12 @@ constexpr uint32_t kLeftLine4Offset = 114, kLeftLine4Size = 41;
 constexpr uint32_t kRightLine2Offset = 155, kRightLine3Offset = 185, kRightLine4Offset = 215;
 constexpr uint32_t kRightLineSize = 30;
 constexpr uint32_t kTraceItemsOffset = 245, kTraceItemSize = 18, kTraceSlots = 12;
+constexpr uint32_t kTraceCaption1Field = 14, kTraceCaption2Field = 16;  // within a trace slot
 constexpr uint32_t kCaptionAreaOffset = 461, kCaptionAreaSize = 800;
 constexpr uint32_t kSampleAreaOffset = 1261, kSampleCount = 2960;
 constexpr uint32_t kHighlightAreaOffset = 4221, kHighlightAreaSize = 370;
 constexpr uint32_t kLabelItemsOffset = 4591, kLabelItemSize = 10, kLabelSlots = 26;
+constexpr uint32_t kLabelTextField = 5;  // within a label slot
 constexpr uint32_t kTextItemsOffsetField = 4851, kTextItemCountField = 4855;
 constexpr uint32_t kPictureItemsOffsetField = 4857, kPictureItemCountField = 4861;
 constexpr uint32_t kChunkChainOffsetField = 4863;
@@ -81,6 +83,16 @@ struct LineRecord {
 
 // A trace or label slot at (0, 0) is empty.
 constexpr bool TraceSlotUsed(const TraceItem& t) { return t.x != 0 || t.y != 0; }
+// The first sample a trace slot must have: 0 to 2952 and a multiple of 8
+// (a report with any other is refused).
+constexpr bool FirstSampleValid(int16_t first) { return first >= 0 && first <= 2952 && first % 8 == 0; }
+// Whether a trace slot is still as decoding left it: on or left of the page
+// edge, not below the page, a valid first sample and at least two samples.
+// A caption sanitised over the slot after it was decoded can change that;
+// composition then treats the slot as empty.
+constexpr bool TraceSlotNormal(const TraceItem& t) {
+  return t.x < kPageWidth && t.y < kPageHeight && FirstSampleValid(t.firstSample) && t.sampleCount >= 2;
+}
 // Whether a label slot draws its text (and, when framed, its frame); the
 // decoder counts its objects and composition creates them by this one rule.
 constexpr bool LabelDrawn(const LabelItem& l) { return (l.x != 0 || l.y != 0) && !(l.flags & kLabelHidden); }
@@ -93,9 +105,11 @@ constexpr bool CaptionFits(int16_t offset) {
   return start >= 0 && start + static_cast<int32_t>(kCaptionTextSize) <= static_cast<int32_t>(kHeaderSize);
 }
 
-// Field-by-field readers; p must hold the record's whole size.
+// Field-by-field readers and writers; p must hold the record's whole size.
 TraceItem ReadTraceItem(const uint8_t* p);
+void WriteTraceItem(uint8_t* p, const TraceItem& t);
 LabelItem ReadLabelItem(const uint8_t* p);
+void WriteLabelItem(uint8_t* p, const LabelItem& l);
 TextItem ReadTextItem(const uint8_t* p);
 PictureItem ReadPictureItem(const uint8_t* p);
 LineRecord ReadLineRecord(const uint8_t* p);

@@ -580,7 +580,8 @@ LabelLayout LayOutLabel(const LabelItem& slot) {
     l.text.x = slot.x;
   } else {
     l.text.flags = kLabelTextFlags;
-    l.text.x = (slot.flags & kLabelKeepX) ? slot.x : static_cast<int16_t>(slot.x + 100 - 30 * n);
+    // Saturated: a slot far right of the page stays there.
+    l.text.x = (slot.flags & kLabelKeepX) ? slot.x : static_cast<int16_t>(std::min(slot.x + 100 - 30 * n, 32767));
   }
   // The 138 x 72 frame is centred on the 100 x 50 text area.
   l.framed = LabelFramed(slot);

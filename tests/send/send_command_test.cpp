@@ -20,6 +20,7 @@
 #include "dcmtk/dcmdata/dcfilefo.h"
 #include "dcmtk/dcmdata/dcistrmb.h"
 #include "dcmtk/dcmdata/dcrledrg.h"
+#include "page/page_files.h"
 #include "page/read_report.h"
 #include "pelmora/render.h"
 #include "support/archive_maker.h"
@@ -101,16 +102,19 @@ class SendCommandTest : public ::testing::Test {
   std::unique_ptr<OrthancServer> server_;
 };
 
-// The colour page as the renderer makes it, rows top-down.
+// The colour page as the renderer makes it, rows top-down, as RGB.
 std::vector<uint8_t> PageTopDown(const std::string& report) {
   std::vector<uint8_t> bytes, raster(size_t(kPageWidth) * kPageHeight);
   const Status read = page::ReadReport(report, bytes);
   EXPECT_TRUE(read.ok()) << read.reason();
   EXPECT_EQ(RenderPage(raster.data(), bytes.data(), uint32_t(bytes.size()), 1), kStatusOk);
-  std::vector<uint8_t> page(raster.size());
+  std::vector<uint8_t> page;
+  page.reserve(raster.size() * 3);
   for (int y = 0; y < kPageHeight; ++y)
-    std::copy_n(raster.begin() + ptrdiff_t(size_t(kPageHeight - 1 - y) * kPageWidth), kPageWidth,
-                page.begin() + ptrdiff_t(size_t(y) * kPageWidth));
+    for (int x = 0; x < kPageWidth; ++x) {
+      const page::Rgb c = page::kColorPalette[raster[size_t(kPageHeight - 1 - y) * kPageWidth + size_t(x)]];
+      page.insert(page.end(), {c.red, c.green, c.blue});
+    }
   return page;
 }
 
@@ -130,7 +134,7 @@ TEST_F(SendCommandTest, SamplesArriveOnceWithTheirPatientAndTheExactPage) {
   for (const std::string& s : samples) pages.push_back(PageTopDown(s));
   for (const auto& [uid, h] : held) {
     SCOPED_TRACE(uid);
-    EXPECT_EQ(h.photometric, "PALETTE COLOR");
+    EXPECT_EQ(h.photometric, "RGB");
     EXPECT_EQ(std::count(pages.begin(), pages.end(), h.pixels), 1);  // exactly one sample's page
   }
   const auto arterial = std::find_if(held.begin(), held.end(), [&](const auto& p) {

@@ -13,8 +13,12 @@
 #include "dcmtk/config/osconfig.h"
 #include "dcmtk/dcmdata/dcdeftag.h"
 #include "dcmtk/dcmdata/dcfilefo.h"
+#include "dcmtk/dcmdata/dcistrmb.h"
+#include "dcmtk/dcmdata/dcrledrg.h"
 #include "dcmtk/dcmdata/dcuid.h"
+#include "exchange/dicom/dicom_object.h"
 #include "support/archive_maker.h"
+#include "support/bitmap_reader.h"
 #include "tests/send/dcmtk_server.h"
 #include "tests/send/orthanc_server.h"
 #include "tests/send/postgres_cluster.h"
@@ -94,6 +98,8 @@ class SendPeersTest : public ::testing::Test {
     const std::string id = body.substr(quote + 1, body.find('"', quote + 1) - quote - 1);
     ASSERT_TRUE(server.Get("/instances/" + id + "/metadata/TransferSyntax", body));
     EXPECT_EQ(body, expectedSyntax);
+    // Its own web viewer shows the page (a PALETTE COLOR page it answers with 415).
+    EXPECT_TRUE(server.Get("/instances/" + id + "/preview", body));
   }
 
   static fs::path* suiteFolder_;
@@ -168,13 +174,33 @@ TEST_F(SendPeersTest, DcmtkStoreScpGetsTheImageUncompressed) {
   ASSERT_EQ(server.StoreRequests(), 1u) << err;
   const std::vector<std::string> files = server.Files();
   ASSERT_EQ(files.size(), 1u);
+  DcmRLEDecoderRegistration::registerCodecs();
   DcmFileFormat format;
   ASSERT_TRUE(format.loadFile(files[0].c_str()).good());
   EXPECT_EQ(format.getDataset()->getOriginalXfer(), EXS_LittleEndianExplicit);
   const Uint8* pixels = nullptr;
   unsigned long count = 0;
   ASSERT_TRUE(format.getDataset()->findAndGetUint8Array(DCM_PixelData, pixels, &count).good());
-  EXPECT_EQ(count, 2400ul * 3150ul);
+  EXPECT_EQ(count, 2400ul * 3150ul * 3);  // RGB
+  OFString planar;
+  ASSERT_TRUE(format.getDataset()->findAndGetOFString(DCM_PlanarConfiguration, planar).good());
+  EXPECT_EQ(planar, "0");  // colour by pixel, as the header says
+  // The pixels are the object's own, decoded.
+  std::vector<uint8_t> object;
+  ASSERT_TRUE(exchange::MakeDicomFile(ReadFileBytes(report), {}, object, nullptr).ok());
+  DcmInputBufferStream in;
+  in.setBuffer(object.data(), offile_off_t(object.size()));
+  in.setEos();
+  DcmFileFormat made;
+  made.transferInit();
+  ASSERT_TRUE(made.read(in).good());
+  made.transferEnd();
+  ASSERT_TRUE(made.getDataset()->chooseRepresentation(EXS_LittleEndianExplicit, nullptr).good());
+  const Uint8* want = nullptr;
+  unsigned long wantCount = 0;
+  ASSERT_TRUE(made.getDataset()->findAndGetUint8Array(DCM_PixelData, want, &wantCount).good());
+  ASSERT_EQ(wantCount, count);
+  EXPECT_TRUE(std::equal(pixels, pixels + count, want));
 }
 
 }  // namespace

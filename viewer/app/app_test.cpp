@@ -669,7 +669,9 @@ class AppTest : public QObject {
                                          "Page setup", "Print...\tCtrl+P", "Send to &PACS...", "-"}));
     QVERIFY(file[9].startsWith("&1 "));
     QCOMPARE(file.mid(10), (QStringList{"-", "E&xit\tCtrl+Q"}));
-    QCOMPARE(entries(1), QStringList{"&Copy\tCtrl+C"});
+    QCOMPARE(entries(1), (QStringList{"&Copy\tCtrl+C", "Copy &Text\tCtrl+Shift+C", "&Select Text\tCtrl+Shift+T", "-",
+                                      "&Find in Report...\tCtrl+Shift+F", "Find &Next\tF3",
+                                      "Find &Previous\tShift+F3"}));
     QCOMPARE(entries(2), (QStringList{"&Toolbar", "&Status Bar", "-", "Options...", "-", "&Zoom (100%)\tCtrl+0",
                                       "&Fit to window", "Fit to &width", "Fit to &height", "-", "Zoom &In\tCtrl++",
                                       "Zoom &Out\tCtrl+-", "-", "Ne&xt Report\tCtrl+PgDown",
@@ -706,7 +708,7 @@ class AppTest : public QObject {
     QStringList bar;
     for (QAction* a : frame->ToolBar()->actions())
       bar.append(a->isSeparator() ? "-" : a->data().isValid() ? a->data().toString() : "zoom box");
-    QCOMPARE(bar, (QStringList{"57601", "57604", "-", "57634", "-", "57607", "-", "32777", "-", "zoom box", "-", "57664"}));
+    QCOMPARE(bar, (QStringList{"57601", "57604", "-", "57634", "32795", "-", "57607", "-", "32777", "-", "zoom box", "-", "57664"}));
   }
 
   void saveAsFileTypeDecidesTheExtension_data() {

@@ -34,16 +34,6 @@ class WaitCursor {
   WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
-// The patient's name, ID and exam date from the head record, cleaned and
-// converted as the search shows them; empty for a file too short for them.
-pelmora::HeadTexts ReadPatient(const uint8_t* bytes, qint64 size) {
-  if (size < pelmora::kHeadBytes) return {};
-  uint8_t head[pelmora::kHeadBytes];
-  std::copy_n(bytes, pelmora::kHeadBytes, head);
-  pelmora::CleanHeadTexts(head);
-  return pelmora::ReadHeadTexts(head);
-}
-
 }  // namespace
 
 CPelmoraDoc::CPelmoraDoc(CViewerHost& host, RenderFunction render)
@@ -86,7 +76,7 @@ bool CPelmoraDoc::OnOpenDocument(const QString& path, const CPelmoraDoc* replace
   // The name's own bytes: a row of the archive search may name a file whose
   // name is not UTF-8.
   if (!page::ReadReport(pelmora::EncodeLocalName(path).toStdString(), bytes)) return fail();
-  patient_ = ReadPatient(bytes.data(), static_cast<qint64>(bytes.size()));
+  patient_ = pelmora::HeadTextsOf(bytes.data(), bytes.size());
   pelmora::exchange::ReportInfo info;
   pdfTitle_ = pelmora::exchange::ReadReportInfo(bytes, info).ok() ? pelmora::exchange::DocumentTitle(info) : std::string();
 
@@ -101,6 +91,8 @@ bool CPelmoraDoc::OnOpenDocument(const QString& path, const CPelmoraDoc* replace
   height_ = pelmora::kPageHeight;
 
   const int16_t status = render_(pixels_.get(), bytes.data(), static_cast<uint32_t>(bytes.size()), eight ? 1 : 0);
+  // The words of the page for finding and copying; no pixels are drawn for it.
+  if (status == 0) pelmora::ReadPageText(text_, bytes.data(), static_cast<uint32_t>(bytes.size()));
   bytes = {};
   if (status != 0) return fail();
   loaded_ = true;

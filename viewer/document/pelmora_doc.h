@@ -16,6 +16,7 @@
 #include "document/viewer_host.h"
 #include "base/file_io.h"
 #include "page/page_files.h"
+#include "pelmora/render.h"
 
 class CPelmoraDoc : public CDocument {
   Q_OBJECT
@@ -44,6 +45,8 @@ class CPelmoraDoc : public CDocument {
   const uint8_t* Pixels() const { return pixels_.get(); }
   // The patient's name, ID and exam date of the report as read at open.
   const pelmora::HeadTexts& Patient() const { return patient_; }
+  // Every text the page draws, with its place, in reading order.
+  const pelmora::PageText& Text() const { return text_; }
 
   // Part of the page (top-down page coordinates, clipped to the page) as a
   // top-down 8-bit image with the page's colour table; null without a page.
@@ -88,6 +91,7 @@ class CPelmoraDoc : public CDocument {
   pelmora::page::PageBitmapInfo info_{};
   bool eightBit_ = false;
   pelmora::HeadTexts patient_;
+  pelmora::PageText text_;
   std::string pdfTitle_;  // "<patient name> - <exam date>", UTF-8
   bool counted_ = false;  // raised OpenReportCount, lowers it when released
   int displayBuilds_ = 0;

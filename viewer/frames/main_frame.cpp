@@ -77,7 +77,8 @@ QAction* CMainFrame::MakeAction(int id, const char* text) {
     if (nl >= 0) a->setToolTip(p.mid(nl + 1));
   }
   const bool checkable = id == cmd::ZoomActual || id == cmd::FitWindow || id == cmd::FitWidth ||
-                         id == cmd::FitHeight || id == cmd::ViewToolbar || id == cmd::ViewStatusBar;
+                         id == cmd::FitHeight || id == cmd::ViewToolbar || id == cmd::ViewStatusBar ||
+                         id == cmd::SelectText;
   a->setCheckable(checkable);
   a->setIcon(res::ToolbarIcon(id));
   a->setIconVisibleInMenu(false);

@@ -104,6 +104,16 @@ void DrawFind(QPainter& p) {
   p.drawEllipse(QPointF(6.5, 6.5), 4.6, 4.6);
 }
 
+// A text cursor over lines of text.
+void DrawSelectText(QPainter& p) {
+  p.setPen(Outline(QColor(110, 110, 120), 1.0));
+  for (double y : {3.5, 6.5, 9.5, 12.5}) p.drawLine(QPointF(1.5, y), QPointF(y > 8 ? 7.0 : 9.0, y));
+  p.setPen(Outline(kInk, 1.2));
+  p.drawLine(QPointF(12, 2), QPointF(12, 14));
+  p.drawLine(QPointF(10.2, 1.6), QPointF(13.8, 1.6));
+  p.drawLine(QPointF(10.2, 14.4), QPointF(13.8, 14.4));
+}
+
 void DrawAbout(QPainter& p) {
   p.setPen(Outline(QColor(20, 60, 140)));
   p.setBrush(QColor(70, 130, 220));
@@ -149,6 +159,7 @@ QIcon ToolbarIcon(int id) {
     case cmd::EditCopy: return Render(DrawCopy);
     case cmd::FilePrint: return Render(DrawPrint);
     case cmd::Find: return Render(DrawFind);
+    case cmd::SelectText: return Render(DrawSelectText);
     case cmd::AppAbout: return Render(DrawAbout);
     default: return {};
   }

@@ -31,7 +31,15 @@ constexpr MenuEntry kFile129[] = {
     {nullptr, 0},
     {"E&xit\tCtrl+Q", cmd::AppExit},
 };
-constexpr MenuEntry kEdit129[] = {{"&Copy\tCtrl+C", cmd::EditCopy}};
+constexpr MenuEntry kEdit129[] = {
+    {"&Copy\tCtrl+C", cmd::EditCopy},
+    {"Copy &Text\tCtrl+Shift+C", cmd::EditCopyText},
+    {"&Select Text\tCtrl+Shift+T", cmd::SelectText},
+    {nullptr, 0},
+    {"&Find in Report...\tCtrl+Shift+F", cmd::FindInReport},
+    {"Find &Next\tF3", cmd::FindNext},
+    {"Find &Previous\tShift+F3", cmd::FindPrevious},
+};
 constexpr MenuEntry kView129[] = {
     {"&Toolbar", cmd::ViewToolbar},
     {"&Status Bar", cmd::ViewStatusBar},
@@ -62,7 +70,7 @@ constexpr Menu kMenu128[] = {{"&File", kFile128}, {"&View", kView128}, {"&Help",
 constexpr Menu kMenu129[] = {{"&File", kFile129}, {"&Edit", kEdit129}, {"&View", kView129},
                              {"&Window", kWindow129}, {"&Help", kHelp}};
 
-constexpr int kToolbar[] = {cmd::FileOpen, cmd::FileSaveAs, 0, cmd::EditCopy, 0, cmd::FilePrint, 0,
+constexpr int kToolbar[] = {cmd::FileOpen, cmd::FileSaveAs, 0, cmd::EditCopy, cmd::SelectText, 0, cmd::FilePrint, 0,
                             cmd::Find,     0,              cmd::ZoomBox, 0, cmd::AppAbout};
 
 constexpr Accelerator kAccelerators[] = {
@@ -76,6 +84,9 @@ constexpr Accelerator kAccelerators[] = {
     // Plain PageDown and PageUp scroll the page; with Ctrl they step
     // through the reports of the folder.
     {"Ctrl+PgDown", cmd::NextReport}, {"Ctrl+PgUp", cmd::PreviousReport},
+    // The page's text; Ctrl+F stays the archive search and Ctrl+C the page picture.
+    {"Ctrl+Shift+C", cmd::EditCopyText}, {"Ctrl+Shift+T", cmd::SelectText},
+    {"Ctrl+Shift+F", cmd::FindInReport}, {"F3", cmd::FindNext}, {"Shift+F3", cmd::FindPrevious},
 };
 
 struct Prompt {
@@ -86,6 +97,11 @@ constexpr Prompt kPrompts[] = {
     {cmd::FileOpen, "Open an existing document\nOpen"},
     {cmd::FileSaveAs, "Save the active document as an image file\nSave"},
     {cmd::EditCopy, "Copy the selection and put it on the Clipboard\nCopy"},
+    {cmd::EditCopyText, "Copy the selected text, or all the text of the page, to the Clipboard\nCopy Text"},
+    {cmd::SelectText, "Drag over the page to select its text instead of moving the page\nSelect Text"},
+    {cmd::FindInReport, "Find words on the page of the active report\nFind in Report"},
+    {cmd::FindNext, "Show the next match on the page\nFind Next"},
+    {cmd::FindPrevious, "Show the previous match on the page\nFind Previous"},
     {cmd::FilePrint, "Print the active document\nPrint"},
     {cmd::FileSendToPacs, "Send the active report, or the selected search results, to a PACS\nSend to PACS"},
     {cmd::Find, "Search the archive\nSearch"},

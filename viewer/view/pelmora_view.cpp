@@ -1,5 +1,7 @@
 #include "view/pelmora_view.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -14,6 +16,7 @@
 #include "document/viewer_host.h"
 #include "printing/print_settings.h"
 #include "resources/command_ids.h"
+#include "view/find_bar.h"
 
 namespace {
 constexpr int kResizeDelayMs = 250;
@@ -55,6 +58,7 @@ CPelmoraView::CPelmoraView(CPelmoraDoc* doc, CViewerHost& host, QWidget* parent)
           [this](int action) { PageAction(Qt::Horizontal, action); });
   connect(verticalScrollBar(), &QScrollBar::actionTriggered, this,
           [this](int action) { PageAction(Qt::Vertical, action); });
+  if (doc_) text_.SetText(&doc_->Text());
 }
 
 QRect CPelmoraView::OuterRect() const { return QRect(mapToGlobal(QPoint(0, 0)), size()); }
@@ -66,7 +70,7 @@ void CPelmoraView::SetZoomMode(int mode) {
   mode_ = mode;
   ++zoomApplications_;
   // The true client size: the area inside the frame, scroll bars included.
-  const QRect client = contentsRect();
+  const QRect client = ClientArea();
   const int W = client.width(), H = client.height();
   const int V = verticalScrollBar()->sizeHint().width();
   const int S = horizontalScrollBar()->sizeHint().height();
@@ -107,7 +111,7 @@ bool CPelmoraView::StepZoom(int direction, QPoint anchor) {
 
 void CPelmoraView::SetScrollSizes(QSize total) {
   scrollSize_ = total;
-  const QRect client = contentsRect();
+  const QRect client = ClientArea();
   const int V = verticalScrollBar()->sizeHint().width();
   const int S = horizontalScrollBar()->sizeHint().height();
   const zoom::Bars bars =
@@ -132,7 +136,9 @@ void CPelmoraView::SetScrollSizes(QSize total) {
 
 void CPelmoraView::UpdateCursor() {
   // The hand shows that the page can be dragged.
-  if (dragging_)
+  if (selecting_)
+    viewport()->setCursor(Qt::IBeamCursor);
+  else if (dragging_)
     viewport()->setCursor(Qt::ClosedHandCursor);
   else if (horizontalScrollBar()->maximum() > 0 || verticalScrollBar()->maximum() > 0)
     viewport()->setCursor(Qt::OpenHandCursor);
@@ -200,6 +206,7 @@ void CPelmoraView::paintEvent(QPaintEvent* event) {
   } else if (!display_.isNull()) {
     p.drawImage(origin, display_);
   }
+  text_.Paint(p, [this](const QRect& r) { return PageToViewport(r); });
 }
 
 void CPelmoraView::PaintEnlarged(QPainter& p, const QRect& exposed, QPoint origin) const {
@@ -270,6 +277,7 @@ void CPelmoraView::OnDraw(QPainter& painter, printing::PrintInfo&) { OnPrint(pai
 
 void CPelmoraView::resizeEvent(QResizeEvent* event) {
   QAbstractScrollArea::resizeEvent(event);
+  LayoutFindBar();
   // The scroll range follows the new client area at once, in every mode and
   // in every window: the whole page stays reachable, and no further.
   SetScrollSizes(scrollSize_);
@@ -293,10 +301,22 @@ QMenu* CPelmoraView::CreateContextMenu() {
   QAction* copy = menu->addAction(QStringLiteral("&Copy  (Ctrl+C)"));
   copy->setData(cmd::EditCopy);
   connect(copy, &QAction::triggered, this, [this] { OnCmdMsg(cmd::EditCopy); });
+  QAction* copyText = menu->addAction(QStringLiteral("Copy &Text  (Ctrl+Shift+C)"));
+  copyText->setData(cmd::EditCopyText);
+  connect(copyText, &QAction::triggered, this, [this] { OnCmdMsg(cmd::EditCopyText); });
   return menu;
 }
 
 void CPelmoraView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && selecting_) {
+    // In the text-selection mode a drag selects; a click clears.
+    selectDrag_ = true;
+    selectFrom_ = event->position().toPoint();
+    text_.ClearSelection();
+    viewport()->update();
+    event->accept();
+    return;
+  }
   if (event->button() == Qt::LeftButton) {
     // Dragging with the left button moves the page.
     dragging_ = true;
@@ -316,6 +336,12 @@ void CPelmoraView::mousePressEvent(QMouseEvent* event) {
 }
 
 void CPelmoraView::mouseMoveEvent(QMouseEvent* event) {
+  if (selectDrag_) {
+    text_.SelectTouching(ViewportToPage(QRect(selectFrom_, event->position().toPoint()).normalized()));
+    viewport()->update();
+    event->accept();
+    return;
+  }
   if (!dragging_) {
     QAbstractScrollArea::mouseMoveEvent(event);
     return;
@@ -327,6 +353,11 @@ void CPelmoraView::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CPelmoraView::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton && selectDrag_) {
+    selectDrag_ = false;
+    event->accept();
+    return;
+  }
   if (event->button() == Qt::LeftButton && dragging_) {
     dragging_ = false;
     UpdateCursor();
@@ -337,6 +368,11 @@ void CPelmoraView::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void CPelmoraView::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape && FindBarVisible()) {
+    CloseFindBar();
+    event->accept();
+    return;
+  }
   if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) {
     QAbstractScrollArea::keyPressEvent(event);
     return;
@@ -393,6 +429,20 @@ bool CPelmoraView::OnCmdMsg(int id) {
     OnFilePrint(id == cmd::FilePrintDirect);
     return true;
   }
+  switch (id) {
+    case cmd::FindInReport: OpenFindBar(); return true;
+    case cmd::FindNext:
+    case cmd::FindPrevious:
+      // Without a query shown, the keys open the bar on the last one.
+      if (!FindBarVisible() || findBar_->Query().trimmed().isEmpty())
+        OpenFindBar();
+      else
+        FindStep(id == cmd::FindNext ? 1 : -1);
+      return true;
+    case cmd::EditCopyText: CopyText(); return true;
+    case cmd::SelectText: SetSelectingText(!selecting_); return true;
+    default: break;
+  }
   return doc_ && doc_->OnCmdMsg(id);
 }
 
@@ -412,5 +462,126 @@ bool CPelmoraView::OnUpdateCmdUI(CCmdUI& ui) {
     ui.Enable(true);
     return true;
   }
+  switch (ui.Id()) {
+    case cmd::FindInReport:
+    case cmd::FindNext:
+    case cmd::FindPrevious:
+    case cmd::EditCopyText: ui.Enable(doc_ && doc_->HasPage()); return true;
+    case cmd::SelectText:
+      ui.Enable(doc_ && doc_->HasPage());
+      ui.SetCheck(selecting_);
+      return true;
+    default: break;
+  }
   return doc_ && doc_->OnUpdateCmdUI(ui);
+}
+
+QRect CPelmoraView::ClientArea() const {
+  QRect client = contentsRect();
+  if (FindBarVisible()) client.setBottom(client.bottom() - findBar_->sizeHint().height());
+  return client;
+}
+
+bool CPelmoraView::FindBarVisible() const { return findBar_ && !findBar_->isHidden(); }
+
+void CPelmoraView::LayoutFindBar() {
+  if (!FindBarVisible()) {
+    setViewportMargins(0, 0, 0, 0);
+    return;
+  }
+  const int h = findBar_->sizeHint().height();
+  setViewportMargins(0, 0, 0, h);
+  const QRect vp = viewport()->geometry();
+  findBar_->setGeometry(vp.left(), vp.bottom() + 1, vp.width(), h);
+}
+
+void CPelmoraView::OpenFindBar() {
+  if (!findBar_) {
+    findBar_ = new CFindBar(this);
+    findBar_->hide();
+    connect(findBar_, &CFindBar::QueryChanged, this, &CPelmoraView::OnFindQuery);
+    connect(findBar_, &CFindBar::Next, this, [this] { FindStep(1); });
+    connect(findBar_, &CFindBar::Previous, this, [this] { FindStep(-1); });
+    connect(findBar_, &CFindBar::Closed, this, &CPelmoraView::CloseFindBar);
+  }
+  const bool wasVisible = FindBarVisible();
+  findBar_->show();
+  if (!wasVisible) {
+    LayoutFindBar();
+    // The page fits the area left above the bar.
+    if (IsFitMode(mode_)) SetZoomMode(mode_); else SetScrollSizes(scrollSize_);
+    OnFindQuery(findBar_->Query());
+  }
+  findBar_->FocusQuery();
+}
+
+void CPelmoraView::CloseFindBar() {
+  if (!FindBarVisible()) return;
+  findBar_->hide();
+  text_.SetQuery(QString());
+  LayoutFindBar();
+  if (IsFitMode(mode_)) SetZoomMode(mode_); else SetScrollSizes(scrollSize_);
+  viewport()->update();
+  setFocus(Qt::OtherFocusReason);
+}
+
+void CPelmoraView::OnFindQuery(const QString& query) {
+  text_.SetQuery(query);
+  findBar_->SetPosition(text_.Current(), text_.Count());
+  ShowCurrentMatch();
+  viewport()->update();
+}
+
+void CPelmoraView::FindStep(int direction) {
+  if (!findBar_) return;
+  text_.Step(direction);
+  findBar_->SetPosition(text_.Current(), text_.Count());
+  ShowCurrentMatch();
+  viewport()->update();
+}
+
+void CPelmoraView::ShowCurrentMatch() {
+  const std::vector<QRect> rects = text_.MatchRects(text_.Current());
+  if (rects.empty()) return;
+  QRect shown;
+  for (const QRect& r : rects) shown |= PageToViewport(r);
+  // Scrolled so that the whole match is in view, centred when it was not.
+  QScrollBar* h = horizontalScrollBar();
+  QScrollBar* v = verticalScrollBar();
+  const QSize vp = viewport()->size();
+  if (shown.left() < 0 || shown.right() >= vp.width()) h->setValue(h->value() + shown.center().x() - vp.width() / 2);
+  if (shown.top() < 0 || shown.bottom() >= vp.height()) v->setValue(v->value() + shown.center().y() - vp.height() / 2);
+}
+
+void CPelmoraView::SetSelectingText(bool on) {
+  selecting_ = on;
+  selectDrag_ = false;
+  if (!on) text_.ClearSelection();
+  UpdateCursor();
+  viewport()->update();
+}
+
+void CPelmoraView::CopyText() const {
+  if (!doc_ || !doc_->HasPage()) return;
+  QGuiApplication::clipboard()->setText(text_.CopyText());
+}
+
+QRect CPelmoraView::PageToViewport(const QRect& r) const {
+  const int PW = doc_ ? doc_->Width() : zoom::kPageWidth;
+  const int PH = doc_ ? doc_->Height() : zoom::kPageHeight;
+  const QPoint o = BitmapOrigin();
+  const int sw = scrollSize_.width(), sh = scrollSize_.height();
+  const int x0 = r.left() * sw / PW, x1 = (r.right() + 1) * sw / PW;
+  const int y0 = r.top() * sh / PH, y1 = (r.bottom() + 1) * sh / PH;
+  return QRect(o.x() + x0, o.y() + y0, std::max(1, x1 - x0), std::max(1, y1 - y0));
+}
+
+QRect CPelmoraView::ViewportToPage(const QRect& r) const {
+  const int PW = doc_ ? doc_->Width() : zoom::kPageWidth;
+  const int PH = doc_ ? doc_->Height() : zoom::kPageHeight;
+  const QPoint o = BitmapOrigin();
+  const int sw = std::max(1, scrollSize_.width()), sh = std::max(1, scrollSize_.height());
+  const int x0 = (r.left() - o.x()) * PW / sw, x1 = (r.right() + 1 - o.x()) * PW / sw;
+  const int y0 = (r.top() - o.y()) * PH / sh, y1 = (r.bottom() + 1 - o.y()) * PH / sh;
+  return QRect(x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0));
 }

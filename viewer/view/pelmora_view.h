@@ -8,8 +8,10 @@
 
 #include "document/cmd_target.h"
 #include "printing/print_job.h"
+#include "view/text_layer.h"
 #include "view/zoom_math.h"
 
+class CFindBar;
 class CPelmoraDoc;
 class CViewerHost;
 class QMenu;
@@ -60,6 +62,23 @@ class CPelmoraView : public QAbstractScrollArea, public CCmdTarget, public print
   // The popup menu of the right mouse button.
   QMenu* CreateContextMenu();
 
+  // The page's text: Find in Report shows the find bar below the page and
+  // highlights every match; F3 and Shift+F3 step through them. In the
+  // text-selection mode a drag selects the texts it touches (otherwise it
+  // moves the page); Copy Text puts them, or the whole page's text, on the
+  // clipboard.
+  void OpenFindBar();
+  void CloseFindBar();
+  bool FindBarVisible() const;
+  CFindBar* FindBar() const { return findBar_; }  // null until first opened
+  void FindStep(int direction);
+  bool SelectingText() const { return selecting_; }
+  void SetSelectingText(bool on);
+  void CopyText() const;
+  const TextLayer& Text() const { return text_; }
+  // A page rectangle as the viewport shows it at the present zoom and scroll.
+  QRect PageToViewport(const QRect& pageRect) const;
+
   bool OnCmdMsg(int id) override;
   bool OnUpdateCmdUI(CCmdUI& ui) override;
 
@@ -87,6 +106,13 @@ class CPelmoraView : public QAbstractScrollArea, public CCmdTarget, public print
   void PageAction(Qt::Orientation o, int action);
   void PaintEnlarged(QPainter& p, const QRect& exposed, QPoint origin) const;
   void UpdateCursor();
+  // The client area that the page may take: the frame's inside, scroll bars
+  // included, less the find bar.
+  QRect ClientArea() const;
+  void LayoutFindBar();
+  void OnFindQuery(const QString& query);
+  void ShowCurrentMatch();
+  QRect ViewportToPage(const QRect& viewRect) const;
 
   CPelmoraDoc* doc_;
   CViewerHost& host_;
@@ -99,5 +125,10 @@ class CPelmoraView : public QAbstractScrollArea, public CCmdTarget, public print
   bool dragging_ = false;
   int wheelDelta_ = 0;      // Ctrl+wheel turns not yet taken as a step
   QTimer timer_;  // the 250 ms resize debounce
+  CFindBar* findBar_ = nullptr;
+  TextLayer text_;
+  bool selecting_ = false;     // the text-selection mode
+  bool selectDrag_ = false;    // a selecting drag in progress
+  QPoint selectFrom_;          // where it started, viewport coordinates
   int zoomApplications_ = 0;
 };

@@ -448,8 +448,9 @@ class ViewTest : public QObject {
   void contextMenuCopies() {
     auto view = MakeView(QSize(300, 300));
     std::unique_ptr<QMenu> menu(view->CreateContextMenu());
-    QCOMPARE(menu->actions().size(), 1);
+    QCOMPARE(menu->actions().size(), 2);
     QCOMPARE(menu->actions()[0]->text(), QString("&Copy  (Ctrl+C)"));
+    QCOMPARE(menu->actions()[1]->text(), QString("Copy &Text  (Ctrl+Shift+C)"));
     QGuiApplication::clipboard()->clear();
     menu->actions()[0]->trigger();
     QVERIFY(QGuiApplication::clipboard()->mimeData()->hasFormat(kPackedBitmapMime));

@@ -26,7 +26,6 @@ constexpr int16_t kStatusInvalid = 104; // refused by the decoder
 constexpr uint32_t kPatientNameOffset = 32, kPatientNameSize = 30;
 constexpr uint32_t kPatientIdOffset = 62, kPatientIdSize = 30;
 constexpr uint32_t kExamDateOffset = 92, kExamDateSize = 22;
-constexpr uint32_t kSearchHeadBytes = 114;
 constexpr uint8_t kSignature = 0xFE;
 constexpr uint8_t kVersion = 1;
 

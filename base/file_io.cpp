@@ -269,4 +269,11 @@ Status WriteAtomically(const std::string& destination, mode_t mode, const FileWr
   return file.Commit();
 }
 
+Status WriteAtomically(const std::string& destination, mode_t mode, const void* data, size_t size) {
+  return WriteAtomically(destination, mode, [&](const ByteSink& sink) {
+    return sink(static_cast<const uint8_t*>(data), size) ? Status::Ok()
+                                                         : Status::Error(StatusKind::kIoError, "write failed");
+  });
+}
+
 }  // namespace pelmora

@@ -6,6 +6,7 @@
 #include "archive/head_texts.h"
 #include "base/file_io.h"
 #include "page/read_report.h"
+#include "page/render_status.h"
 
 #ifndef PELMORA_VERSION
 #define PELMORA_VERSION "0.0.0"
@@ -17,7 +18,7 @@ const char kProgramName[] = "Pelmora";
 const char kProgramVersion[] = PELMORA_VERSION;
 
 Status ReadReportInfo(const std::vector<uint8_t>& report, ReportInfo& info) {
-  if (report.size() < kHeaderSize) return FromRenderStatus(kStatusTooShort);
+  if (report.size() < kHeaderSize) return page::FromRenderStatus(kStatusTooShort);
   const HeadTexts texts = HeadTextsOf(report.data(), report.size());
   info.patientName = HeadTextUtf8(texts.name);
   info.patientId = HeadTextUtf8(texts.id);
@@ -41,7 +42,7 @@ Status RenderReport(const std::vector<uint8_t>& report, bool eightBit, const Dat
   }
   const int16_t status =
       RenderPage(raster.data(), report.data(), static_cast<uint32_t>(report.size()), eightBit ? 1 : 0, folders);
-  return FromRenderStatus(status);
+  return page::FromRenderStatus(status);
 }
 
 }  // namespace pelmora::exchange

@@ -1,9 +1,10 @@
-// PDF and DICOM output of pelmora-render-documents, the full build.
+// PDF and DICOM output of pelmora-render-documents.
+#include "cli/render/documents.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
-#include "cli/render/page_job.h"
 #include "exchange/report_info.h"
 #include "base/file_io.h"
 
@@ -11,31 +12,23 @@ namespace pelmora::cli {
 
 namespace {
 
-// Writes bytes made in memory to destination.
-Status WriteWhole(const std::string& destination, mode_t mode, const std::vector<uint8_t>& bytes) {
-  return WriteFile(destination, mode, [&](const ByteSink& sink) {
-    return sink(bytes.data(), bytes.size()) ? Status::Ok() : Status::Error("write failed");
-  });
-}
-
 Status WriteDicom(const std::vector<uint8_t>& bytes, const std::string& report, const std::string& destination,
-                  const Settings& s, std::vector<std::string>& warnings) {
+                  const OutputSettings& s, std::vector<std::string>& warnings) {
   std::vector<uint8_t> dicom;
   exchange::DicomIdentity identity;
   if (const Status made = exchange::MakeDicomFile(bytes, s.dicom, dicom, &identity); !made.ok()) return made;
   warnings = identity.warnings;
   if (SameFile(report, destination))
     return Status::Error("the page would replace the report itself (" + destination + ")");
-  return WriteWhole(destination, s.fileMode, dicom);
+  return WriteFile(destination, s.fileMode, dicom.data(), dicom.size());
 }
 
 }  // namespace
 
-int HandOverDocuments(char**) { return -1; }
-
-Status RenderDocument(std::vector<uint8_t>& bytes, const std::string& report, const std::string& destination,
-                      const Settings& s, std::vector<uint8_t>& raster, std::vector<std::string>& warnings,
-                      MergedPage* merged) {
+Status DocumentFiles::WriteDocument(std::vector<uint8_t>& bytes, const std::string& report,
+                                   const std::string& destination, const OutputSettings& s,
+                                   std::vector<uint8_t>& raster, std::vector<std::string>& warnings,
+                                   MergedPage* merged) {
   if (s.format == Format::kDcm) return WriteDicom(bytes, report, destination, s, warnings);
   exchange::ReportInfo info;
   if (const Status read = exchange::ReadReportInfo(bytes, info); !read.ok()) return read;
@@ -57,7 +50,8 @@ Status RenderDocument(std::vector<uint8_t>& bytes, const std::string& report, co
 }
 
 // A merged document that silently lacked a report would pass for the whole set.
-int WriteMerged(const RenderOptions& options, const Settings& s, std::vector<MergedPage>& merged, size_t failures) {
+int DocumentFiles::WriteMerged(const RenderOptions& options, const OutputSettings& s, std::vector<MergedPage>& merged,
+                               size_t failures) {
   const std::string& destination = options.output;
   if (failures) {
     std::fprintf(stderr, "pelmora-render: %s not written: %zu of %zu reports failed\n", destination.c_str(), failures,

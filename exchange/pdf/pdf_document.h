@@ -11,14 +11,11 @@
 #include <vector>
 
 #include "base/status.h"
+#include "exchange/pdf/paper.h"
 #include "page/page_files.h"
 
 namespace pelmora::exchange {
 
-// The sheet a page is placed on: the page's own size (8 x 10.5 inches,
-// 576 x 756 points), or the page at 100% in the middle of a Letter
-// (612 x 792) or A4 (595.28 x 841.89) sheet.
-enum class Paper { Page, Letter, A4 };
 
 // A page raster made ready for a document: the image data compressed. Made
 // apart from the document so that several pages can be made at once on

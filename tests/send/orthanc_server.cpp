@@ -277,7 +277,8 @@ std::vector<std::string> OrthancServer::Received() const {
   return uids;
 }
 
-bool MakeCertificates(const std::string& folder, std::string& error) {
+bool MakeCertificates(const std::string& folder, std::string& error, const std::string& serverNames,
+                      const std::string& serverCommonName) {
   const std::string openssl = "/usr/bin/openssl";
   const auto run = [&](const std::vector<std::string>& args) {
     std::vector<std::string> argv{openssl};
@@ -288,13 +289,14 @@ bool MakeCertificates(const std::string& folder, std::string& error) {
     return false;
   };
   const std::string f = folder + "/";
-  std::ofstream(f + "server.ext") << "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n";
+  std::ofstream(f + "server.ext") << (serverNames.empty() ? "" : "subjectAltName=" + serverNames + "\n")
+                                  << "basicConstraints=CA:FALSE\n";
   std::ofstream(f + "client.ext") << "basicConstraints=CA:FALSE\n";
   if (!run({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=Pelmora Test CA", "-keyout",
             f + "ca.key", "-out", f + "ca.pem"}))
     return false;
   for (const std::string name : {"server", "client"}) {
-    if (!run({"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=" + (name == "server" ? std::string("127.0.0.1") : name),
+    if (!run({"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=" + (name == "server" ? serverCommonName : name),
               "-keyout", f + name + ".key", "-out", f + name + ".csr"}))
       return false;
     if (!run({"x509", "-req", "-in", f + name + ".csr", "-CA", f + "ca.pem", "-CAkey", f + "ca.key",

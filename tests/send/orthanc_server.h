@@ -77,9 +77,12 @@ bool PortAnswers(int port);
 // was killed); stdout and stderr are captured when given.
 int RunProgram(const std::vector<std::string>& argv, std::string* out = nullptr, std::string* err = nullptr);
 
-// Makes a CA, a server certificate for 127.0.0.1 and a client certificate,
-// all signed by the CA, in folder with openssl: ca.pem, server.pem,
-// server.key, client.pem, client.key. False with the reason on failure.
-bool MakeCertificates(const std::string& folder, std::string& error);
+// Makes a CA, a server certificate and a client certificate, all signed by
+// the CA, in folder with openssl: ca.pem, server.pem, server.key,
+// client.pem, client.key. The server's certificate has the subject
+// alternative names given ("IP:127.0.0.1,DNS:localhost"; none when empty)
+// and the common name given. False with the reason on failure.
+bool MakeCertificates(const std::string& folder, std::string& error,
+                      const std::string& serverNames = "IP:127.0.0.1", const std::string& serverCommonName = "127.0.0.1");
 
 }  // namespace pelmora::testing

@@ -26,13 +26,9 @@ bool WriteIfChanged(const QString& path, const QByteArray& bytes, bool& changed)
   if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes) return true;
   existing.close();
   if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
-  const pelmora::Status written =
-      pelmora::WriteAtomically(pelmora::EncodeLocalName(path).toStdString(), 0666, [&](const pelmora::ByteSink& sink) {
-        return sink(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()))
-                   ? pelmora::Status::Ok()
-                   : pelmora::Status::Error("write failed");
-      });
-  if (!written) return false;
+  if (!pelmora::WriteAtomically(pelmora::EncodeLocalName(path).toStdString(), 0666, bytes.constData(),
+                                size_t(bytes.size())))
+    return false;
   changed = true;
   return true;
 }

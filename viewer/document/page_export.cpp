@@ -133,9 +133,7 @@ void CPelmoraDoc::CopyReportFile(const QString& path) {
     return;
   }
   const pelmora::Status copied =
-      pelmora::WriteAtomically(pelmora::EncodeLocalName(path).toStdString(), 0666, [&](const pelmora::ByteSink& sink) {
-        return sink(bytes.data(), bytes.size()) ? pelmora::Status::Ok() : pelmora::Status::Error("write failed");
-      });
+      pelmora::WriteAtomically(pelmora::EncodeLocalName(path).toStdString(), 0666, bytes.data(), bytes.size());
   if (!copied) {
     host_.ShowMessage(QStringLiteral("Could not write file"), MessageIcon::None);
   }

@@ -22,6 +22,7 @@ struct PacsSettings {
   QString caFile;    // the certificates the PACS's certificate must chain to (PEM)
   QString certFile;  // our certificate and its private key (PEM), for a PACS that asks for one
   QString keyFile;
+  QString tlsServerName;  // the name the PACS's certificate must hold; empty: the host
 };
 
 // The group's values; a missing or unusable value gives its default.

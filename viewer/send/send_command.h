@@ -26,8 +26,8 @@ struct JobSetup {
   // The converter of a kind ("image" or "pdf").
   std::function<pelmora::exchange::ReportConverter(const QString& kind)> converter;
   int associations = 2;
-  int retries = 5;                // further tries after a transient failure
-  double retryWaitSeconds = 2.0;  // before the first, doubled for each further one
+  int retries = pelmora::exchange::kDefaultRetries;  // further tries after the PACS could not be reached
+  double retryWaitSeconds = pelmora::exchange::kDefaultRetryWaitSeconds;  // before the first, doubled for each further one
   QString journal;                // empty: the default place
 };
 

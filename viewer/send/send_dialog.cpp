@@ -50,6 +50,12 @@ CSendDialog::CSendDialog(const QString& what, const QString& journal, QWidget* p
   certBrowse = AddFileRow(form, QStringLiteral("&Own certificate:"), certEdit, QStringLiteral("Own Certificate"), pem);
   keyBrowse = AddFileRow(form, QStringLiteral("Own private ke&y:"), keyEdit, QStringLiteral("Own Private Key"),
                          QStringLiteral("PEM files (*.pem *.key);;All files (*)"));
+  serverNameEdit = new QLineEdit;
+  serverNameEdit->setPlaceholderText(QStringLiteral("the host, unless its certificate names another"));
+  auto* serverNameLabel = new QLabel(QStringLiteral("Certificate &name:"));
+  serverNameLabel->setBuddy(serverNameEdit);
+  form->addRow(serverNameLabel, serverNameEdit);
+  tlsWidgets_ << serverNameLabel << serverNameEdit;
   caEdit->setPlaceholderText(QStringLiteral("PEM file, needed with TLS"));
   certEdit->setPlaceholderText(QStringLiteral("PEM file, when the PACS asks for one"));
   keyEdit->setPlaceholderText(QStringLiteral("PEM file without a passphrase"));
@@ -106,6 +112,7 @@ void CSendDialog::SetValues(const pacsui::PacsSettings& v) {
   caEdit->setText(v.caFile);
   certEdit->setText(v.certFile);
   keyEdit->setText(v.keyFile);
+  serverNameEdit->setText(v.tlsServerName);
   UpdateTlsFields();
 }
 
@@ -121,6 +128,7 @@ pacsui::PacsSettings CSendDialog::Values() const {
   v.caFile = caEdit->text();
   v.certFile = certEdit->text();
   v.keyFile = keyEdit->text();
+  v.tlsServerName = serverNameEdit->text().trimmed();
   return v;
 }
 

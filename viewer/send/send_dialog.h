@@ -39,6 +39,7 @@ class CSendDialog : public QDialog {
   QLineEdit* caEdit = nullptr;
   QLineEdit* certEdit = nullptr;
   QLineEdit* keyEdit = nullptr;
+  QLineEdit* serverNameEdit = nullptr;  // the name the PACS's certificate holds, when not the host
   QPushButton* caBrowse = nullptr;
   QPushButton* certBrowse = nullptr;
   QPushButton* keyBrowse = nullptr;

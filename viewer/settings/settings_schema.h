@@ -59,6 +59,8 @@ inline constexpr IntKey kPacsTls{kPacsGroup, "tls", 0};
 inline constexpr TextKey kPacsCaFile{kPacsGroup, "CA certificates file", ""};
 inline constexpr TextKey kPacsCertFile{kPacsGroup, "certificate file", ""};
 inline constexpr TextKey kPacsKeyFile{kPacsGroup, "private key file", ""};
+// The name the PACS's certificate must hold when it is not the host.
+inline constexpr TextKey kPacsTlsServerName{kPacsGroup, "TLS server name", ""};
 
 // Group "Recent File List": keys File1 to File4, most recent first.
 inline constexpr int kRecentEntries = 4;

@@ -52,7 +52,6 @@ void CSearchProgressDlg::Initialise() {
   initialised_ = true;
   blinkTimer_.start();
   startTimer_.start();
-  for (int i = 0; i < 4; ++i) columnWidths_[i] = results_ ? results_->ColumnWidth(i) : 0;
 }
 
 void CSearchProgressDlg::Blink() { message_->setVisible(message_->isHidden()); }
@@ -101,17 +100,10 @@ void CSearchProgressDlg::AddMatches() {
     return;
   }
   results_->AppendRows(pending_.data(), int(pending_.size()));
-  // Columns widen to fit the new texts and never shrink here; the hidden key
-  // column is left alone.
-  for (const pelmora::ResultRow& row : pending_) {
-    for (int i = 0; i < 4; ++i) {
-      const int width = results_->TextWidth(row.Column(i)) + 16;
-      if (width > columnWidths_[i]) {
-        columnWidths_[i] = width;
-        results_->SetColumnWidth(i, width);
-      }
-    }
-  }
+  // Columns widen to fit the new texts as the list paints them and never
+  // shrink here; the hidden key column is left alone.
+  for (const pelmora::ResultRow& row : pending_)
+    for (int i = 0; i < 4; ++i) results_->WidenColumnFor(i, row.Column(i));
   pending_.clear();
 }
 

@@ -67,7 +67,6 @@ class CSearchProgressDlg : public QDialog {
 
   QPointer<CViewResult> results_;  // not owned; matches are dropped if it goes away
   pelmora::ArchiveWalker walker_;
-  int columnWidths_[4] = {};
   int chunk_ = kChunkEntries;
   std::vector<pelmora::ResultRow> pending_;  // matches of the chunk being walked
   bool initialised_ = false;

@@ -190,8 +190,8 @@ void SearchProgressDialogTest::columnsWidenButNeverShrink() {
   CloseSummary(seen, progress);
   progress.exec();
   QCOMPARE(list.rowCount(), 2);
-  QVERIFY(list.TextWidth(list.RowText(0, 1)) + 16 > nameWidth);
-  QCOMPARE(list.ColumnWidth(1), list.TextWidth(list.RowText(0, 1)) + 16);
+  QVERIFY(list.ColumnWidthFor(list.RowText(0, 1)) > nameWidth);
+  QCOMPARE(list.ColumnWidth(1), list.ColumnWidthFor(list.RowText(0, 1)));
   QCOMPARE(list.ColumnWidth(0), fileWidth);  // "1.kxr" is narrower than the column's sample
   QCOMPARE(list.ColumnWidth(4), 0);          // the hidden key column stays hidden
 }

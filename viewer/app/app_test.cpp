@@ -900,13 +900,13 @@ class AppTest : public QObject {
     QTemporaryDir data;
     const QString exe = "/opt/My App/pelmora";
     bool changed = false;
-    QVERIFY(RegisterOpenCommand(exe, data.path(), false, &changed));
+    QVERIFY(RegisterOpenCommand(exe, data.path(), {}, false, &changed));
     QVERIFY(changed);
     QFile desktop(data.filePath("applications/pelmora.desktop"));
     QVERIFY(desktop.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(desktop.readAll());
     QVERIFY(text.startsWith("[Desktop Entry]\n"));
-    QVERIFY(text.contains("\nExec=\"/opt/My App/pelmora\" %f\n"));
+    QVERIFY(text.contains("\nExec=\"/opt/My App/pelmora\" %F\n"));
     QVERIFY(text.contains("\nMimeType=application/x-pelmora-report;\n"));
     QFile mime(data.filePath("mime/packages/pelmora.xml"));
     QVERIFY(mime.open(QIODevice::ReadOnly));
@@ -915,14 +915,55 @@ class AppTest : public QObject {
     QVERIFY(xml.contains("<glob pattern=\"*.kxr\"/>"));
     QVERIFY(QFile::exists(data.filePath("icons/hicolor/128x128/apps/pelmora.png")));
     // Unchanged: nothing is written again.
-    QVERIFY(RegisterOpenCommand(exe, data.path(), false, &changed));
+    QVERIFY(RegisterOpenCommand(exe, data.path(), {}, false, &changed));
     QVERIFY(!changed);
     // Another executable rewrites the entry.
-    QVERIFY(RegisterOpenCommand("/usr/bin/pelmora", data.path(), false, &changed));
+    QVERIFY(RegisterOpenCommand("/usr/bin/pelmora", data.path(), {}, false, &changed));
     QVERIFY(changed);
     // A data folder that cannot be made is a silent failure.
     const QString blocked = WriteTestFile(data.filePath("file"), "x");
-    QVERIFY(!RegisterOpenCommand(exe, blocked, false, &changed));
+    QVERIFY(!RegisterOpenCommand(exe, blocked, {}, false, &changed));
+  }
+
+  void desktopEntryProgram() {
+    for (const QString& exe : {QString("/opt/My App/pelmora"), QString("/a\\b/50%/p\"q`$")})
+      QCOMPARE(DesktopEntryProgram(DesktopEntryText(exe)), exe);
+    QCOMPARE(DesktopEntryProgram("[Desktop Entry]\nExec=pelmora %F\n"), QString("pelmora"));
+    QCOMPARE(DesktopEntryProgram("[Desktop Entry]\n"), QString());
+  }
+
+  // An installed entry for everyone: the user's own is not written, and one
+  // left by a build that is gone is removed so that the system's counts.
+  void registrationDefersToTheSystemEntry() {
+    QTemporaryDir data, system;
+    QVERIFY(QDir().mkpath(system.filePath("applications")));
+    WriteTestFile(system.filePath("applications/pelmora.desktop"), "[Desktop Entry]\nExec=pelmora %F\n");
+    const QString exe = QCoreApplication::applicationFilePath();
+    bool changed = true;
+    QVERIFY(RegisterOpenCommand(exe, data.path(), {system.path()}, false, &changed));
+    QVERIFY(!changed);
+    QVERIFY(!QFile::exists(data.filePath("applications/pelmora.desktop")));
+
+    // A user entry of a program that still exists stays as it is.
+    QVERIFY(RegisterOpenCommand(exe, data.path(), {}, false, &changed));
+    QVERIFY(RegisterOpenCommand(exe, data.path(), {system.path()}, false, &changed));
+    QVERIFY(!changed);
+    QVERIFY(QFile::exists(data.filePath("applications/pelmora.desktop")));
+
+    // One whose program is gone goes, with its MIME package and icon.
+    QVERIFY(RegisterOpenCommand(data.filePath("gone/pelmora"), data.path(), {}, false, &changed));
+    QVERIFY(RegisterOpenCommand(exe, data.path(), {system.path()}, false, &changed));
+    QVERIFY(changed);
+    for (const char* file : {"applications/pelmora.desktop", "mime/packages/pelmora.xml",
+                             "icons/hicolor/128x128/apps/pelmora.png"})
+      QVERIFY2(!QFile::exists(data.filePath(file)), file);
+
+    // Without a system entry, a stale user entry is mended: it names this program.
+    QVERIFY(RegisterOpenCommand(data.filePath("gone/pelmora"), data.path(), {}, false, &changed));
+    QVERIFY(RegisterOpenCommand(exe, data.path(), {}, false, &changed));
+    QFile entry(data.filePath("applications/pelmora.desktop"));
+    QVERIFY(entry.open(QIODevice::ReadOnly));
+    QCOMPARE(DesktopEntryProgram(QString::fromUtf8(entry.readAll())), exe);
   }
 };
 

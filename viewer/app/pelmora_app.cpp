@@ -86,7 +86,7 @@ QString CPelmoraApp::DefaultArchiveFolder() {
 }
 
 void CPelmoraApp::RegisterWithDesktop() {
-  RegisterOpenCommand(QCoreApplication::applicationFilePath(), UserDataHome(), true);
+  RegisterOpenCommand(QCoreApplication::applicationFilePath(), UserDataHome(), SystemDataDirs(), true);
 }
 
 bool CPelmoraApp::InitInstance(const QStringList& files) {

@@ -9,9 +9,10 @@
 using pelmora::kResultColumns;
 using pelmora::ResultRow;
 
-const char* const CViewResult::kTitles[kResultColumns] = {"File", "Name", "Id", "Date", "Sort"};
+const char* const CViewResult::kTitles[kResultColumns] = {"File", "Name", "Id", "Date", "Sort", "Text"};
 const char* const CViewResult::kWidthSamples[kResultColumns] = {
-    "12345678.kxr", "Jonas Marbleck", "123-45-6789", "11/12/2001 12:00 AM", "11/12/2001 12:00 AM"};
+    "12345678.kxr", "Jonas Marbleck", "123-45-6789", "11/12/2001 12:00 AM", "11/12/2001 12:00 AM",
+    "Left:  ABI 0.44. Significant drop above the knee"};
 
 namespace {
 constexpr int kFolderRole = Qt::UserRole;  // on column 0: the folder the row was found in
@@ -62,6 +63,7 @@ CViewResult::CViewResult(QWidget* parent) : QTableWidget(parent) {
     setColumnWidth(i, std::max(TextWidth(title), TextWidth(QString::fromLatin1(kWidthSamples[i]))) + kColumnPadding);
   }
   setColumnWidth(pelmora::kSortKeyColumn, 0);
+  ShowTextColumn(false);
   connect(header, &QHeaderView::sectionClicked, this, [this](int column) { OnHeaderClick(column, 0); });
   header->viewport()->installEventFilter(this);
 }
@@ -236,3 +238,5 @@ bool CViewResult::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool IsSearchResultsView(const QWidget* widget) { return qobject_cast<const CViewResult*>(widget) != nullptr; }
+
+void CViewResult::ShowTextColumn(bool shown) { setColumnHidden(pelmora::kTextColumn, !shown); }

@@ -54,7 +54,8 @@ int main(int argc, char** argv) {
 
   // The folder by its own bytes, so that a path printed with it names the same file.
   const QString archive = pelmora::DecodeLocalName(o.archive);
-  pelmora::ArchiveWalker walker(archive, {o.name, o.id, o.date}, o.recursive);
+  pelmora::ArchiveWalker walker(archive, {o.name, o.id, o.date, o.text}, o.recursive);
+  walker.SetTextLines(o.json ? pelmora::TextLines::kAll : pelmora::TextLines::kFirst);
   if (const pelmora::Status started = walker.Start(); !started) {
     Print(stderr, QStringLiteral("pelmora-find: cannot read folder '%1': %2\n")
                       .arg(pelmora::cli::EscapeField(archive), StartFailure(started)));

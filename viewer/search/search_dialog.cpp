@@ -65,7 +65,7 @@ CSearchDlg::CSearchDlg(QWidget* parent) : QDialog(parent) {
   auto* textLabel = new QLabel(QStringLiteral("&Text on the page:"), this);
   textLabel->setBuddy(text_);
   textLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-  Place(textLabel, du.Rect(7, 83, 265, 8));
+  Place(textLabel, du.Rect(40, 83, 232, 8));
   Place(text_, du.Rect(40, 94, 232, 12));
   text_->setToolTip(QStringLiteral("Reports whose page holds every word given, in any case; empty: any text"));
 

@@ -36,10 +36,17 @@ class CViewResult : public QTableWidget {
   // The report path of a row: its folder followed by its file name.
   QString RowPath(int row) const;
 
-  // Column widths in pixels, and a text's width in the list's font.
+  // Column widths in pixels, and a text's width in the list's font as the
+  // list paints it (the whole text shaped, not a sum of its characters).
   int ColumnWidth(int column) const { return columnWidth(column); }
   void SetColumnWidth(int column, int width) { setColumnWidth(column, width); }
   int TextWidth(const QString& text) const;
+  // The width a column needs to show text whole: TextWidth plus the item's
+  // text margins on both sides, the grid line and a little space.
+  int ColumnWidthFor(const QString& text) const;
+  // Widens column to ColumnWidthFor(text) when it is narrower; never
+  // narrows it. Only a text that may need it is measured in full.
+  void WidenColumnFor(int column, const QString& text);
 
   // Sorting by a header click (button 0 = left; other buttons do nothing).
   void OnHeaderClick(int column, int button);
@@ -69,7 +76,11 @@ class CViewResult : public QTableWidget {
   void ExchangeRows(int a, int b);
 
   pelmora::SortState sortState_;
-  // TextWidth's advance of each character, for the font it was measured in.
+  // At least TextWidth(text), from each character's advance measured once;
+  // INT_MAX for a text whose shaping may make it wider than that.
+  int WidthBound(const QString& text) const;
+  int CellPadding() const;
+  // WidthBound's advance of each character, for the font it was measured in.
   mutable QHash<char16_t, int> advances_;
   mutable QFont advanceFont_;
 };

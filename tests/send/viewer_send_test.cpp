@@ -33,7 +33,7 @@ class UnattendedHost : public pacsui::SendHost {
   }
   pacsui::JobSetup SendSetup() const override {
     pacsui::JobSetup setup;
-    setup.converter = [](const QString&) {
+    setup.converter = [](const QString&, const QString&) {
       exchange::DicomOptions options;
       options.folders = DefaultDataFolders();
       return exchange::MakeDicomConverter(options);

@@ -64,9 +64,11 @@ CPelmoraApp::CPelmoraApp(CPelmoraDoc::RenderFunction render)
   connect(reportFolders_.get(), &FolderReportCache::Changed, this, [this] {
     if (frame_) frame_->UpdateCmdUI();
   });
-  sendSetup.converter = [](const QString& kind) {
+  sendSetup.converter = [](const QString& kind, const QString& colour) {
     pelmora::exchange::DicomOptions options;
     options.kind = kind == QLatin1String("pdf") ? pelmora::exchange::DicomKind::Pdf : pelmora::exchange::DicomKind::Image;
+    options.colour = colour == QLatin1String("palette") ? pelmora::exchange::DicomColour::Palette
+                                                        : pelmora::exchange::DicomColour::Rgb;
     options.folders = pelmora::DefaultDataFolders();
     return pelmora::exchange::MakeDicomConverter(options);
   };

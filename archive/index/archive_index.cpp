@@ -157,79 +157,76 @@ FileState Inspect(const QByteArray& path) {
   return id == static_cast<uint32_t>(kApplicationId) ? FileState::kIndex : FileState::kOther;
 }
 
-void RemoveIndexFiles(const QByteArray& path) {
-  for (const char* suffix : {"", "-wal", "-shm"}) ::unlink((path + suffix).constData());
+bool SetUp(Database& db, const char* pragmas, DbError& error) {
+  sqlite3_busy_timeout(db.db(), 10000);
+  return db.Exec(pragmas, error);
 }
 
-// A database file of the index's kind, ready for its update: made when new,
-// emptied when it belongs to another folder or version (with a warning).
-bool OpenIndex(Database& db, const QByteArray& path, const QByteArray& root, QStringList& warnings,
-               const QString& shown, DbError& error) {
-  if (sqlite3_open_v2(path.constData(), db.out(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
-                      nullptr) != SQLITE_OK) {
+// The pragmas of every use: cells checked as they are read (a damaged page
+// is refused, not trusted), the file mapped, a large cache.
+constexpr const char kCommonPragmas[] =
+    "PRAGMA cell_size_check=ON; PRAGMA mmap_size=1073741824; PRAGMA cache_size=-32768; PRAGMA temp_store=MEMORY;";
+
+enum class Opened { kReady, kRebuild, kFailed };
+
+// The index at path, ready for its update; kRebuild (with a warning) when it
+// is of another version, another folder, or a layout this program cannot read.
+Opened OpenExisting(Database& db, const QByteArray& path, const QByteArray& root, QStringList& warnings,
+                    const QString& shown, DbError& error) {
+  if (sqlite3_open_v2(path.constData(), db.out(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr) != SQLITE_OK) {
     error = db.Error("open");
-    return false;
+    return Opened::kFailed;
   }
-  sqlite3_busy_timeout(db.db(), 10000);
   // A cache: a crash may lose the last update but leaves the file whole
   // (write-ahead log), and a lost update is made again by the next search.
-  if (!db.Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA cell_size_check=ON;"
-               "PRAGMA mmap_size=1073741824; PRAGMA cache_size=-32768; PRAGMA temp_store=MEMORY;",
-               error))
-    return false;
-  int64_t application = 0, version = 0, tables = 0;
-  if (!db.Integer("PRAGMA application_id", application, error) || !db.Integer("PRAGMA user_version", version, error) ||
-      !db.Integer("SELECT count(*) FROM sqlite_schema", tables, error))
-    return false;
-  bool fresh = tables == 0;
-  if (!fresh && (application != kApplicationId || version != kSchemaVersion)) {
+  if (!SetUp(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", error) || !db.Exec(kCommonPragmas, error))
+    return Opened::kFailed;
+  int64_t application = 0, version = 0;
+  if (!db.Integer("PRAGMA application_id", application, error) || !db.Integer("PRAGMA user_version", version, error))
+    return Opened::kFailed;
+  if (application != kApplicationId || version != kSchemaVersion) {
     warnings << QStringLiteral("index '%1' is of another version; made afresh").arg(shown);
-    fresh = true;
+    return Opened::kRebuild;
   }
-  if (!fresh) {
-    // Every table and column the update uses, and the folder it belongs to.
-    Statement check = db.Prepare("SELECT name, id, ino, size, mtime, ctime, outcome, head, date_key FROM files LIMIT 0",
-                                 error);
-    Statement folder = check ? db.Prepare("SELECT value FROM meta WHERE key = 'folder'", error) : Statement();
-    if (!folder) {
-      if (error.Damaged()) return false;
-      warnings << QStringLiteral("index '%1' is not one this program can read; made afresh").arg(shown);
-      fresh = true;
-    } else {
-      const int rc = sqlite3_step(folder.get());
-      if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        error = db.Error("meta");
-        return false;
-      }
-      const QByteArray stored = rc == SQLITE_ROW ? QByteArray(static_cast<const char*>(sqlite3_column_blob(folder.get(), 0)),
-                                                              sqlite3_column_bytes(folder.get(), 0))
-                                                 : QByteArray();
-      if (stored != root) {
-        warnings << QStringLiteral("index '%1' belongs to the folder '%2'; made afresh for this one")
-                        .arg(shown, DecodeLocalName(std::string_view(stored.constData(), size_t(stored.size()))));
-        fresh = true;
-      }
-    }
+  // Every table and column the update uses, and the folder it belongs to.
+  Statement check =
+      db.Prepare("SELECT name, id, ino, size, mtime, ctime, outcome, head, date_key FROM files LIMIT 0", error);
+  Statement folder = check ? db.Prepare("SELECT value FROM meta WHERE key = 'folder'", error) : Statement();
+  if (!folder) {
+    if (error.Damaged()) return Opened::kFailed;
+    warnings << QStringLiteral("index '%1' is not one this program can read; made afresh").arg(shown);
+    return Opened::kRebuild;
   }
-  if (!fresh) return true;
-  // Emptied in place: the file stays the one the user named.
-  if (!db.Exec("BEGIN IMMEDIATE", error)) return false;
-  std::vector<std::string> drop;
-  {
-    Statement s = db.Prepare("SELECT type, name FROM sqlite_schema WHERE type IN ('table', 'view')", error);
-    if (!s) return false;
-    while (sqlite3_step(s.get()) == SQLITE_ROW) {
-      const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 1));
-      if (name.rfind("sqlite_", 0) == 0) continue;
-      drop.push_back(std::string("DROP ") + reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0)) +
-                     " IF EXISTS \"" + name + "\"");
-    }
+  const int rc = sqlite3_step(folder.get());
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    error = db.Error("meta");
+    return Opened::kFailed;
   }
-  for (const std::string& sql : drop)
-    if (!db.Exec(sql.c_str(), error)) return false;
-  const std::string setup = std::string(kSchema) + "PRAGMA application_id=" + std::to_string(kApplicationId) +
+  const QByteArray stored = rc == SQLITE_ROW ? QByteArray(static_cast<const char*>(sqlite3_column_blob(folder.get(), 0)),
+                                                          sqlite3_column_bytes(folder.get(), 0))
+                                             : QByteArray();
+  if (stored != root) {
+    warnings << QStringLiteral("index '%1' belongs to the folder '%2'; made afresh for this one")
+                    .arg(shown, DecodeLocalName(std::string_view(stored.constData(), size_t(stored.size()))));
+    return Opened::kRebuild;
+  }
+  return Opened::kReady;
+}
+
+// A new index at path (a temporary name: it is renamed into place once
+// whole, so that no one ever opens half of it), written without a journal.
+bool CreateFresh(Database& db, const QByteArray& path, const QByteArray& root, DbError& error) {
+  ::unlink(path.constData());
+  if (sqlite3_open_v2(path.constData(), db.out(),
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_EXCLUSIVE,
+                      nullptr) != SQLITE_OK) {
+    error = db.Error("create");
+    return false;
+  }
+  const std::string setup = std::string("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;") + kCommonPragmas + kSchema +
+                            "PRAGMA application_id=" + std::to_string(kApplicationId) +
                             "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";";
-  if (!db.Exec(setup.c_str(), error)) return false;
+  if (!SetUp(db, setup.c_str(), error)) return false;
   Statement folder = db.Prepare("INSERT INTO meta(key, value) VALUES('folder', ?)", error);
   if (!folder) return false;
   sqlite3_bind_blob(folder.get(), 1, root.constData(), int(root.size()), SQLITE_STATIC);
@@ -237,7 +234,27 @@ bool OpenIndex(Database& db, const QByteArray& path, const QByteArray& root, QSt
     error = db.Error("meta");
     return false;
   }
-  return db.Exec("COMMIT", error);
+  return true;
+}
+
+// Makes the new index at from the one at to: written through, switched to
+// its write-ahead log for later updates, closed, renamed.
+bool PutInPlace(Database& db, const QByteArray& from, const QByteArray& to, DbError& error) {
+  if (!db.Exec("PRAGMA journal_mode=WAL;", error)) return false;
+  sqlite3_close_v2(db.db());
+  *db.out() = nullptr;
+  const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+  const bool synced = fd >= 0 && ::fsync(fd) == 0;
+  if (fd >= 0) ::close(fd);
+  // Logs of an index that was there are not this one's.
+  ::unlink((to + "-wal").constData());
+  ::unlink((to + "-shm").constData());
+  if (!synced || ::rename(from.constData(), to.constData()) != 0) {
+    error = {SQLITE_IOERR, std::string("rename: ") + std::strerror(errno)};
+    ::unlink(from.constData());
+    return false;
+  }
+  return true;
 }
 
 // A file the index knows, as its last update left it.
@@ -259,13 +276,17 @@ struct Item {
 };
 
 // What the readers found for an item.
+constexpr int kDateKeyBytes = 64;  // a date key as UTF-8: at most 17 characters of 3 bytes
+
 struct Slot {
   enum State : uint8_t { kUnchanged, kRead, kVanished };
   State state = kUnchanged;
   uint8_t outcome = kUnreadable;
   bool matched = false;
+  uint8_t keyLength = 0;
   Attrs attrs;
   uint8_t head[kHeadBytes];
+  char key[kDateKeyBytes];  // the date sort key of a report read, as UTF-8
 };
 
 using Fields = std::array<uint8_t, kFieldsSize>;
@@ -277,9 +298,11 @@ ResultRow MakeRow(std::string_view name, const uint8_t* cleanedHead, const QStri
 
 class Update {
  public:
+  // fresh: a new, empty index, written in one go.
   Update(Database& db, int folder, const QString& rootSlash, const SearchPatterns& patterns, int64_t racyWindow,
-         IndexedSearch& result)
-      : db_(db), folder_(folder), rootSlash_(rootSlash), patterns_(patterns), racyWindow_(racyWindow), result_(result) {}
+         bool fresh, IndexedSearch& result)
+      : db_(db), folder_(folder), rootSlash_(rootSlash), patterns_(patterns), racyWindow_(racyWindow), fresh_(fresh),
+        result_(result) {}
 
   // Brings the index up to date and answers; false with error on a failure
   // of the database. relist: list the folder whatever its times say. Sets
@@ -292,7 +315,10 @@ class Update {
   bool LoadKnown(DbError& error);
   int ListFolder();  // 0 or the errno value
   void Examine(size_t i, Slot& slot) const;
+  // Rows are written kBatch at a time: one statement's work for many rows.
+  static constexpr int kBatch = 16;
   bool Store(const Item& item, const Slot& slot, DbError& error);
+  bool Flush(DbError& error);
   bool SaveState(DbError& error);
 
   Database& db_;
@@ -300,6 +326,7 @@ class Update {
   const QString rootSlash_;
   const SearchPatterns& patterns_;
   const int64_t racyWindow_;
+  const bool fresh_;
   IndexedSearch& result_;
   int64_t started_ = NowNs();
   Attrs folderNow_, folderStored_;
@@ -310,7 +337,19 @@ class Update {
   std::vector<int32_t> gone_;  // known files no longer listed
   int64_t nextId_ = 1;
   bool vanished_ = false;  // a known file is gone though the folder's times said nothing changed
-  Statement upsert_, remove_;
+  Statement upsert_, upsertBatch_, remove_;
+  // Rows waiting for their statement: the values of the columns.
+  struct Pending {
+    const char* name;
+    uint16_t length;
+    uint8_t outcome;
+    uint8_t keyLength;
+    int64_t id;
+    Attrs attrs;
+    Fields head;
+    char key[kDateKeyBytes];
+  };
+  std::vector<Pending> pending_;
 };
 
 bool Update::LoadState(DbError& error) {
@@ -443,35 +482,60 @@ void Update::Examine(size_t i, Slot& slot) const {
     slot.outcome = kReport;
     CleanHeadTexts(slot.head);
     slot.matched = MatchHeadFields(slot.head, patterns_);
+    const QByteArray key = MakeDateSortKey(Cp437Text(slot.head + kExamDateOffset, kExamDateSize)).toUtf8();
+    slot.keyLength = static_cast<uint8_t>(std::min<qsizetype>(key.size(), kDateKeyBytes));
+    std::memcpy(slot.key, key.constData(), slot.keyLength);
   }
   MarkIfRacy(slot.attrs, started_, racyWindow_);
 }
 
 bool Update::Store(const Item& item, const Slot& slot, DbError& error) {
-  sqlite3_stmt* s = upsert_.get();
-  sqlite3_bind_blob(s, 1, item.name, item.length, SQLITE_STATIC);
-  sqlite3_bind_int64(s, 2, item.known >= 0 ? known_[size_t(item.known)].id : nextId_++);
-  sqlite3_bind_int64(s, 3, slot.attrs.ino);
-  sqlite3_bind_int64(s, 4, slot.attrs.size);
-  sqlite3_bind_int64(s, 5, slot.attrs.mtime);
+  Pending p{item.name, item.length, slot.outcome, slot.keyLength,
+            item.known >= 0 ? known_[size_t(item.known)].id : nextId_++, slot.attrs, {}, {}};
   // An unreadable file is read again by every search.
-  sqlite3_bind_int64(s, 6, slot.outcome == kUnreadable ? -1 : slot.attrs.ctime);
-  sqlite3_bind_int64(s, 7, slot.outcome);
-  QByteArray key;
+  if (slot.outcome == kUnreadable) p.attrs.ctime = -1;
   if (slot.outcome == kReport) {
-    sqlite3_bind_blob(s, 8, slot.head + kFieldsOffset, kFieldsSize, SQLITE_STATIC);
-    key = MakeDateSortKey(Cp437Text(slot.head + kExamDateOffset, kExamDateSize)).toUtf8();
-    sqlite3_bind_text(s, 9, key.constData(), int(key.size()), SQLITE_STATIC);
-  } else {
-    sqlite3_bind_null(s, 8);
-    sqlite3_bind_null(s, 9);
+    std::memcpy(p.head.data(), slot.head + kFieldsOffset, kFieldsSize);
+    std::memcpy(p.key, slot.key, slot.keyLength);
   }
-  const int rc = sqlite3_step(s);
-  sqlite3_reset(s);
-  if (rc != SQLITE_DONE) {
+  pending_.push_back(p);
+  return pending_.size() < static_cast<size_t>(kBatch) || Flush(error);
+}
+
+bool Update::Flush(DbError& error) {
+  const auto bind = [](sqlite3_stmt* s, int column, const Pending& p) {
+    sqlite3_bind_blob(s, column + 1, p.name, p.length, SQLITE_STATIC);
+    sqlite3_bind_int64(s, column + 2, p.id);
+    sqlite3_bind_int64(s, column + 3, p.attrs.ino);
+    sqlite3_bind_int64(s, column + 4, p.attrs.size);
+    sqlite3_bind_int64(s, column + 5, p.attrs.mtime);
+    sqlite3_bind_int64(s, column + 6, p.attrs.ctime);
+    sqlite3_bind_int64(s, column + 7, p.outcome);
+    if (p.outcome == kReport) {
+      sqlite3_bind_blob(s, column + 8, p.head.data(), kFieldsSize, SQLITE_STATIC);
+      sqlite3_bind_text(s, column + 9, p.key, p.keyLength, SQLITE_STATIC);
+    } else {
+      sqlite3_bind_null(s, column + 8);
+      sqlite3_bind_null(s, column + 9);
+    }
+  };
+  const auto step = [&](sqlite3_stmt* s) {
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (rc == SQLITE_DONE) return true;
     error = db_.Error("files");
     return false;
+  };
+  if (pending_.size() == static_cast<size_t>(kBatch)) {
+    for (int i = 0; i < kBatch; ++i) bind(upsertBatch_.get(), 9 * i, pending_[size_t(i)]);
+    if (!step(upsertBatch_.get())) return false;
+  } else {
+    for (const Pending& p : pending_) {
+      bind(upsert_.get(), 0, p);
+      if (!step(upsert_.get())) return false;
+    }
   }
+  pending_.clear();
   return true;
 }
 
@@ -497,7 +561,7 @@ bool Update::Run(bool relist, bool& again, DbError& error) {
   again = false;
   bool regular = false;
   if (const int e = StatAt(folder_, ".", folderNow_, regular); e != 0) folderNow_ = {};
-  if (!db_.Exec("BEGIN IMMEDIATE", error) || !LoadState(error) || !LoadKnown(error)) return false;
+  if (!db_.Exec(fresh_ ? "BEGIN" : "BEGIN IMMEDIATE", error) || !LoadState(error) || !LoadKnown(error)) return false;
   relist = relist || folderNow_.size < 0 || !(folderNow_ == folderStored_);
   if (relist) {
     if (ListFolder() != 0) {
@@ -515,8 +579,11 @@ bool Update::Run(bool relist, bool& again, DbError& error) {
       "INSERT OR REPLACE INTO files(name, id, ino, size, mtime, ctime, outcome, head, date_key)"
       " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)",
       error);
+  std::string batch = "INSERT OR REPLACE INTO files(name, id, ino, size, mtime, ctime, outcome, head, date_key) VALUES";
+  for (int i = 0; i < kBatch; ++i) batch += i == 0 ? "(?, ?, ?, ?, ?, ?, ?, ?, ?)" : ", (?, ?, ?, ?, ?, ?, ?, ?, ?)";
+  upsertBatch_ = db_.Prepare(batch.c_str(), error);
   remove_ = db_.Prepare("DELETE FROM files WHERE name = ?", error);
-  if (!upsert_ || !remove_) return false;
+  if (!upsert_ || !upsertBatch_ || !remove_) return false;
 
   std::vector<std::pair<std::string_view, ResultRow>> rows;
   std::vector<std::string_view> skipped;
@@ -554,6 +621,7 @@ bool Update::Run(bool relist, bool& again, DbError& error) {
     }
     pool.End();
   }
+  if (!vanished_ && !Flush(error)) return false;
   if (vanished_) {
     // The folder changed without its times showing it: listed after all.
     again = true;
@@ -609,40 +677,57 @@ Status SearchWithIndex(const QString& indexPath, const QString& folder, const Se
   const QString rootSlash = FolderWithSeparator(base);
   const QByteArray root = EncodeLocalName(base);
   // Opened as the walk opens it, failing as the walk fails.
-  const FdCloser opened{::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (opened.fd < 0) return Walk(folder, criteria, result);
+  const FdCloser folderFd{::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  if (folderFd.fd < 0) return Walk(folder, criteria, result);
   result.folder = rootSlash;
   const SearchPatterns patterns = MakePatterns(criteria);
   const QByteArray index = EncodeLocalName(indexPath);
   QStringList warnings;
-  if (Inspect(index) == FileState::kOther) {
+  const FileState state = Inspect(index);
+  if (state == FileState::kOther) {
     warnings << QStringLiteral("'%1' is not an archive index: left as it is, and the folder walked").arg(indexPath);
   } else {
+    bool fresh = state != FileState::kIndex;
     for (int attempt = 0; attempt < 2; ++attempt) {
       DbError error;
+      const QByteArray temporary = index + ".new-" + QByteArray::number(::getpid());
       {
         Database db;
-        if (OpenIndex(db, index, root, warnings, indexPath, error)) {
+        const Opened opened = fresh ? (CreateFresh(db, temporary, root, error) ? Opened::kReady : Opened::kFailed)
+                                    : OpenExisting(db, index, root, warnings, indexPath, error);
+        if (opened == Opened::kRebuild) {
+          fresh = true;
+          continue;
+        }
+        bool done = false;
+        if (opened == Opened::kReady) {
           bool relist = false, again = false;
-          for (int run = 0; run < 2; ++run) {
+          for (int run = 0; run < 2 && !done; ++run) {
             IndexedSearch found;
             found.folder = rootSlash;
-            Update update(db, opened.fd, rootSlash, patterns, racyWindowNs, found);
-            if (!update.Run(relist, again, error)) break;
+            {
+              Update update(db, folderFd.fd, rootSlash, patterns, racyWindowNs, fresh, found);
+              if (!update.Run(relist, again, error)) break;
+            }
             if (again) {
               relist = true;
               continue;
             }
+            if (fresh && !PutInPlace(db, temporary, index, error)) break;
             result = std::move(found);
-            result.warnings = warnings;
-            return Status::Ok();
+            done = true;
           }
+        }
+        if (fresh) ::unlink(temporary.constData());
+        if (done) {
+          result.warnings = warnings;
+          return Status::Ok();
         }
       }
       if (error.Damaged() && attempt == 0) {
         warnings << QStringLiteral("index '%1' is damaged (%2); made afresh")
                         .arg(indexPath, QString::fromStdString(error.what));
-        RemoveIndexFiles(index);
+        fresh = true;
         continue;
       }
       warnings << QStringLiteral("index '%1' cannot be used (%2); the folder was walked")

@@ -186,7 +186,54 @@ bool ArchiveWalker::SearchBatch(int maxEntries, const std::function<void(const R
   return !Ended();
 }
 
+void ArchiveWalker::ExamineText(size_t index, HeadSlot& slot) const {
+  slot.textLines.clear();
+  // Per thread: the pool's readers each examine their own files.
+  thread_local std::vector<uint8_t> start(kTextReadBytes), span;
+  thread_local PageText page;
+  const Entry& entry = entries_[index];
+  const int64_t count = ReadPart(entry, 0, start.data(), start.size());
+  if (count < 0) {
+    slot.outcome = HeadSlot::kUnreadable;
+    return;
+  }
+  const int64_t headCount = std::min<int64_t>(count, kHeadBytes);
+  std::memcpy(slot.head, start.data(), static_cast<size_t>(headCount));
+  if (!PassesFileCheck(slot.head, headCount)) {
+    slot.outcome = HeadSlot::kNotReport;
+    return;
+  }
+  CleanHeadTexts(slot.head);
+  slot.outcome = HeadSlot::kNoMatch;
+  if (!MatchHeadFields(slot.head, patterns_) || count < kHeaderSize) return;
+  // A read that stopped short found the end of the file.
+  const uint32_t fileSize = count < static_cast<int64_t>(start.size()) ? static_cast<uint32_t>(count) : UINT32_MAX;
+  const FileSpan where = PageTextSpan(start.data(), fileSize);
+  const uint8_t* bytes = nullptr;
+  uint32_t size = 0;
+  if (where.size > 0 && uint64_t{where.offset} + where.size <= static_cast<uint64_t>(count)) {
+    bytes = start.data() + where.offset;
+    size = where.size;
+  } else if (where.size > 0) {
+    span.resize(where.size);
+    const int64_t n = ReadPart(entry, where.offset, span.data(), span.size());
+    if (n < 0) {
+      slot.outcome = HeadSlot::kUnreadable;
+      return;
+    }
+    bytes = span.data();
+    size = static_cast<uint32_t>(n);
+  }
+  if (ReadPageText(page, start.data(), kHeaderSize, bytes, size, DataFolders{}) != kStatusOk) return;
+  const TextLines lines = textLines_ == TextLines::kNone ? TextLines::kFirst : textLines_;
+  if (MatchPageText(page, patterns_.text, lines, &slot.textLines)) slot.outcome = HeadSlot::kMatch;
+}
+
 void ArchiveWalker::ExamineHead(size_t index, HeadSlot& slot) const {
+  if (!patterns_.text.empty()) {
+    ExamineText(index, slot);
+    return;
+  }
   const int64_t count = ReadHead(entries_[index], slot.head);
   if (count < 0) {
     slot.outcome = HeadSlot::kUnreadable;
@@ -216,7 +263,7 @@ void ArchiveWalker::ExamineEntry(size_t index, const std::function<void(const Re
   // device could block or never end.
   if (entry.kind != Entry::kFile) return;
   HeadSlot own;
-  const HeadSlot* slot = &own;
+  HeadSlot* slot = &own;
   if (readingAhead_) {
     pool_->Wait(index);
     slot = &slots_[index % ReadAheadPool::kWindow];
@@ -233,7 +280,10 @@ void ArchiveWalker::ExamineEntry(size_t index, const std::function<void(const Re
   const HeadTexts texts = ReadHeadTexts(slot->head);
   ++matchesFound_;
   if (onMatch) {
-    onMatch(ResultRow{prefix_ + Name(entry), texts.name, texts.id, texts.date, MakeDateSortKey(texts.date), root_});
+    ResultRow row{prefix_ + Name(entry), texts.name, texts.id, texts.date, MakeDateSortKey(texts.date), root_, {}, {}};
+    if (!slot->textLines.empty()) row.textLine = slot->textLines.front().text;
+    if (textLines_ == TextLines::kAll) row.textLines = std::move(slot->textLines);
+    onMatch(row);
   }
 }
 

@@ -52,6 +52,10 @@ class ArchiveWalker {
   // Threads that read heads, the calling thread included.
   static constexpr int kReaders = 4;
 
+  // With a text criterion: which lines of a matching report's page text go
+  // into its row (ResultRow::textLine always holds the first).
+  void SetTextLines(TextLines which) { textLines_ = which; }
+
   bool Ended() const;
   int FilesSearched() const { return filesSearched_; }
   int MatchesFound() const { return matchesFound_; }
@@ -81,7 +85,11 @@ class ArchiveWalker {
     enum Outcome : uint8_t { kUnreadable, kNotReport, kNoMatch, kMatch };
     Outcome outcome = kUnreadable;
     uint8_t head[kHeadBytes];  // cleaned, for a match
+    std::vector<TextLineMatch> textLines;  // a match's lines, with a text criterion
   };
+  // What is read of a file at first when there is a text criterion: the
+  // head record and, in the usual layout, the text items and pool after it.
+  static constexpr size_t kTextReadBytes = 8192;
 
   // A folder of the walk. Subfolders are opened relative to their parent's
   // descriptor, one name at a time, so that the depth of a tree is limited
@@ -101,6 +109,9 @@ class ArchiveWalker {
   void ExamineEntry(size_t index, const std::function<void(const ResultRow&)>& onMatch);
   // Reads, checks and matches the head of the file entries_[index].
   void ExamineHead(size_t index, HeadSlot& slot) const;
+  // The same with a text criterion: the head, then the page's text, reading
+  // the head record and the text span of the file and nothing else.
+  void ExamineText(size_t index, HeadSlot& slot) const;
   // The entry's name: its bytes, and as shown and put into rows.
   const char* LocalName(const Entry& entry) const { return names_.data() + entry.offset; }
   QString Name(const Entry& entry) const;
@@ -122,7 +133,9 @@ class ArchiveWalker {
   // Closes folder unless it is current or subfolders of it wait (and the limit allows).
   void ReleaseFolder(WalkFolder& folder);
   // The first kHeadBytes of the entry's file (fewer at its end); -1 when it cannot be read.
-  int64_t ReadHead(const Entry& entry, uint8_t* head) const;
+  int64_t ReadHead(const Entry& entry, uint8_t* head) const { return ReadPart(entry, 0, head, kHeadBytes); }
+  // Up to size bytes of the entry's file from offset on (fewer at its end); -1 when it cannot be read.
+  int64_t ReadPart(const Entry& entry, uint64_t offset, uint8_t* buffer, size_t size) const;
   // Orders entries_ as the rows show them (see List).
   void SortEntries();
 
@@ -130,6 +143,7 @@ class ArchiveWalker {
   QString base_;  // the searched folder, absolute, without a trailing separator
   QString root_;  // base_ ending with "/"
   SearchPatterns patterns_;
+  TextLines textLines_ = TextLines::kFirst;
   bool recursive_;
   bool started_ = false;
   std::vector<Entry> entries_;

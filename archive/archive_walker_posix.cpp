@@ -77,15 +77,17 @@ uint8_t EntryKindAt(int folder, const char* name, unsigned char type) {
   return S_ISDIR(st.st_mode) ? kFolderLink : kOther;
 }
 
-int64_t ReadHeadAt(int folder, const char* name, uint8_t* head) {
+int64_t ReadPartAt(int folder, const char* name, uint64_t offset, uint8_t* buffer, size_t size) {
   // Without blocking: should the file have become a pipe since the listing,
   // opening and reading it return at once instead of waiting for a writer.
   constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   const int fd = ::openat(folder, name, kFlags);
   if (fd < 0) return -1;
   int64_t total = 0;
-  while (total < kHeadBytes) {
-    const ssize_t n = ::read(fd, head + total, static_cast<size_t>(kHeadBytes - total));
+  while (static_cast<size_t>(total) < size) {
+    const ssize_t n = offset == 0 ? ::read(fd, buffer + total, size - static_cast<size_t>(total))
+                                  : ::pread(fd, buffer + total, size - static_cast<size_t>(total),
+                                            static_cast<off_t>(offset + static_cast<uint64_t>(total)));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       total = -1;
@@ -124,8 +126,8 @@ int ArchiveWalker::ListEntries(const std::shared_ptr<WalkFolder>& folder) {
   return 0;
 }
 
-int64_t ArchiveWalker::ReadHead(const Entry& entry, uint8_t* head) const {
-  return ReadHeadAt(current_->fd, LocalName(entry), head);
+int64_t ArchiveWalker::ReadPart(const Entry& entry, uint64_t offset, uint8_t* buffer, size_t size) const {
+  return ReadPartAt(current_->fd, LocalName(entry), offset, buffer, size);
 }
 
 }  // namespace pelmora

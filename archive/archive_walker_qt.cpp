@@ -35,12 +35,13 @@ int ArchiveWalker::ListEntries(const std::shared_ptr<WalkFolder>& folder) {
   return 0;
 }
 
-int64_t ArchiveWalker::ReadHead(const Entry& entry, uint8_t* head) const {
+int64_t ArchiveWalker::ReadPart(const Entry& entry, uint64_t offset, uint8_t* buffer, size_t size) const {
   QFile file(root_ + prefix_ + Name(entry));
   if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return -1;
+  if (offset > 0 && !file.seek(static_cast<qint64>(offset))) return 0;
   int64_t total = 0;
-  while (total < kHeadBytes) {
-    const qint64 n = file.read(reinterpret_cast<char*>(head) + total, kHeadBytes - total);
+  while (static_cast<size_t>(total) < size) {
+    const qint64 n = file.read(reinterpret_cast<char*>(buffer) + total, static_cast<qint64>(size) - total);
     if (n < 0) return -1;
     if (n == 0) break;
     total += n;

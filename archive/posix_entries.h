@@ -2,6 +2,7 @@
 // every reader of archive folders: what kind of entry it is and the head of
 // its file.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace pelmora {
@@ -12,9 +13,9 @@ namespace pelmora {
 // anything else (pipes, devices, sockets, broken links).
 uint8_t EntryKindAt(int folder, const char* name, unsigned char type);
 
-// Reads the first kHeadBytes of the file name in the open folder into head
-// (fewer at its end), opened without blocking; -1 when it cannot be opened
-// or read.
-int64_t ReadHeadAt(int folder, const char* name, uint8_t* head);
+// Reads up to size bytes of the file name in the open folder from offset on
+// into buffer (fewer at its end), opened without blocking; the count, or -1
+// when it cannot be opened or read.
+int64_t ReadPartAt(int folder, const char* name, uint64_t offset, uint8_t* buffer, size_t size);
 
 }  // namespace pelmora

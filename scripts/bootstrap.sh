@@ -15,6 +15,7 @@ packages=(
   libdcmtk-dev dcmtk dicom3tools orthanc libssl-dev
   libsqlite3-dev sqlite3
   orthanc-postgresql postgresql
+  help2man desktop-file-utils appstream
 )
 
 missing=()

@@ -472,7 +472,7 @@ void Update::Examine(size_t i, Slot& slot) const {
     return;
   }
   slot.state = Slot::kRead;
-  const int64_t count = ReadHeadAt(folder_, item.name, slot.head);
+  const int64_t count = ReadPartAt(folder_, item.name, 0, slot.head, kHeadBytes);
   slot.matched = false;
   if (count < 0) {
     slot.outcome = kUnreadable;
@@ -678,7 +678,8 @@ Status SearchWithIndex(const QString& indexPath, const QString& folder, const Se
   const QByteArray root = EncodeLocalName(base);
   // Opened as the walk opens it, failing as the walk fails.
   const FdCloser folderFd{::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  if (folderFd.fd < 0) return Walk(folder, criteria, result);
+  // The index holds no page text yet: a text criterion is answered by the walk.
+  if (folderFd.fd < 0 || !criteria.text.isEmpty()) return Walk(folder, criteria, result);
   result.folder = rootSlash;
   const SearchPatterns patterns = MakePatterns(criteria);
   const QByteArray index = EncodeLocalName(indexPath);

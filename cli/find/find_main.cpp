@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
 
   // The folder by its own bytes, so that a path printed with it names the same file.
   const QString archive = pelmora::DecodeLocalName(o.archive);
-  const pelmora::SearchCriteria criteria{o.name, o.id, o.date};
+  const pelmora::SearchCriteria criteria{o.name, o.id, o.date, o.text};
   const auto cannotRead = [&](const pelmora::Status& started) {
     Print(stderr, QStringLiteral("pelmora-find: cannot read folder '%1': %2\n")
                       .arg(pelmora::cli::EscapeField(archive), StartFailure(started)));
@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
   };
   int filesSearched = 0;
   QStringList skippedFolders, skippedFiles;
-  if (!o.index.empty()) {
+  if (!o.index.empty() && o.text.isEmpty()) {
     pelmora::IndexedSearch found;
     const pelmora::Status started =
         pelmora::SearchWithIndex(pelmora::DecodeLocalName(o.index), archive, criteria, found);
@@ -89,6 +89,7 @@ int main(int argc, char** argv) {
     skippedFiles = found.skippedFiles;
   } else {
     pelmora::ArchiveWalker walker(archive, criteria, o.recursive);
+    walker.SetTextLines(o.json ? pelmora::TextLines::kAll : pelmora::TextLines::kFirst);
     if (const pelmora::Status started = walker.Start(); !started) return cannotRead(started);
     while (walker.SearchBatch(1000, take)) {
     }

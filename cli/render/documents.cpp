@@ -32,6 +32,9 @@ Status DocumentFiles::WriteDocument(std::vector<uint8_t>& bytes, const std::stri
   if (s.format == Format::kDcm) return WriteDicom(bytes, report, destination, s, warnings);
   exchange::ReportInfo info;
   if (const Status read = exchange::ReadReportInfo(bytes, info); !read.ok()) return read;
+  // The text layer, from the report's bytes before the render releases them.
+  PageText text;
+  ReadPageText(text, bytes.data(), static_cast<uint32_t>(bytes.size()), s.folders);
   if (const Status rendered = RenderIntoRaster(bytes, report, destination, s, raster); !rendered.ok())
     return rendered;
   std::string title = exchange::DocumentTitle(info);
@@ -39,6 +42,7 @@ Status DocumentFiles::WriteDocument(std::vector<uint8_t>& bytes, const std::stri
   MergedPage page;
   if (const Status made = exchange::MakePdfPageImage(raster.data(), s.eightBit, bookmark, page.image); !made.ok())
     return made;
+  exchange::SetPdfPageText(text, page.image);
   if (merged) {
     page.patientName = info.patientName;
     *merged = std::move(page);

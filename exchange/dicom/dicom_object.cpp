@@ -174,11 +174,12 @@ Status PutPageImage(Writer& w, const std::vector<uint8_t>& raster, PixelForm for
 }
 
 // The page's PDF document (its own sheet size) as the encapsulated document.
-Status PutPdfDocument(Writer& w, const std::vector<uint8_t>& raster, bool eightBit, const ReportInfo& info,
-                      const DicomIdentity& id) {
+Status PutPdfDocument(Writer& w, const std::vector<uint8_t>& raster, bool eightBit, const PageText& text,
+                      const ReportInfo& info, const DicomIdentity& id) {
   const std::string title = DocumentTitle(info);
   PdfPageImage page;
   if (Status s = MakePdfPageImage(raster.data(), eightBit, title, page); !s.ok()) return s;
+  SetPdfPageText(text, page);
   std::vector<uint8_t> pdf;
   const Status written = WritePdfDocument({page}, {Paper::Page, title}, [&](const uint8_t* data, size_t size) {
     pdf.insert(pdf.end(), data, data + size);
@@ -270,7 +271,9 @@ Status MakeDicomFile(const std::vector<uint8_t>& report, const DicomOptions& opt
     const PixelForm form = !eightBit ? PixelForm::kGrey : rgb ? PixelForm::kRgb : PixelForm::kPalette;
     if (Status s = PutPageImage(w, raster, form); !s.ok()) return s;
   } else {
-    if (Status s = PutPdfDocument(w, raster, eightBit, info, id); !s.ok()) return s;
+    PageText text;
+    ReadPageText(text, report.data(), static_cast<uint32_t>(report.size()), options.folders);
+    if (Status s = PutPdfDocument(w, raster, eightBit, text, info, id); !s.ok()) return s;
   }
   raster = {};
   if (!w.ok()) return w.status();

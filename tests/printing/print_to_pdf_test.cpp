@@ -188,13 +188,16 @@ void PrintToPdfTest::refusedReportWritesNoFile() {
   // A FIFO without a writer is refused at once instead of waited on.
   const QString fifo = home.filePath("fifo.kxr");
   QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-  for (const QString& report : {bad.fileName(), fifo}) {
+  // The message names the report and says why on a line of its own.
+  for (const auto& [report, reason] : {std::pair{bad.fileName(), QStringLiteral("too short to be a report")},
+                                       std::pair{fifo, QStringLiteral("not a regular file")}}) {
     QProcess viewer;
     viewer.setProcessEnvironment(ViewerEnvironment(home.path()));
     viewer.start(PELMORA_VIEWER_PATH, {"--print-to", home.filePath("out.pdf"), report});
     QVERIFY2(viewer.waitForFinished(120000), qPrintable(report));
     QCOMPARE(viewer.exitCode(), 1);
-    QVERIFY(!viewer.readAllStandardError().isEmpty());
+    const QString err = QString::fromUtf8(viewer.readAllStandardError());
+    QVERIFY2(err.contains("There was an error loading this document:\n" + report + "\n" + reason + "\n"), qPrintable(err));
     QVERIFY(!QFile::exists(home.filePath("out.pdf")));
   }
 }

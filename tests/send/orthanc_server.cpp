@@ -165,7 +165,7 @@ OrthancServer::LaunchResult OrthancServer::Launch(std::string& error, const Orth
          << "  \"IndexDirectory\": " << JsonString(folder_ + "/storage") << ",\n"
          << "  \"HttpPort\": " << httpPort_ << ",\n"
          << "  \"RemoteAccessAllowed\": false,\n"
-         << "  \"AuthenticationEnabled\": false,\n"
+         << "  \"AuthenticationEnabled\": " << (http_.user.empty() ? "false" : "true") << ",\n"
          << "  \"DicomAet\": \"" << kAet << "\",\n"
          << "  \"DicomPort\": " << dicomPort_ << ",\n"
          << "  \"DicomCheckCalledAet\": true,\n"
@@ -179,6 +179,10 @@ OrthancServer::LaunchResult OrthancServer::Launch(std::string& error, const Orth
          << "  \"LuaScripts\": [" << JsonString(script) << "],\n"
          << "  \"Plugins\": [" << PluginList(plugins_) << "],\n"
          << "  \"StorageCompression\": false";
+  if (!http_.certificate.empty())
+    config << ",\n  \"SslEnabled\": true,\n  \"SslCertificate\": " << JsonString(http_.certificate);
+  if (!http_.user.empty())
+    config << ",\n  \"RegisteredUsers\": {" << JsonString(http_.user) << ": " << JsonString(http_.password) << "}";
   if (!tls.certificate.empty()) {
     config << ",\n  \"DicomTlsEnabled\": true,\n"
            << "  \"DicomTlsCertificate\": " << JsonString(tls.certificate) << ",\n"
@@ -247,16 +251,23 @@ void OrthancServer::Stop() {
   pid_ = -1;
 }
 
+std::string OrthancServer::BaseUrl() const {
+  return std::string(http_.certificate.empty() ? "http" : "https") + "://127.0.0.1:" + std::to_string(httpPort_);
+}
+
 bool OrthancServer::Get(const std::string& uri, std::string& body) const {
   body.clear();
-  const std::string url = "http://127.0.0.1:" + std::to_string(httpPort_) + uri;
-  return RunProgram({"/usr/bin/curl", "-sf", "--max-time", "20", url}, &body) == 0;
+  std::vector<std::string> argv{"/usr/bin/curl", "-sf", "--max-time", "20"};
+  if (!http_.ca.empty()) argv.insert(argv.end(), {"--cacert", http_.ca});
+  if (!http_.user.empty()) argv.insert(argv.end(), {"-u", http_.user + ":" + http_.password});
+  argv.push_back(BaseUrl() + uri);
+  return RunProgram(argv, &body) == 0;
 }
 
 bool OrthancServer::DeleteAll() const {
   std::string body;
   if (!Get("/patients", body)) return false;
-  const std::string base = "http://127.0.0.1:" + std::to_string(httpPort_) + "/patients/";
+  const std::string base = BaseUrl() + "/patients/";
   // The answer is a JSON list of quoted identifiers.
   for (size_t at = 0; (at = body.find('"', at)) != std::string::npos;) {
     const size_t end = body.find('"', at + 1);

@@ -31,6 +31,8 @@ PacsSettings ReadPacsSettings(const settings::Store& store) {
   v.callingAet = store.Read(settings::kPacsCallingAet);
   const QString kind = store.Read(settings::kPacsKind);
   if (KnownKind(kind)) v.kind = kind;
+  const QString colour = store.Read(settings::kPacsColour);
+  if (colour == QLatin1String("rgb") || colour == QLatin1String("palette")) v.colour = colour;
   v.tls = store.Read(settings::kPacsTls) == 1;
   v.caFile = store.Read(settings::kPacsCaFile);
   v.certFile = store.Read(settings::kPacsCertFile);
@@ -45,6 +47,7 @@ void WritePacsSettings(settings::Store& store, const PacsSettings& v) {
   store.Write(settings::kPacsCalledAet, v.calledAet);
   store.Write(settings::kPacsCallingAet, v.callingAet);
   store.Write(settings::kPacsKind, v.kind);
+  store.Write(settings::kPacsColour, v.colour);
   store.Write(settings::kPacsTls, v.tls ? 1 : 0);
   store.Write(settings::kPacsCaFile, v.caFile);
   store.Write(settings::kPacsCertFile, v.certFile);

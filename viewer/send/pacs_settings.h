@@ -17,6 +17,7 @@ struct PacsSettings {
   QString calledAet = QString::fromLatin1(settings::kPacsCalledAet.fallback);
   QString callingAet = QString::fromLatin1(settings::kPacsCallingAet.fallback);
   QString kind = QString::fromLatin1(settings::kPacsKind.fallback);  // "image" (the page) or "pdf" (its PDF document)
+  QString colour = QString::fromLatin1(settings::kPacsColour.fallback);  // "rgb" or "palette": the colour page's pixels
   // DICOM over TLS; the files are kept when it is off, and then unused.
   bool tls = settings::kPacsTls.fallback != 0;
   QString caFile;    // the certificates the PACS's certificate must chain to (PEM)

@@ -94,7 +94,7 @@ std::unique_ptr<pelmora::exchange::SendSummary> RunSendCommand(SendHost& host, c
   options.address.callingAet = values.callingAet.toStdString();
   options.address.tls = TlsOf(values);
   options.kind = values.kind.toStdString();
-  options.convert = setup.converter ? setup.converter(values.kind) : nullptr;
+  options.convert = setup.converter ? setup.converter(values.kind, values.colour) : nullptr;
   if (!options.convert) {
     host.ShowSendError(QStringLiteral("Reports cannot be made into DICOM objects of kind %1.").arg(values.kind));
     return nullptr;

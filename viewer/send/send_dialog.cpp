@@ -38,11 +38,15 @@ CSendDialog::CSendDialog(const QString& what, const QString& journal, QWidget* p
   kindList = new QComboBox;
   kindList->addItem(QStringLiteral("Page image (Secondary Capture)"), QStringLiteral("image"));
   kindList->addItem(QStringLiteral("PDF document (Encapsulated PDF)"), QStringLiteral("pdf"));
+  colourList = new QComboBox;
+  colourList->addItem(QStringLiteral("RGB (every viewer shows it)"), QStringLiteral("rgb"));
+  colourList->addItem(QStringLiteral("Palette (40 colours, smaller)"), QStringLiteral("palette"));
   form->addRow(QStringLiteral("&Host:"), hostEdit);
   form->addRow(QStringLiteral("&Port:"), portBox);
   form->addRow(QStringLiteral("&Called AE title (the PACS):"), calledEdit);
   form->addRow(QStringLiteral("C&alling AE title (Pelmora):"), callingEdit);
   form->addRow(QStringLiteral("&Kind:"), kindList);
+  form->addRow(QStringLiteral("Co&lours of the image:"), colourList);
   tlsBox = new QCheckBox(QStringLiteral("Use &TLS"));
   form->addRow(QString(), tlsBox);
   const QString pem = QStringLiteral("PEM files (*.pem *.crt *.cer);;All files (*)");
@@ -108,6 +112,7 @@ void CSendDialog::SetValues(const pacsui::PacsSettings& v) {
   calledEdit->setText(v.calledAet);
   callingEdit->setText(v.callingAet);
   kindList->setCurrentIndex(std::max(0, kindList->findData(v.kind)));
+  colourList->setCurrentIndex(std::max(0, colourList->findData(v.colour)));
   tlsBox->setChecked(v.tls);
   caEdit->setText(v.caFile);
   certEdit->setText(v.certFile);
@@ -123,6 +128,7 @@ pacsui::PacsSettings CSendDialog::Values() const {
   v.calledAet = calledEdit->text().trimmed();
   v.callingAet = callingEdit->text().trimmed();
   v.kind = kindList->currentData().toString();
+  v.colour = colourList->currentData().toString();
   v.tls = tlsBox->isChecked();
   // Paths as typed: a file name may begin or end with a space.
   v.caFile = caEdit->text();

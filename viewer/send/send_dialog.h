@@ -34,6 +34,7 @@ class CSendDialog : public QDialog {
   QLineEdit* calledEdit = nullptr;
   QLineEdit* callingEdit = nullptr;
   QComboBox* kindList = nullptr;
+  QComboBox* colourList = nullptr;
   // The file fields and their Browse... buttons are enabled only with TLS.
   QCheckBox* tlsBox = nullptr;
   QLineEdit* caEdit = nullptr;

@@ -53,6 +53,8 @@ inline constexpr IntKey kPacsPort{kPacsGroup, "port", 104};
 inline constexpr TextKey kPacsCalledAet{kPacsGroup, "called AE title", ""};
 inline constexpr TextKey kPacsCallingAet{kPacsGroup, "calling AE title", "PELMORA"};
 inline constexpr TextKey kPacsKind{kPacsGroup, "kind", "image"};
+// The colour page's pixels in an image: "rgb" (every reader shows it) or "palette".
+inline constexpr TextKey kPacsColour{kPacsGroup, "colour", "rgb"};
 // DICOM over TLS (1) or plain (0), and the PEM files it uses. Only the
 // files' paths are kept: never a key's contents or a passphrase.
 inline constexpr IntKey kPacsTls{kPacsGroup, "tls", 0};

@@ -32,6 +32,7 @@ void RegisterProcessBenchmarks();
 void RegisterPngBenchmarks();
 void RegisterExportBenchmarks();
 void RegisterIndexBenchmarks();
+void RegisterTextBenchmarks();
 
 namespace {
 
@@ -115,6 +116,9 @@ void PrintRatios(const std::map<std::string, Result>& results, std::FILE* to) {
     if (const double query = time("BM_IndexedFind/" + size); query > 0)
       ratios.push_back({"indexed name query, " + size + ", seconds", query, "<= 0.10", query <= 0.1});
   }
+  atMost("text search / read whole files, 5000 reports", "BM_TextSearch/5000", "BM_ReadWholeFiles/5000", 1.5);
+  if (const double find = time("BM_FindTextProcess/100000/iterations:3"); find > 0)
+    ratios.push_back({"pelmora-find --text, 100000 reports (s)", find, "<= 2.00", find <= 2.0});
   for (const char* report : {"arterial", "dense"}) {
     atMost(std::string("open to paint / render + downscale, ") + report, std::string("BM_OpenToPaint/") + report,
            std::string("BM_RenderThenDownscale/") + report, 1.5);
@@ -216,6 +220,7 @@ int main(int argc, char** argv) {
   RegisterProcessBenchmarks();
   RegisterExportBenchmarks();
   RegisterIndexBenchmarks();
+  RegisterTextBenchmarks();
 
   std::unique_ptr<benchmark::BenchmarkReporter> inner;
   if (format == "json")

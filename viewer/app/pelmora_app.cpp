@@ -223,12 +223,15 @@ void CPelmoraApp::AddResultsWindow(CViewResult* view, const QString& title) {
   searchResults = doc;
 }
 
-pelmora::SearchCriteria CPelmoraApp::LastCriteria() const { return {lastSearchName, lastSearchId, lastSearchDate}; }
+pelmora::SearchCriteria CPelmoraApp::LastCriteria() const {
+  return {lastSearchName, lastSearchId, lastSearchDate, lastSearchText};
+}
 
 void CPelmoraApp::SetLastCriteria(const pelmora::SearchCriteria& criteria) {
   lastSearchName = criteria.name;
   lastSearchId = criteria.id;
   lastSearchDate = criteria.date;
+  lastSearchText = criteria.text;
 }
 
 CPelmoraDoc* CPelmoraApp::OpenDocumentFile(const QString& path) {

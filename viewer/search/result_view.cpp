@@ -11,9 +11,10 @@
 using pelmora::kResultColumns;
 using pelmora::ResultRow;
 
-const char* const CViewResult::kTitles[kResultColumns] = {"File", "Name", "Id", "Date", "Sort"};
+const char* const CViewResult::kTitles[kResultColumns] = {"File", "Name", "Id", "Date", "Sort", "Text"};
 const char* const CViewResult::kWidthSamples[kResultColumns] = {
-    "12345678.kxr", "Jonas Marbleck", "123-45-6789", "11/12/2001 12:00 AM", "11/12/2001 12:00 AM"};
+    "12345678.kxr", "Jonas Marbleck", "123-45-6789", "11/12/2001 12:00 AM", "11/12/2001 12:00 AM",
+    "Left:  ABI 0.44. Significant drop above the knee"};
 
 namespace {
 constexpr int kFolderRole = Qt::UserRole;  // on column 0: the folder the row was found in
@@ -64,6 +65,7 @@ CViewResult::CViewResult(QWidget* parent) : QTableWidget(parent) {
     setColumnWidth(i, std::max(ColumnWidthFor(title), ColumnWidthFor(QString::fromLatin1(kWidthSamples[i]))));
   }
   setColumnWidth(pelmora::kSortKeyColumn, 0);
+  ShowTextColumn(false);
   connect(header, &QHeaderView::sectionClicked, this, [this](int column) { OnHeaderClick(column, 0); });
   header->viewport()->installEventFilter(this);
 }
@@ -257,3 +259,5 @@ bool CViewResult::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool IsSearchResultsView(const QWidget* widget) { return qobject_cast<const CViewResult*>(widget) != nullptr; }
+
+void CViewResult::ShowTextColumn(bool shown) { setColumnHidden(pelmora::kTextColumn, !shown); }

@@ -1,5 +1,6 @@
 // The results list of the archive search: one row per matching report, with
-// the columns File, Name, Id, Date and the hidden date sort key. Header clicks
+// the columns File, Name, Id, Date, the hidden date sort key and, for a search
+// by the page's text, its first matching line. Header clicks
 // sort it; Enter and double-click open the selected reports; the context
 // menu opens them or sends them to a PACS.
 #pragma once
@@ -26,6 +27,9 @@ class CViewResult : public QTableWidget {
   int AppendRow(const pelmora::ResultRow& row);
   // Appends count rows at once, in their order.
   void AppendRows(const pelmora::ResultRow* rows, int count);
+  // The Text column (the first matching line of the page's text) shows only
+  // for a search with a text criterion.
+  void ShowTextColumn(bool shown);
   // Deletes every row, last first, with painting suspended.
   void DeleteAllRows();
   QString RowText(int row, int column) const;

@@ -82,7 +82,13 @@ void ResultViewTest::cleanup() { delete view_; }
 
 void ResultViewTest::freshListHasItsColumns() {
   CViewResult fresh;
-  QCOMPARE(fresh.columnCount(), 5);
+  // The five columns, and the Text column of a search by the page's text,
+  // hidden until such a search.
+  QCOMPARE(fresh.columnCount(), 6);
+  QVERIFY(fresh.isColumnHidden(5));
+  QCOMPARE(fresh.horizontalHeaderItem(5)->text(), QString("Text"));
+  fresh.ShowTextColumn(true);
+  QVERIFY(!fresh.isColumnHidden(5));
   for (int c = 0; c < 5; ++c) {
     const QString title = CViewResult::kTitles[c];
     QCOMPARE(fresh.horizontalHeaderItem(c)->text(), title);

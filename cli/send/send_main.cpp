@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/version.h"
 #include "cli/common/standard_output.h"
 #include "cli/send/send_options.h"
 #include "cli/common/command_line.h"

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "support/temp_folder.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -19,9 +21,8 @@ std::string SampleBytes() {
 }
 
 TEST(Stock, ReportsWhoseNamesAreNotUtf8AreFoundByTheirOwnBytes) {
-  char pattern[] = "/tmp/pelmora-stock-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
-  const fs::path folder = fs::canonical(pattern);
+  const pelmora::testing::TempFolder temp("pelmora-stock");
+  const fs::path folder = fs::canonical(temp.path());
   const std::string report = SampleBytes();
   ASSERT_GE(report.size(), 4869u);
   const std::string names[] = {"m\xfcller.kxr", "caf\xe9\x82.kxr", "plain.kxr"};  // Latin-1, code page 437, UTF-8
@@ -36,7 +37,6 @@ TEST(Stock, ReportsWhoseNamesAreNotUtf8AreFoundByTheirOwnBytes) {
     EXPECT_EQ(entry.size, int64_t(report.size()));
     EXPECT_FALSE(entry.name.empty());
   }
-  fs::remove_all(folder);
 }
 
 }  // namespace

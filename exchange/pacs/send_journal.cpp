@@ -14,6 +14,8 @@
 namespace pelmora::exchange {
 namespace {
 
+// Written into the file's user_version; a journal of a later schema is refused
+// rather than written over by rows it does not know.
 constexpr int kSchemaVersion = 1;
 
 // How to go on from a journal that cannot be used.
@@ -163,6 +165,10 @@ Status SendJournal::Open(const std::string& path) {
   path_ = path;
   if (Status damaged = Check(); !damaged.ok())
     return Status::Error(StatusKind::kInvalidData, "journal " + path + ": " + damaged.reason() + "; " + kNewJournalAdvice);
+  if (const int version = SchemaVersion(); version > kSchemaVersion)
+    return Status::Error(StatusKind::kInvalidData, "journal " + path + ": written by a later version of the program (schema " +
+                                                       std::to_string(version) + "; this one knows " +
+                                                       std::to_string(kSchemaVersion) + "); " + kNewJournalAdvice);
   // WAL with synchronous commits: each committed change survives a kill and a
   // power loss. The first write also proves the folder takes the log files.
   Status s = Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
@@ -173,6 +179,11 @@ Status SendJournal::Open(const std::string& path) {
   }
   if (!s.ok()) return fail(s.reason());
   return Status::Ok();
+}
+
+int SendJournal::SchemaVersion() {
+  Statement s(db_, "PRAGMA user_version");
+  return s && sqlite3_step(s.get()) == SQLITE_ROW ? sqlite3_column_int(s.get(), 0) : 0;
 }
 
 Status SendJournal::Check() {

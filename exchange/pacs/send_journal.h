@@ -74,6 +74,7 @@ class SendJournal {
  private:
   Status Exec(const char* sql);
   Status Check();
+  int SchemaVersion();  // the file's user_version; 0 for a new file
   Status ReadError() const;
   std::string path_;
   Status PutLocked(const JournalEntry& entry);

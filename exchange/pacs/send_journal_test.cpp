@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/temp_folder.h"
+
 namespace pelmora::exchange {
 namespace {
 
@@ -14,13 +16,8 @@ namespace fs = std::filesystem;
 
 class SendJournalTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("pelmora-journal-" + std::to_string(::getpid()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-  fs::path folder_;
+  testing::TempFolder temp_{"pelmora-journal"};
+  const fs::path& folder_ = temp_.path();
 };
 
 TEST_F(SendJournalTest, KeepsEntriesAcrossOpeningsInAPrivateFile) {
@@ -87,6 +84,25 @@ TEST_F(SendJournalTest, RefusesWhatItMustNotWrite) {
   }
   std::ifstream in(target);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "x");
+}
+
+// A journal of a later schema is refused, not written over.
+TEST_F(SendJournalTest, RefusesAJournalOfALaterSchema) {
+  const std::string path = (folder_ / "later.sqlite").string();
+  {
+    SendJournal journal;
+    ASSERT_TRUE(journal.Open(path).ok());
+  }
+  {
+    // The database header keeps user_version at offset 60, big-endian.
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(60);
+    file.write("\0\0\0\x02", 4);
+  }
+  SendJournal journal;
+  const Status s = journal.Open(path);
+  EXPECT_EQ(s.kind(), StatusKind::kInvalidData);
+  EXPECT_NE(s.reason().find("schema 2; this one knows 1"), std::string::npos) << s.reason();
 }
 
 TEST_F(SendJournalTest, OneSendAtATime) {

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <map>
 #include <thread>
 
@@ -25,6 +26,7 @@
 #include "pelmora/render.h"
 #include "support/archive_maker.h"
 #include "tests/send/orthanc_server.h"
+#include "support/temp_folder.h"
 
 namespace pelmora::testing {
 namespace {
@@ -39,10 +41,8 @@ struct Held {
 class SendCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("pelmora-send-cli-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
+    temp_.emplace("pelmora-send-cli");
+    folder_ = temp_->path();
     server_ = std::make_unique<OrthancServer>((folder_ / "pacs").string());
     std::string error;
     ASSERT_TRUE(server_->Start(error)) << error;
@@ -50,7 +50,7 @@ class SendCommandTest : public ::testing::Test {
   }
   void TearDown() override {
     server_.reset();
-    fs::remove_all(folder_);
+    temp_.reset();
   }
 
   std::vector<std::string> Command(std::vector<std::string> more) { return Command(*server_, std::move(more)); }
@@ -98,6 +98,7 @@ class SendCommandTest : public ::testing::Test {
     return held;
   }
 
+  std::optional<testing::TempFolder> temp_;  // removed after the server has stopped
   fs::path folder_;
   std::unique_ptr<OrthancServer> server_;
 };

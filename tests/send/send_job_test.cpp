@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <map>
 #include <set>
 #include <thread>
@@ -15,6 +16,7 @@
 #include "support/archive_maker.h"
 #include "tests/send/fake_converter.h"
 #include "tests/send/orthanc_server.h"
+#include "support/temp_folder.h"
 
 namespace pelmora::exchange {
 namespace {
@@ -25,16 +27,14 @@ using testing::OrthancServer;
 class SendJobTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("pelmora-send-job-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
+    temp_.emplace("pelmora-send-job");
+    folder_ = temp_->path();
     server_ = std::make_unique<OrthancServer>((folder_ / "pacs").string());
     PrepareProcessForNetwork();
   }
   void TearDown() override {
     server_.reset();
-    fs::remove_all(folder_);
+    temp_.reset();
   }
 
   void StartServer(const testing::OrthancTls& tls = {}) {
@@ -94,6 +94,7 @@ class SendJobTest : public ::testing::Test {
     return counts;
   }
 
+  std::optional<testing::TempFolder> temp_;  // removed after the server has stopped
   fs::path folder_;
   std::unique_ptr<OrthancServer> server_;
 };

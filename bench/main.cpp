@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // pelmora-bench: the renderer, the page reduction, the archive search and
 // the command-line tools measured against their floors and their peers in
 // one run, followed by a table of the ratios and their targets.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // pelmora-send: takes stock of reports, converts each to a DICOM object,
 // sends it to a PACS and verifies that the PACS holds it, with a journal
 // that lets a rerun finish an interrupted job.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A real PACS for tests and benchmarks: Debian's Orthanc, run in the
 // foreground with a configuration of its own (free ports, storage in a given
 // folder), reachable on 127.0.0.1 only from our calling AE title, started

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The send job against a real Orthanc: verification, reruns that send
 // nothing twice, a server lost half-way, refusals, and DICOM over TLS.
 #include "exchange/pacs/send_job.h"

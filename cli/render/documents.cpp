@@ -9,34 +9,12 @@
 
 namespace pelmora::cli {
 
-namespace {
-
-// Writes bytes made in memory to destination.
-Status WriteWhole(const std::string& destination, mode_t mode, const std::vector<uint8_t>& bytes) {
-  return WriteFile(destination, mode, [&](const ByteSink& sink) {
-    return sink(bytes.data(), bytes.size()) ? Status::Ok() : Status::Error("write failed");
-  });
-}
-
-Status WriteDicom(const std::vector<uint8_t>& bytes, const std::string& report, const std::string& destination,
-                  const Settings& s, std::vector<std::string>& warnings) {
-  std::vector<uint8_t> dicom;
-  exchange::DicomIdentity identity;
-  if (const Status made = exchange::MakeDicomFile(bytes, s.dicom, dicom, &identity); !made.ok()) return made;
-  warnings = identity.warnings;
-  if (SameFile(report, destination))
-    return Status::Error("the page would replace the report itself (" + destination + ")");
-  return WriteWhole(destination, s.fileMode, dicom);
-}
-
-}  // namespace
-
-int HandOverDocuments(char**) { return -1; }
+int HandOverDocuments(char**, const RenderOptions&) { return -1; }
 
 Status RenderDocument(std::vector<uint8_t>& bytes, const std::string& report, const std::string& destination,
                       const Settings& s, std::vector<uint8_t>& raster, std::vector<std::string>& warnings,
                       MergedPage* merged) {
-  if (s.format == Format::kDcm) return WriteDicom(bytes, report, destination, s, warnings);
+  if (s.format == Format::kDcm) return WriteDicom(bytes, report, destination, s, warnings, &exchange::PagePdfDocument);
   exchange::ReportInfo info;
   if (const Status read = exchange::ReadReportInfo(bytes, info); !read.ok()) return read;
   if (const Status rendered = RenderIntoRaster(bytes, report, destination, s, raster); !rendered.ok())
@@ -44,6 +22,9 @@ Status RenderDocument(std::vector<uint8_t>& bytes, const std::string& report, co
   std::string title = exchange::DocumentTitle(info);
   std::string bookmark = title.empty() ? std::filesystem::path(report).filename().string() : title;
   MergedPage page;
+  // One strip at a time, whatever the jobs: four at once would need four
+  // compressors beside the page, and the peak memory of one page to PDF stays
+  // under 24 MiB only with one.
   if (const Status made = exchange::MakePdfPageImage(raster.data(), s.eightBit, bookmark, page.image); !made.ok())
     return made;
   if (merged) {

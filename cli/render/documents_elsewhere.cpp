@@ -1,7 +1,8 @@
 // The page-image build of pelmora-render: PDF and DICOM output is written by
-// pelmora-render-documents, started from this program's own folder, so that
-// a page image maps none of the document libraries (and what they load):
-// a third of the memory that one page to PNG or BMP needs.
+// a document build started from this program's own folder, so that a page
+// image maps none of the document libraries (and what they load): DICOM
+// images by pelmora-render-dicom (no PDF library), everything else by
+// pelmora-render-documents.
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,22 +11,24 @@
 
 #include "cli/render/page_job.h"
 
-#ifndef PELMORA_DOCUMENTS_PROGRAM
-#error "PELMORA_DOCUMENTS_PROGRAM names the full build beside this one"
+#if !defined(PELMORA_DOCUMENTS_PROGRAM) || !defined(PELMORA_DICOM_PROGRAM)
+#error "PELMORA_DOCUMENTS_PROGRAM and PELMORA_DICOM_PROGRAM name the document builds beside this one"
 #endif
 
 namespace pelmora::cli {
 
-int HandOverDocuments(char** argv) {
+int HandOverDocuments(char** argv, const RenderOptions& options) {
+  const char* const name = options.format == Format::kDcm && !options.dicomPdf && !options.merge
+                               ? PELMORA_DICOM_PROGRAM
+                               : PELMORA_DOCUMENTS_PROGRAM;
   // Only the program beside this one: never one found through the current
   // folder or the search path.
   const std::string folder = ExecutableFolder();
   if (folder.empty()) {
-    std::fprintf(stderr, "pelmora-render: cannot start %s: the program's own folder is not known\n",
-                 PELMORA_DOCUMENTS_PROGRAM);
+    std::fprintf(stderr, "pelmora-render: cannot start %s: the program's own folder is not known\n", name);
     return 1;
   }
-  const std::string program = folder + PELMORA_DOCUMENTS_PROGRAM;
+  const std::string program = folder + name;
   ::execv(program.c_str(), argv);
   std::fprintf(stderr, "pelmora-render: cannot start %s: %s\n", program.c_str(), std::strerror(errno));
   return 1;

@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
   // An interrupted run leaves no temporary file of a page it was writing.
   pelmora::temporary_files::RemoveTemporaryFilesOnSignals();
   if (parsed.options.format == Format::kPdf || parsed.options.format == Format::kDcm) {
-    if (const int status = HandOverDocuments(argv); status >= 0) return status;
+    if (const int status = HandOverDocuments(argv, parsed.options); status >= 0) return status;
   }
   // The output folder is made when it does not exist yet.
   if (!parsed.options.outDir.empty()) {

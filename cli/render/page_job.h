@@ -1,7 +1,8 @@
-// What the two builds of pelmora-render share for one report: the settings
-// of the run, rendering into a worker's raster, and the document output,
-// which only the full build writes (documents.cpp; documents_elsewhere.cpp
-// in the page-image build).
+// What the builds of pelmora-render share for one report: the settings of
+// the run, rendering into a worker's raster, and the document output, which
+// the document builds write (documents.cpp: PDF and DICOM;
+// documents_dicom.cpp: DICOM images only; documents_elsewhere.cpp in the
+// page-image build, which starts one of them).
 #pragma once
 #include <sys/types.h>
 
@@ -47,9 +48,15 @@ Status RenderIntoRaster(std::vector<uint8_t>& bytes, const std::string& report, 
                         const Settings& s, std::vector<uint8_t>& raster);
 
 // The page-image build hands a run with PDF or DICOM output, with the same
-// arguments, to the full build beside it and returns only when that cannot
-// be started (status 1); the full build returns -1 and carries on.
-int HandOverDocuments(char** argv);
+// arguments, to the document build beside it that maps the fewest libraries
+// for it (DICOM images: the DICOM build; else the full build) and returns
+// only when that cannot be started (status 1); a document build returns -1
+// and carries on.
+int HandOverDocuments(char** argv, const RenderOptions& options);
+// One report to a DICOM file; the PDF kind's document is made by writePdf
+// (null: the PDF kind is refused).
+Status WriteDicom(const std::vector<uint8_t>& bytes, const std::string& report, const std::string& destination,
+                  const Settings& s, std::vector<std::string>& warnings, exchange::PageDocumentWriter writePdf);
 // One report to a PDF or DICOM file, or with merged its page of the merged
 // document; bytes are the report's, already read.
 Status RenderDocument(std::vector<uint8_t>& bytes, const std::string& report, const std::string& destination,

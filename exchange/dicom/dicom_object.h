@@ -63,7 +63,21 @@ struct DicomIdentity {
 // was offered); Study from patient ID and exam date; Series from
 // those and the kind (both from the report's bytes when ID and date are
 // empty). identity may be null. On failure file is left empty.
+// (dicom_file.cpp, library pelmora_dicom.)
 Status MakeDicomFile(const std::vector<uint8_t>& report, const DicomOptions& options,
                      std::vector<uint8_t>& file, DicomIdentity* identity);
+
+// The page's PDF document (its own sheet size, the title given) from the
+// rendered raster, for the PDF kind.
+using PageDocumentWriter = Status (*)(const std::vector<uint8_t>& raster, bool eightBit, const std::string& title,
+                                      std::vector<uint8_t>& pdf);
+// MakeDicomFile with the PDF kind's document made by writePdf; without one
+// (null) the PDF kind is refused. This is all of pelmora_dicom_core, which
+// needs no PDF library: a program that writes DICOM images only maps none.
+Status MakeDicomFileWith(const std::vector<uint8_t>& report, const DicomOptions& options,
+                         std::vector<uint8_t>& file, DicomIdentity* identity, PageDocumentWriter writePdf);
+// The PDF kind's document as MakeDicomFile makes it (dicom_file.cpp).
+Status PagePdfDocument(const std::vector<uint8_t>& raster, bool eightBit, const std::string& title,
+                       std::vector<uint8_t>& pdf);
 
 }  // namespace pelmora::exchange

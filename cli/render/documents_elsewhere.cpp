@@ -1,8 +1,8 @@
 // The page-image build of pelmora-render: PDF and DICOM output is written by
 // a document build started from this program's own folder, so that a page
-// image maps none of the document libraries (and what they load): DICOM
-// images by pelmora-render-dicom (no PDF library), everything else by
-// pelmora-render-documents.
+// image maps none of the document libraries (and what they load), and a
+// document only its own: PDF by pelmora-render-pdf, DICOM images by
+// pelmora-render-dicom, the DICOM PDF kind by pelmora-render-documents.
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,16 +11,16 @@
 
 #include "cli/render/page_job.h"
 
-#if !defined(PELMORA_DOCUMENTS_PROGRAM) || !defined(PELMORA_DICOM_PROGRAM)
-#error "PELMORA_DOCUMENTS_PROGRAM and PELMORA_DICOM_PROGRAM name the document builds beside this one"
+#if !defined(PELMORA_DOCUMENTS_PROGRAM) || !defined(PELMORA_DICOM_PROGRAM) || !defined(PELMORA_PDF_PROGRAM)
+#error "PELMORA_DOCUMENTS_PROGRAM, PELMORA_DICOM_PROGRAM and PELMORA_PDF_PROGRAM name the document builds beside this one"
 #endif
 
 namespace pelmora::cli {
 
 int HandOverDocuments(char** argv, const RenderOptions& options) {
-  const char* const name = options.format == Format::kDcm && !options.dicomPdf && !options.merge
-                               ? PELMORA_DICOM_PROGRAM
-                               : PELMORA_DOCUMENTS_PROGRAM;
+  const char* const name = options.format == Format::kPdf ? PELMORA_PDF_PROGRAM
+                           : options.dicomPdf               ? PELMORA_DOCUMENTS_PROGRAM
+                                                            : PELMORA_DICOM_PROGRAM;
   // Only the program beside this one: never one found through the current
   // folder or the search path.
   const std::string folder = ExecutableFolder();

@@ -1,8 +1,8 @@
 // What the builds of pelmora-render share for one report: the settings of
 // the run, rendering into a worker's raster, and the document output, which
 // the document builds write (documents.cpp: PDF and DICOM;
-// documents_dicom.cpp: DICOM images only; documents_elsewhere.cpp in the
-// page-image build, which starts one of them).
+// documents_pdf.cpp: PDF only; documents_dicom.cpp: DICOM images only;
+// documents_elsewhere.cpp in the page-image build, which starts one of them).
 #pragma once
 #include <sys/types.h>
 
@@ -49,7 +49,8 @@ Status RenderIntoRaster(std::vector<uint8_t>& bytes, const std::string& report, 
 
 // The page-image build hands a run with PDF or DICOM output, with the same
 // arguments, to the document build beside it that maps the fewest libraries
-// for it (DICOM images: the DICOM build; else the full build) and returns
+// for it (PDF: the PDF build; DICOM images: the DICOM build; the DICOM PDF
+// kind: the full build) and returns
 // only when that cannot be started (status 1); a document build returns -1
 // and carries on.
 int HandOverDocuments(char** argv, const RenderOptions& options);
@@ -62,6 +63,10 @@ Status WriteDicom(const std::vector<uint8_t>& bytes, const std::string& report, 
 Status RenderDocument(std::vector<uint8_t>& bytes, const std::string& report, const std::string& destination,
                       const Settings& s, std::vector<uint8_t>& raster, std::vector<std::string>& warnings,
                       MergedPage* merged);
+// One report to a PDF document, or with merged its page of the merged
+// document (pdf_output.cpp).
+Status RenderPdf(std::vector<uint8_t>& bytes, const std::string& report, const std::string& destination,
+                 const Settings& s, std::vector<uint8_t>& raster, MergedPage* merged);
 // The merged document, only when every page was made; the exit status.
 int WriteMerged(const RenderOptions& options, const Settings& s, std::vector<MergedPage>& merged, size_t failures);
 

@@ -10,6 +10,9 @@
 #include <dcmtk/dcmdata/dcrleenc.h>
 #include <dcmtk/dcmdata/dcuid.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <memory>
 
 #include "exchange/derived_uid.h"
@@ -63,27 +66,25 @@ class Writer {
 };
 
 // The whole file: meta header and dataset in the transfer syntax, streamed
-// into memory a buffer at a time.
-Status WriteFile(DcmFileFormat& format, E_TransferSyntax syntax, std::vector<uint8_t>& file) {
+// to sink a buffer at a time.
+Status WriteFile(DcmFileFormat& format, E_TransferSyntax syntax, const ByteSink& sink) {
   std::vector<uint8_t> buffer(1 << 20);
   DcmOutputBufferStream stream(buffer.data(), static_cast<offile_off_t>(buffer.size()));
   format.transferInit();
   OFCondition condition = EC_StreamNotifyClient;
-  while (condition == EC_StreamNotifyClient) {
+  bool kept = true;
+  while (condition == EC_StreamNotifyClient && kept) {
     condition = format.write(stream, syntax, EET_ExplicitLength, nullptr, EGL_recalcGL, EPD_noChange, 0, 0, 0,
                              EWM_createNewMeta);
     if (condition.good()) stream.flush();
     void* data = nullptr;
     offile_off_t length = 0;
     stream.flushBuffer(data, length);
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    file.insert(file.end(), bytes, bytes + length);
+    if (length > 0) kept = sink(static_cast<const uint8_t*>(data), static_cast<size_t>(length));
   }
   format.transferEnd();
-  if (condition.bad()) {
-    file.clear();
-    return Failed("cannot write the DICOM file", condition);
-  }
+  if (!kept) return Status::Error(StatusKind::kIoError, "write failed");
+  if (condition.bad()) return Failed("cannot write the DICOM file", condition);
   return Status::Ok();
 }
 
@@ -114,25 +115,46 @@ void RowSamples(const std::vector<uint8_t>& raster, PixelForm form, int row, int
   }
 }
 
+// Hands the memory of raster[from, end) back to the system, page by page,
+// while the vector keeps it: those bytes are never read again. (Linux: what
+// is given back reads as zeros and counts no longer as resident.)
+void ReleaseTail(std::vector<uint8_t>& raster, size_t from) {
+#if defined(__linux__)
+  const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(raster.data()) + from + page - 1) / page * page;
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(raster.data()) + raster.size()) / page * page;
+  if (begin < end) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+#else
+  (void)raster;
+  (void)from;
+#endif
+}
+
 // The page as one RLE Lossless frame, made straight from the raster a row at
 // a time: the page's pixels (22 MB as RGB) are never held uncompressed. Each
 // sample plane is one segment of DCMTK's RLE coder with every row coded on
 // its own, behind the 64-byte segment table, exactly as DCMTK's RLE codec
 // codes the uncompressed pixels (an empty offset table item, then the frame
-// as one fragment). The raster is let go once coded, before the frame is
-// put together.
+// as one fragment). The planes are coded side by side, row by row, and the
+// raster rows already coded are handed back as the segments grow (the
+// raster is bottom-up: the rows go from its end towards its start); the
+// raster is let go before the frame is put together.
 Status PutRlePixels(Writer& w, std::vector<uint8_t>& raster, PixelForm form) {
   const int planes = form == PixelForm::kRgb ? 3 : 1;
+  const size_t rowBytes = form == PixelForm::kGrey ? kGreyRowBytes : kColourRowBytes;
   std::vector<std::unique_ptr<DcmRLEEncoder>> segments;
+  for (int plane = 0; plane < planes; ++plane) segments.push_back(std::make_unique<DcmRLEEncoder>(1 /* pad to even */));
   uint8_t row[kPageWidth];
-  for (int plane = 0; plane < planes; ++plane) {
-    auto& encoder = segments.emplace_back(std::make_unique<DcmRLEEncoder>(1 /* pad to even */));
-    for (int r = 0; r < kPageHeight; ++r) {
+  for (int r = 0; r < kPageHeight; ++r) {
+    for (int plane = 0; plane < planes; ++plane) {
       RowSamples(raster, form, r, plane, row);
-      encoder->add(row, kPageWidth);
-      encoder->flush();  // a row never runs into the next
+      segments[plane]->add(row, kPageWidth);
+      segments[plane]->flush();  // a row never runs into the next
     }
-    if (encoder->fail()) return Status::Error("out of memory");
+    if (r % 64 == 63) ReleaseTail(raster, static_cast<size_t>(kPageHeight - 1 - r) * rowBytes);
+  }
+  for (const auto& segment : segments) {
+    if (segment->fail()) return Status::Error("out of memory");
   }
   std::vector<uint8_t>().swap(raster);
   Uint32 table[16] = {};
@@ -243,6 +265,16 @@ std::string DerivedUid(const char* purpose, const ReportInfo& info, const std::v
 Status MakeDicomFileWith(const std::vector<uint8_t>& report, const DicomOptions& options, std::vector<uint8_t>& file,
                          DicomIdentity* identity, PageDocumentWriter writePdf) {
   file.clear();
+  const Status made = WriteDicomFile(report, options, identity, writePdf, [&file](const uint8_t* data, size_t size) {
+    file.insert(file.end(), data, data + size);
+    return true;
+  });
+  if (!made.ok()) file.clear();
+  return made;
+}
+
+Status WriteDicomFile(const std::vector<uint8_t>& report, const DicomOptions& options, DicomIdentity* identity,
+                      PageDocumentWriter writePdf, const ByteSink& sink) {
   if (Status s = CheckDicomOptions(options); !s.ok()) return s;
   if (options.kind == DicomKind::Pdf && !writePdf)
     return Status::Error("this build of the program writes DICOM images only");
@@ -314,8 +346,8 @@ Status MakeDicomFileWith(const std::vector<uint8_t>& report, const DicomOptions&
     syntax = EXS_RLELossless;  // the pixels are RLE Lossless already
     if (!d->canWriteXfer(syntax)) return Failed("cannot compress the page", EC_CannotChangeRepresentation);
   }
-  if (Status s = WriteFile(format, syntax, file); !s.ok()) return s;
   if (identity) *identity = std::move(id);
+  if (Status s = WriteFile(format, syntax, sink); !s.ok()) return s;
   return Status::Ok();
 }
 

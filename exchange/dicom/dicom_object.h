@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_sink.h"
 #include "base/status.h"
 #include "pelmora/render.h"
 
@@ -76,6 +77,11 @@ using PageDocumentWriter = Status (*)(const std::vector<uint8_t>& raster, bool e
 // needs no PDF library: a program that writes DICOM images only maps none.
 Status MakeDicomFileWith(const std::vector<uint8_t>& report, const DicomOptions& options,
                          std::vector<uint8_t>& file, DicomIdentity* identity, PageDocumentWriter writePdf);
+// MakeDicomFileWith handing the file to sink as it is written, a buffer at a
+// time, instead of holding it whole. identity is set before the first byte.
+// A failed write of sink ends it (kIoError "write failed").
+Status WriteDicomFile(const std::vector<uint8_t>& report, const DicomOptions& options, DicomIdentity* identity,
+                      PageDocumentWriter writePdf, const ByteSink& sink);
 // The PDF kind's document as MakeDicomFile makes it (dicom_file.cpp).
 Status PagePdfDocument(const std::vector<uint8_t>& raster, bool eightBit, const std::string& title,
                        std::vector<uint8_t>& pdf);

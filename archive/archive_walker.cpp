@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -30,7 +32,11 @@ ArchiveWalker::ArchiveWalker(const QString& folder, const SearchCriteria& criter
   root_ = FolderWithSeparator(base_);
 }
 
-ArchiveWalker::~ArchiveWalker() = default;
+ArchiveWalker::~ArchiveWalker() {
+  // The pool's threads read entries_ and the current folder: they stop first.
+  if (pool_) pool_->End();
+  pool_.reset();
+}
 
 
 void ArchiveWalker::ReleaseFolder(WalkFolder& folder) {
@@ -38,74 +44,108 @@ void ArchiveWalker::ReleaseFolder(WalkFolder& folder) {
   if (folder.waiting == 0 || openFolders_ > kMaxOpenFolders) CloseFolder(folder);
 }
 
-
-const QString& ArchiveWalker::Entry::Name() {
-  if (name.isNull()) name = DecodeLocalName(localName);
-  return name;
+QString ArchiveWalker::Name(const Entry& entry) const {
+  return DecodeLocalName(std::string_view(LocalName(entry), entry.length));
 }
 
-// Entries come in the order of their names lower-cased, compared by UTF-16
-// code units; names that differ only in case keep their exact order.
+void ArchiveWalker::AddEntry(std::string_view localName, Entry::Kind kind) {
+  Entry e;
+  e.offset = static_cast<uint32_t>(names_.size());
+  e.length = static_cast<uint16_t>(std::min<size_t>(localName.size(), UINT16_MAX));
+  e.kind = kind;
+  names_.append(localName.data(), e.length);
+  names_.push_back('\0');
+  entries_.push_back(e);
+}
+
 int ArchiveWalker::List(const std::shared_ptr<WalkFolder>& folder) {
+  if (readingAhead_) pool_->End();  // its threads read the entries about to go
+  readingAhead_ = false;
   entries_.clear();
+  names_.clear();
   next_ = 0;
-  aheadBegin_ = aheadEnd_ = 0;
   const std::shared_ptr<WalkFolder> previous = std::exchange(current_, folder);
   prefix_ = folder->prefix;
   if (previous) ReleaseFolder(*previous);
   if (const int error = ListEntries(folder); error != 0) return error;
-  const bool ascii = std::all_of(entries_.begin(), entries_.end(), [](const Entry& e) {
-    return std::all_of(e.localName.begin(), e.localName.end(), [](char c) { return (c & 0x80) == 0; });
-  });
-  if (ascii) {
-    // ASCII names lower-case and compare byte by byte just as their UTF-16
-    // texts do; their texts are made only for the rows.
-    std::vector<std::string> keys;
-    keys.reserve(entries_.size());
-    std::vector<std::pair<uint64_t, uint32_t>> order;  // the key's first 8 bytes, big-endian; the entry
-    order.reserve(entries_.size());
-    for (const Entry& e : entries_) {
-      std::string key = e.localName;
-      uint64_t prefix = 0;
-      for (size_t i = 0; i < key.size(); ++i) {
-        char& c = key[i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (i < 8) prefix |= uint64_t{static_cast<uint8_t>(c)} << (56 - 8 * i);
-      }
-      order.emplace_back(prefix, static_cast<uint32_t>(keys.size()));
-      keys.push_back(std::move(key));
-    }
-    // Most comparisons end in the first eight bytes, held in one integer.
-    std::sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
-      if (a.first != b.first) return a.first < b.first;
-      const int c = keys[a.second].compare(keys[b.second]);
-      return c != 0 ? c < 0 : entries_[a.second].localName < entries_[b.second].localName;
-    });
-    std::vector<Entry> sorted;
-    sorted.reserve(entries_.size());
-    for (const auto& item : order) sorted.push_back(std::move(entries_[item.second]));
-    entries_ = std::move(sorted);
-  } else {
-    std::vector<QString> keys;
-    keys.reserve(entries_.size());
-    for (Entry& e : entries_) keys.push_back(e.Name().toLower());
-    SortEntries(keys, [&](size_t a, size_t b) { return entries_[a].name < entries_[b].name; });
-  }
+  entries_.shrink_to_fit();
+  SortEntries();
+  StartReadingAhead();
   return 0;
 }
 
-template <typename Key, typename Tie>
-void ArchiveWalker::SortEntries(const std::vector<Key>& keys, Tie tie) {
+// Entries come in the order of their names lower-cased, compared by UTF-16
+// code units; names that differ only in case keep their exact order.
+void ArchiveWalker::SortEntries() {
+  const bool ascii = std::all_of(names_.begin(), names_.end(), [](char c) { return (c & 0x80) == 0; });
+  if (ascii) {
+    // ASCII names lower-case and compare byte by byte just as their UTF-16
+    // texts do, and most comparisons end in the first eight bytes, held in
+    // one integer; the texts are made only for the rows.
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (Entry& e : entries_) {
+      const char* name = LocalName(e);
+      uint64_t key = 0;
+      for (size_t i = 0; i < 8 && i < e.length; ++i) key |= uint64_t{static_cast<uint8_t>(lower(name[i]))} << (56 - 8 * i);
+      e.key = key;
+    }
+    std::sort(entries_.begin(), entries_.end(), [&](const Entry& a, const Entry& b) {
+      if (a.key != b.key) return a.key < b.key;
+      // Equal keys: both names agree in their first eight bytes lower-cased,
+      // or are as long as each other and agree in all of them.
+      const std::string_view x(LocalName(a), a.length), y(LocalName(b), b.length);
+      const size_t n = std::min(x.size(), y.size());
+      for (size_t i = 8; i < n; ++i) {
+        const char p = lower(x[i]), q = lower(y[i]);
+        if (p != q) return p < q;
+      }
+      if (x.size() != y.size()) return x.size() < y.size();
+      return x < y;
+    });
+    return;
+  }
+  std::vector<QString> names, keys;
+  names.reserve(entries_.size());
+  keys.reserve(entries_.size());
+  for (const Entry& e : entries_) {
+    names.push_back(Name(e));
+    keys.push_back(names.back().toLower());
+  }
   std::vector<size_t> order(entries_.size());
   for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
     const int c = keys[a].compare(keys[b]);
-    return c != 0 ? c < 0 : tie(a, b);
+    return c != 0 ? c < 0 : names[a] < names[b];
   });
   std::vector<Entry> sorted;
   sorted.reserve(entries_.size());
-  for (size_t i : order) sorted.push_back(std::move(entries_[i]));
+  for (size_t i : order) sorted.push_back(entries_[i]);
   entries_ = std::move(sorted);
+}
+
+void ArchiveWalker::StartReadingAhead() {
+  if (!kReadsAhead || entries_.size() <= static_cast<size_t>(kParallelBatch)) return;
+  // Opening and reading are nearly all the cost, and files are independent:
+  // the pool's threads read and match them ahead of the batches, which take
+  // the outcomes in order. Beyond four readers the threads mostly wait for
+  // each other in the kernel.
+  try {
+    if (!pool_) {
+      const int readers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kReaders);
+      pool_ = std::make_unique<ReadAheadPool>(readers - 1);
+      slots_.resize(ReadAheadPool::kWindow);
+    }
+  } catch (const std::bad_alloc&) {
+    pool_.reset();
+    return;  // each head is read when its entry comes
+  }
+  ReadAheadPool* pool = pool_.get();
+  pool->Begin(entries_.size(), [this, pool](size_t begin, size_t end) {
+    for (size_t i = begin; i < end && !pool->Cancelled(); ++i) {
+      if (entries_[i].kind == Entry::kFile) ExamineHead(i, slots_[i % ReadAheadPool::kWindow]);
+    }
+  });
+  readingAhead_ = true;
 }
 
 Status ArchiveWalker::Start() {
@@ -139,22 +179,81 @@ bool ArchiveWalker::Ended() const {
 bool ArchiveWalker::SearchBatch(int maxEntries, const std::function<void(const ResultRow&)>& onMatch) {
   for (int examined = 0; examined < maxEntries; ++examined) {
     if (next_ >= entries_.size() && !NextFolder()) break;
-    if (kReadsAhead && maxEntries > kParallelBatch && next_ >= aheadEnd_)
-      ReadHeadsAhead(std::min(static_cast<size_t>(maxEntries - examined), entries_.size() - next_));
     ++entriesExamined_;
-    ExamineEntry(entries_[next_++], onMatch);
+    ExamineEntry(next_++, onMatch);
   }
   if (next_ >= entries_.size() && !pending_.empty()) NextFolder();
   return !Ended();
 }
 
-void ArchiveWalker::ExamineEntry(Entry& entry, const std::function<void(const ResultRow&)>& onMatch) {
+void ArchiveWalker::ExamineText(size_t index, HeadSlot& slot) const {
+  slot.textLines.clear();
+  // Per thread: the pool's readers each examine their own files.
+  thread_local std::vector<uint8_t> start(kTextReadBytes), span;
+  thread_local PageText page;
+  const Entry& entry = entries_[index];
+  const int64_t count = ReadPart(entry, 0, start.data(), start.size());
+  if (count < 0) {
+    slot.outcome = HeadSlot::kUnreadable;
+    return;
+  }
+  const int64_t headCount = std::min<int64_t>(count, kHeadBytes);
+  std::memcpy(slot.head, start.data(), static_cast<size_t>(headCount));
+  if (!PassesFileCheck(slot.head, headCount)) {
+    slot.outcome = HeadSlot::kNotReport;
+    return;
+  }
+  CleanHeadTexts(slot.head);
+  slot.outcome = HeadSlot::kNoMatch;
+  if (!MatchHeadFields(slot.head, patterns_) || count < kHeaderSize) return;
+  // A read that stopped short found the end of the file.
+  const uint32_t fileSize = count < static_cast<int64_t>(start.size()) ? static_cast<uint32_t>(count) : UINT32_MAX;
+  const FileSpan where = PageTextSpan(start.data(), fileSize);
+  const uint8_t* bytes = nullptr;
+  uint32_t size = 0;
+  if (where.size > 0 && uint64_t{where.offset} + where.size <= static_cast<uint64_t>(count)) {
+    bytes = start.data() + where.offset;
+    size = where.size;
+  } else if (where.size > 0) {
+    span.resize(where.size);
+    const int64_t n = ReadPart(entry, where.offset, span.data(), span.size());
+    if (n < 0) {
+      slot.outcome = HeadSlot::kUnreadable;
+      return;
+    }
+    bytes = span.data();
+    size = static_cast<uint32_t>(n);
+  }
+  if (ReadPageText(page, start.data(), kHeaderSize, bytes, size, DataFolders{}) != kStatusOk) return;
+  const TextLines lines = textLines_ == TextLines::kNone ? TextLines::kFirst : textLines_;
+  if (MatchPageText(page, patterns_.text, lines, &slot.textLines)) slot.outcome = HeadSlot::kMatch;
+}
+
+void ArchiveWalker::ExamineHead(size_t index, HeadSlot& slot) const {
+  if (!patterns_.text.empty()) {
+    ExamineText(index, slot);
+    return;
+  }
+  const int64_t count = ReadHead(entries_[index], slot.head);
+  if (count < 0) {
+    slot.outcome = HeadSlot::kUnreadable;
+  } else if (!PassesFileCheck(slot.head, count)) {
+    slot.outcome = HeadSlot::kNotReport;
+  } else {
+    CleanHeadTexts(slot.head);
+    // Most files fail on their first field: texts are made only for a match.
+    slot.outcome = MatchHeadFields(slot.head, patterns_) ? HeadSlot::kMatch : HeadSlot::kNoMatch;
+  }
+}
+
+void ArchiveWalker::ExamineEntry(size_t index, const std::function<void(const ResultRow&)>& onMatch) {
+  const Entry& entry = entries_[index];
   if (entry.kind == Entry::kFolder || entry.kind == Entry::kFolderLink) {
     if (recursive_ && entry.kind == Entry::kFolder) {
       auto folder = std::make_shared<WalkFolder>();
       folder->parent = current_;
-      folder->localName = entry.localName;
-      folder->prefix = prefix_ + entry.Name() + QLatin1Char('/');
+      folder->localName.assign(LocalName(entry), entry.length);
+      folder->prefix = prefix_ + Name(entry) + QLatin1Char('/');
       ++current_->waiting;
       pending_.push_back(std::move(folder));
     }
@@ -163,65 +262,29 @@ void ArchiveWalker::ExamineEntry(Entry& entry, const std::function<void(const Re
   // Only regular files (or links to them) are opened: opening a pipe or a
   // device could block or never end.
   if (entry.kind != Entry::kFile) return;
-  uint8_t head[kHeadBytes] = {};
-  int64_t count;
-  const size_t index = static_cast<size_t>(&entry - entries_.data());
-  if (index >= aheadBegin_ && index < aheadEnd_) {
-    count = headCounts_[index - aheadBegin_];
-    std::memcpy(head, heads_.data() + (index - aheadBegin_) * kHeadBytes, kHeadBytes);
+  HeadSlot own;
+  HeadSlot* slot = &own;
+  if (readingAhead_) {
+    pool_->Wait(index);
+    slot = &slots_[index % ReadAheadPool::kWindow];
   } else {
-    count = ReadHead(entry, head);
+    ExamineHead(index, own);
   }
-  if (count < 0) {
-    skippedFiles_.append(prefix_ + entry.Name());
+  if (slot->outcome == HeadSlot::kUnreadable) {
+    skippedFiles_.append(prefix_ + Name(entry));
     return;
   }
-  if (!PassesFileCheck(head, count)) return;
+  if (slot->outcome == HeadSlot::kNotReport) return;
   ++filesSearched_;
-  CleanHeadTexts(head);
-  // Most files fail on their first field: texts are made only for a match.
-  if (!MatchHeadFields(head, patterns_)) return;
-  const HeadTexts texts = ReadHeadTexts(head);
+  if (slot->outcome != HeadSlot::kMatch) return;
+  const HeadTexts texts = ReadHeadTexts(slot->head);
   ++matchesFound_;
   if (onMatch) {
-    onMatch(ResultRow{prefix_ + entry.Name(), texts.name, texts.id, texts.date, MakeDateSortKey(texts.date), root_});
+    ResultRow row{prefix_ + Name(entry), texts.name, texts.id, texts.date, MakeDateSortKey(texts.date), root_, {}, {}};
+    if (!slot->textLines.empty()) row.textLine = slot->textLines.front().text;
+    if (textLines_ == TextLines::kAll) row.textLines = std::move(slot->textLines);
+    onMatch(row);
   }
 }
-
-void ArchiveWalker::ReadHeadsAhead(size_t n) {
-  aheadBegin_ = aheadEnd_ = next_;
-  try {
-    heads_.assign(n * kHeadBytes, 0);
-    headCounts_.assign(n, -1);
-  } catch (const std::bad_alloc&) {
-    return;  // nothing read ahead: each head is read when its entry comes
-  }
-  const size_t begin = next_;
-  // Opening and reading are nearly all the cost, and files are independent:
-  // slices of the entries are read side by side. Only file entries are read.
-  auto readSlice = [this, begin](size_t first, size_t end) {
-    for (size_t i = first; i < end; ++i) {
-      const Entry& e = entries_[begin + i];
-      if (e.kind == Entry::kFile) headCounts_[i] = ReadHead(e, heads_.data() + i * kHeadBytes);
-    }
-  };
-  // Beyond four readers the threads mostly wait for each other in the kernel.
-  const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
-  const size_t slices = std::min(threads, (n + kParallelBatch - 1) / kParallelBatch);
-  std::vector<std::thread> readers;
-  const size_t slice = (n + slices - 1) / slices;
-  size_t first = 0;
-  for (size_t k = 1; k < slices && first + slice < n; ++k, first += slice) {
-    try {
-      readers.emplace_back(readSlice, first, first + slice);
-    } catch (const std::system_error&) {
-      readSlice(first, first + slice);  // no thread to spare: read it here
-    }
-  }
-  readSlice(first, n);
-  for (std::thread& t : readers) t.join();
-  aheadEnd_ = begin + n;
-}
-
 
 }  // namespace pelmora

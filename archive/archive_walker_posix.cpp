@@ -102,24 +102,23 @@ int ArchiveWalker::ListEntries(const std::shared_ptr<WalkFolder>& folder) {
   }
   while (const dirent* d = ::readdir(dir)) {
     if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
-    Entry e;
-    e.localName = d->d_name;
-    e.kind = static_cast<Entry::Kind>(EntryKind(folder->fd, d->d_name, d->d_type));
-    entries_.push_back(std::move(e));
+    AddEntry(d->d_name, static_cast<Entry::Kind>(EntryKind(folder->fd, d->d_name, d->d_type)));
   }
   ::closedir(dir);
   return 0;
 }
 
-int64_t ArchiveWalker::ReadHead(const Entry& entry, uint8_t* head) const {
+int64_t ArchiveWalker::ReadPart(const Entry& entry, uint64_t offset, uint8_t* buffer, size_t size) const {
   // Without blocking: should the file have become a pipe since the listing,
   // opening and reading it return at once instead of waiting for a writer.
   constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  const int fd = ::openat(current_->fd, entry.localName.c_str(), kFlags);
+  const int fd = ::openat(current_->fd, LocalName(entry), kFlags);
   if (fd < 0) return -1;
   int64_t total = 0;
-  while (total < kHeadBytes) {
-    const ssize_t n = ::read(fd, head + total, static_cast<size_t>(kHeadBytes - total));
+  while (static_cast<size_t>(total) < size) {
+    const ssize_t n = offset == 0 ? ::read(fd, buffer + total, size - static_cast<size_t>(total))
+                                  : ::pread(fd, buffer + total, size - static_cast<size_t>(total),
+                                            static_cast<off_t>(offset + static_cast<uint64_t>(total)));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       total = -1;

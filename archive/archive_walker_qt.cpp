@@ -26,22 +26,22 @@ int ArchiveWalker::ListEntries(const std::shared_ptr<WalkFolder>& folder) {
   const QFileInfoList infos =
       QDir(path).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
   for (const QFileInfo& info : infos) {
-    Entry e;
-    e.name = info.fileName();
-    e.localName = QFile::encodeName(e.name).toStdString();
-    e.kind = info.isDir() ? (info.isSymLink() ? Entry::kFolderLink : Entry::kFolder)
-                          : (info.isFile() ? Entry::kFile : Entry::kOther);
-    entries_.push_back(std::move(e));
+    // Kept as UTF-8, so that Name() gives the listed name back.
+    const QByteArray name = info.fileName().toUtf8();
+    AddEntry(std::string_view(name.constData(), size_t(name.size())),
+             info.isDir() ? (info.isSymLink() ? Entry::kFolderLink : Entry::kFolder)
+                          : (info.isFile() ? Entry::kFile : Entry::kOther));
   }
   return 0;
 }
 
-int64_t ArchiveWalker::ReadHead(const Entry& entry, uint8_t* head) const {
-  QFile file(root_ + prefix_ + entry.name);  // the listing made every name here
+int64_t ArchiveWalker::ReadPart(const Entry& entry, uint64_t offset, uint8_t* buffer, size_t size) const {
+  QFile file(root_ + prefix_ + Name(entry));
   if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return -1;
+  if (offset > 0 && !file.seek(static_cast<qint64>(offset))) return 0;
   int64_t total = 0;
-  while (total < kHeadBytes) {
-    const qint64 n = file.read(reinterpret_cast<char*>(head) + total, kHeadBytes - total);
+  while (static_cast<size_t>(total) < size) {
+    const qint64 n = file.read(reinterpret_cast<char*>(buffer) + total, static_cast<qint64>(size) - total);
     if (n < 0) return -1;
     if (n == 0) break;
     total += n;

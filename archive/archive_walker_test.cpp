@@ -292,6 +292,69 @@ TEST(ArchiveWalkerTest, NamesThatAreNotUtf8OpenFromTheirRows) {
   EXPECT_EQ(found, expected);
 }
 
+int Threads() {
+  int count = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc/self/task")) count += e.path().empty() ? 0 : 1;
+  return count;
+}
+
+// Folders large enough to be read ahead by the pool, with every kind of
+// entry among the reports: any batch size gives the rows, counts and skipped
+// files of a walk one entry at a time, on at most kReaders - 1 threads more.
+TEST(ArchiveWalkerTest, FoldersReadAheadGiveTheSameWalkInAnyBatches) {
+  QTemporaryDir dir;
+  testing::ArchiveOptions options;
+  options.count = 700;
+  testing::MakeArchive(dir.path().toStdString(), options);
+  options.count = 300;
+  options.firstNumber = 5000;
+  testing::MakeArchive(dir.path().toStdString() + "/sub", options);
+  for (int i = 0; i < 40; ++i) {
+    const std::string n = std::to_string(100 + i);
+    WriteReport(dir, "short" + n, "Smith", 113);
+    testing::WriteFile(Path(dir, "text" + n), std::vector<uint8_t>(300, 'x'));
+    WriteReport(dir, "sub/locked" + n, "Smith");
+    QFile::setPermissions(QString::fromStdString(Path(dir, "sub/locked" + n)), QFileDevice::Permissions());
+  }
+  ASSERT_EQ(::mkfifo(Path(dir, "pipe.kxr").c_str(), 0600), 0);
+  const int before = Threads();
+  struct Seen {
+    std::vector<ResultRow> rows;
+    int searched = 0;
+    QStringList skipped;
+  };
+  const auto walk = [&](int batch) {
+    ArchiveWalker walker(dir.path(), {"smith", "", ""}, true);
+    EXPECT_TRUE(walker.Start().ok());
+    Seen seen;
+    int most = 0;
+    while (walker.SearchBatch(batch, [&](const ResultRow& r) { seen.rows.push_back(r); }))
+      most = std::max(most, Threads() - before);
+    EXPECT_LE(most, ArchiveWalker::kReaders - 1) << batch;
+    seen.searched = walker.FilesSearched();
+    seen.skipped = walker.SkippedFiles();
+    return seen;
+  };
+  const Seen one = walk(1);
+  ASSERT_GT(one.rows.size(), 50u);
+  EXPECT_EQ(one.searched, ::geteuid() == 0 ? 1040 : 1000);
+  EXPECT_EQ(one.skipped.size(), ::geteuid() == 0 ? 0 : 40);
+  for (const int batch : {10, 1000, 5000}) {
+    const Seen other = walk(batch);
+    EXPECT_EQ(other.rows, one.rows) << batch;
+    EXPECT_EQ(other.searched, one.searched) << batch;
+    EXPECT_EQ(other.skipped, one.skipped) << batch;
+  }
+  // A walk stopped after its first batch (Stop in the viewer) ends while
+  // the threads are still reading ahead.
+  for (int i = 0; i < 30; ++i) {
+    ArchiveWalker walker(dir.path(), {"smith", "", ""}, true);
+    ASSERT_TRUE(walker.Start().ok());
+    walker.SearchBatch(ArchiveWalker::kBatchEntries, {});
+  }
+  EXPECT_EQ(Threads(), before);
+}
+
 TEST(FolderWithSeparatorTest, AppendsOneUnlessPresent) {
   EXPECT_EQ(FolderWithSeparator(""), "");
   EXPECT_EQ(FolderWithSeparator("/data/archive"), "/data/archive/");

@@ -10,7 +10,7 @@ namespace pelmora {
 
 SearchPatterns MakePatterns(const SearchCriteria& criteria) {
   return {ToCodePoints(PreparePattern(criteria.name)), ToCodePoints(PreparePattern(criteria.id)),
-          ToCodePoints(PreparePattern(criteria.date))};
+          ToCodePoints(PreparePattern(criteria.date)), MakeTextPatterns(criteria.text)};
 }
 
 bool PassesFileCheck(const uint8_t* bytes, int64_t count) {

@@ -7,19 +7,24 @@
 #include <string>
 
 #include "archive/head_fields.h"
+#include "archive/page_text_search.h"
+
 #include "pelmora/render.h"
 
 namespace pelmora {
 
-// The criteria as typed, in their order.
+// The criteria as typed, in their order. text: words that the report's page
+// text must hold (MakeTextPatterns); empty: no text criterion.
 struct SearchCriteria {
   QString name, id, date;
+  QString text;
   bool operator==(const SearchCriteria&) const = default;
 };
 
 // The criteria made into patterns (PreparePattern), as code points.
 struct SearchPatterns {
   std::u32string name, id, date;
+  TextPatterns text;
 };
 SearchPatterns MakePatterns(const SearchCriteria& criteria);
 

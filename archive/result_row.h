@@ -4,6 +4,7 @@
 #include <QString>
 #include <vector>
 
+#include "archive/page_text_search.h"
 #include "archive/sort_rows.h"
 
 namespace pelmora {
@@ -16,6 +17,11 @@ struct ResultRow {
   QString date;     // exam date, cleaned, as stored
   QString sortKey;  // MakeDateSortKey(date)
   QString folder;   // absolute searched folder, ending with '/'; the report is folder + file
+  // With a text criterion: the first line of the page's text (in reading
+  // order) that holds a match, and, when the walk was asked for them
+  // (ArchiveWalker::SetTextLines), every such line with its matches.
+  QString textLine;
+  std::vector<TextLineMatch> textLines;
 
   QString Path() const { return folder + file; }
   QString Column(int column) const;

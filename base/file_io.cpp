@@ -84,10 +84,15 @@ int CreateTemporary(const std::string& prefix, mode_t mode, std::string& name, i
     if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
     name = prefix;
     for (unsigned char r : random) name += kLetters[r % (sizeof kLetters - 1)];
+    if (!temporary_files::BeginCreating()) {
+      errno = EINTR;  // a signal is ending the program
+      return -1;
+    }
     slot = temporary_files::Hold(name.c_str());
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0) return fd;
     const int error = errno;
+    temporary_files::EndCreating();
+    if (fd >= 0) return fd;
     temporary_files::Release(slot);
     slot = -1;
     errno = error;
@@ -267,6 +272,13 @@ Status WriteAtomically(const std::string& destination, mode_t mode, const FileWr
   if (file.writeError()) return IoError(file.writeError());
   if (!written) return written;
   return file.Commit();
+}
+
+Status WriteAtomically(const std::string& destination, mode_t mode, const void* data, size_t size) {
+  return WriteAtomically(destination, mode, [&](const ByteSink& sink) {
+    return sink(static_cast<const uint8_t*>(data), size) ? Status::Ok()
+                                                         : Status::Error(StatusKind::kIoError, "write failed");
+  });
 }
 
 }  // namespace pelmora

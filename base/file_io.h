@@ -47,5 +47,7 @@ using FileWriter = std::function<Status(const ByteSink& sink)>;
 // The status holds the bare reason (the caller names the file), kind
 // kIoError for a failure of the system, or the writer's own status.
 Status WriteAtomically(const std::string& destination, mode_t mode, const FileWriter& writer);
+// The same for bytes already made in memory.
+Status WriteAtomically(const std::string& destination, mode_t mode, const void* data, size_t size);
 
 }  // namespace pelmora

@@ -1,6 +1,7 @@
 #include "base/temporary_files.h"
 
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -22,6 +23,22 @@ static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs l
 
 Slot slots[kSlots];
 
+// Files being made right now, and whether a signal is ending the program:
+// the handler waits for the files in the making (so that none appears
+// after it removed the held ones) and no new one is begun.
+std::atomic<int> creating{0};
+std::atomic<bool> ending{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs lock-free atomics");
+
+// Waits up to about 200 ms for the files in the making; a signal that
+// arrives on a thread that is making one itself finds it at most that late.
+void AwaitCreations() {
+  for (int i = 0; i < 200 && creating.load() != 0; ++i) {
+    struct timespec pause = {0, 1000000};
+    ::nanosleep(&pause, nullptr);
+  }
+}
+
 // Removes every held file; a slot being filled is not yet a file.
 void RemoveHeld() {
   for (Slot& slot : slots) {
@@ -32,6 +49,8 @@ void RemoveHeld() {
 
 void OnSignal(int signal) {
   const int saved = errno;
+  ending.store(true);
+  AwaitCreations();
   RemoveHeld();
   // The action is the default again (SA_RESETHAND); the signal raised anew
   // is delivered when the handler returns.
@@ -40,6 +59,15 @@ void OnSignal(int signal) {
 }
 
 }  // namespace
+
+bool BeginCreating() {
+  creating.fetch_add(1);
+  if (!ending.load()) return true;
+  creating.fetch_sub(1);
+  return false;
+}
+
+void EndCreating() { creating.fetch_sub(1); }
 
 int Hold(const char* path) {
   const size_t length = std::strlen(path);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <fstream>
+#include <cstdlib>
 #include <stdexcept>
 
 #include "archive/archive_walker.h"
@@ -69,13 +70,25 @@ std::string ScratchDir() {
 std::string GeneratedArchive(int reports) {
   static std::map<int, std::string> made;
   std::string& folder = made[reports];
-  if (folder.empty()) {
-    folder = ScratchDir() + "/archive" + std::to_string(reports);
-    testing::ArchiveOptions options;
-    options.count = reports;
-    options.fullReports = true;
-    testing::MakeArchive(folder, options);
+  if (!folder.empty()) return folder;
+  testing::ArchiveOptions options;
+  options.count = reports;
+  options.fullReports = true;
+  // PELMORA_BENCH_ARCHIVES=DIR keeps large archives between runs: DIR/archiveN
+  // is made once and taken as it is when its completion mark is there.
+  if (const char* keep = std::getenv("PELMORA_BENCH_ARCHIVES"); keep && *keep) {
+    folder = std::string(keep) + "/archive" + std::to_string(reports);
+    const std::string mark = folder + ".done";
+    if (!fs::exists(mark)) {
+      std::error_code ec;
+      fs::remove_all(folder, ec);
+      testing::MakeArchive(folder, options);
+      WriteFileBytes(mark, {});
+    }
+    return folder;
   }
+  folder = ScratchDir() + "/archive" + std::to_string(reports);
+  testing::MakeArchive(folder, options);
   return folder;
 }
 

@@ -22,7 +22,8 @@ std::string ScratchDir();
 void RemoveScratchDir();
 
 // A folder of that many generated whole reports (the archive maker's, seed
-// fixed) in the scratch folder, made on first use.
+// fixed) in the scratch folder, made on first use; in
+// $PELMORA_BENCH_ARCHIVES, when set, where it is kept for later runs.
 std::string GeneratedArchive(int reports);
 
 // The archive search core over folder for a patient name, in batches of the

@@ -18,10 +18,7 @@ namespace {
 
 // Writes bytes made in memory the way the command-line tool does.
 bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
-  return WriteAtomically(path, 0644, [&](const ByteSink& sink) {
-           return sink(bytes.data(), bytes.size()) ? Status::Ok() : Status::Error("write failed");
-         })
-      .ok();
+  return WriteAtomically(path, 0644, bytes.data(), bytes.size()).ok();
 }
 
 void ExportPdf(benchmark::State& state, const std::string& report) {

@@ -3,6 +3,7 @@
 // one run, followed by a table of the ratios and their targets.
 #include <QApplication>
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -116,6 +117,10 @@ void PrintRatios(const std::map<std::string, Result>& results, std::FILE* to) {
   atMost("send 200 reports / storescu, 1 association", "BM_SendArchive/1", "BM_StorescuPeer/1", 1.5);
   atMost("send 200 reports / storescu, 4 associations", "BM_SendArchive/4", "BM_StorescuPeer/4", 1.5);
   atLeast("grep -rlai / pelmora-find", "BM_GrepProcess", "BM_FindProcess", 1.0);
+  for (const char* n : {"100000", "1000000"}) {
+    atMost(std::string("pelmora-find / 4-thread head reader, ") + n, std::string("BM_FindProcess/") + n,
+           std::string("BM_ReadHeadsThreads/") + n, 1.15);
+  }
   for (const char* report : {"arterial", "dense"}) {
     atMost(std::string("open to paint / render + downscale, ") + report, std::string("BM_OpenToPaint/") + report,
            std::string("BM_RenderThenDownscale/") + report, 1.5);
@@ -166,13 +171,16 @@ void PrintRatios(const std::map<std::string, Result>& results, std::FILE* to) {
 }
 
 // pelmora-bench --peak-rss-of PROGRAM ARGS...: runs the program and prints
-// its peak resident set in kilobytes. A child inherits the peak of the
+// its peak resident set in kilobytes (the program's own standard output
+// goes to /dev/null). A child inherits the peak of the
 // memory it was forked from, so the measurement runs from this fresh, small
 // process instead of from the benchmark with its archive and images.
 int PeakRssOf(char** argv) {
   const pid_t pid = ::fork();
   if (pid < 0) return 127;
   if (pid == 0) {
+    // The program's own output is not wanted: standard output carries the figure.
+    if (const int null = ::open("/dev/null", O_WRONLY); null >= 0) ::dup2(null, STDOUT_FILENO);
     ::execvp(argv[0], argv);
     ::_exit(127);
   }

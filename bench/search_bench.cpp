@@ -1,12 +1,18 @@
 // The archive search over 20000 generated reports: the search core against
 // the least a search must do (list the folder, open each file, read 114
-// bytes, close it), and the pelmora-find process against grep.
+// bytes, close it), and the pelmora-find process against grep. At archive
+// scale (10^5 reports; 10^6 with PELMORA_BENCH_LARGE=1): pelmora-find
+// against a plain reader of the reports' head records on four threads.
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "archive/archive_walker.h"
@@ -80,6 +86,91 @@ void GrepProcess(benchmark::State& state) {
   }
 }
 
+// The least a threaded search of a large folder does: list it, then open
+// each file, read its 4869-byte head record and close it, the names split
+// into four equal parts read side by side.
+void ReadHeadsThreads(benchmark::State& state) {
+  const std::string folder = GeneratedArchive(static_cast<int>(state.range(0)));
+  constexpr int kThreads = 4;
+  constexpr size_t kHeadRecord = 4869;
+  size_t files = 0;
+  for (auto _ : state) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) {
+      state.SkipWithError("cannot list the archive");
+      break;
+    }
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(dir)) {
+      if (e->d_name[0] != '.') names.emplace_back(e->d_name);
+    }
+    const int at = ::dirfd(dir);
+    std::vector<size_t> read(kThreads, 0);
+    auto readPart = [&](int part) {
+      std::vector<uint8_t> head(kHeadRecord);
+      for (size_t i = part * names.size() / kThreads; i < (part + 1) * names.size() / kThreads; ++i) {
+        const int fd = ::openat(at, names[i].c_str(), O_RDONLY);
+        if (fd < 0) continue;
+        if (::read(fd, head.data(), kHeadRecord) == static_cast<ssize_t>(kHeadRecord)) ++read[part];
+        ::close(fd);
+        benchmark::DoNotOptimize(head.data());
+      }
+    };
+    std::vector<std::thread> threads;
+    for (int part = 1; part < kThreads; ++part) threads.emplace_back(readPart, part);
+    readPart(0);
+    for (std::thread& t : threads) t.join();
+    ::closedir(dir);
+    files = 0;
+    for (size_t n : read) files += n;
+  }
+  state.counters["files"] = static_cast<double>(files);
+}
+
+// pelmora-find --name smith over the archive, a whole process; its peak
+// resident set once more after the timed runs, through a fresh helper.
+void FindProcessAt(benchmark::State& state) {
+  const int reports = static_cast<int>(state.range(0));
+  const std::string folder = GeneratedArchive(reports);
+  const std::string program = BinDir() + "/pelmora-find";
+  for (auto _ : state) {
+    if (RunProcess({program, "--name", kName, folder}).exitStatus != 0) {
+      state.SkipWithError("pelmora-find failed");
+      return;
+    }
+  }
+  const std::string rssFile = ScratchDir() + "/find.rss";
+  if (RunProcess({BinDir() + "/pelmora-bench", "--peak-rss-of", program, "--name", kName, folder}, rssFile)
+          .exitStatus == 0) {
+    std::ifstream in(rssFile);
+    long kb = 0;
+    in >> kb;
+    state.counters["rss_MB"] = static_cast<double>(kb) / 1024.0;
+    state.counters["rss_bytes_per_file"] = static_cast<double>(kb) * 1024.0 / reports;
+  }
+}
+
+// The search core over the archive in the chunks pelmora-find takes.
+void SearchCoreAt(benchmark::State& state) {
+  const std::string folder = GeneratedArchive(static_cast<int>(state.range(0)));
+  ArchiveSearch found;
+  for (auto _ : state) {
+    if (!SearchArchive(folder, kName, 1000, found)) {
+      state.SkipWithError("cannot list the archive");
+      break;
+    }
+  }
+  state.counters["matches"] = found.matches;
+}
+
+// The sizes of the archive-scale cases.
+std::vector<int64_t> LargeArchiveSizes() {
+  std::vector<int64_t> sizes{100000};
+  if (const char* large = std::getenv("PELMORA_BENCH_LARGE"); large && *large && *large != '0')
+    sizes.push_back(1000000);
+  return sizes;
+}
+
 }  // namespace
 
 void RegisterSearchBenchmarks() {
@@ -87,6 +178,11 @@ void RegisterSearchBenchmarks() {
   benchmark::RegisterBenchmark("BM_ReadHeadsFloor", ReadHeadsFloor)->UseRealTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_FindProcess", FindProcess)->UseRealTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_GrepProcess", GrepProcess)->UseRealTime()->Unit(benchmark::kMillisecond);
+  for (const int64_t n : LargeArchiveSizes()) {
+    benchmark::RegisterBenchmark("BM_ReadHeadsThreads", ReadHeadsThreads)->Arg(n)->UseRealTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_FindProcess", FindProcessAt)->Arg(n)->UseRealTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_SearchCore", SearchCoreAt)->Arg(n)->UseRealTime()->Unit(benchmark::kMillisecond);
+  }
 }
 
 }  // namespace pelmora::bench

@@ -16,5 +16,7 @@ if [ ! -x "$bench" ]; then
 fi
 echo "# $(nproc) processors: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
 echo "# $(date -u '+%Y-%m-%d %H:%M UTC'), load average $(cut -d' ' -f1-3 /proc/loadavg)"
+# Repetitions of the cases interleave at random, so that a busy spell of the
+# machine falls on both sides of a ratio.
 exec "$bench" --benchmark_repetitions="${PELMORA_BENCH_REPETITIONS:-5}" --benchmark_report_aggregates_only=true \
-  --benchmark_color=false "$@"
+  --benchmark_enable_random_interleaving=true --benchmark_color=false "$@"

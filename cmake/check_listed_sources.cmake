@@ -1,31 +1,91 @@
-# Build files list their sources by name. This check fails when a .cpp file
-# of the program's folders is named in no CMakeLists.txt of its own folder or
-# the one above it, so that a new file (a test above all) is not left out of
-# the build unnoticed.
-#   cmake -DROOT=<source tree> -P check_listed_sources.cmake
+# Build files list their sources by name (docs/architecture.md, section 1:
+# "Build files list their sources by name"). This check fails when a .cpp
+# file of the program's folders is named in no source list of a build file
+# of its own folder or the one above it, so that a new file (a test above
+# all) is not left out of the build unnoticed.
+#
+# The build files are parsed, not searched for words: comments are dropped,
+# and only the arguments of add_library, add_executable, target_sources,
+# set and list that end in .cpp count, plus the NAME of pelmora_viewer_test
+# (which builds NAME.cpp). Each is resolved against the folder of its build
+# file (${CMAKE_SOURCE_DIR} and ${CMAKE_CURRENT_SOURCE_DIR} are known; a
+# name built from other variables names no file here).
+#   cmake -DROOT=<source tree> [-DFOLDERS=<folders>] -P check_listed_sources.cmake
+cmake_minimum_required(VERSION 3.25)
 get_filename_component(ROOT "${ROOT}" ABSOLUTE)
-set(folders base renderer page archive exchange cli viewer bench tests)
+if(NOT FOLDERS)
+  set(FOLDERS base renderer page archive exchange cli viewer bench tests)
+endif()
+
+# The .cpp files named by the source lists of one build file, as absolute paths.
+function(listed_in build_file out)
+  get_filename_component(dir ${build_file} DIRECTORY)
+  file(STRINGS ${build_file} lines)
+  set(text "")
+  foreach(line IN LISTS lines)
+    # A comment runs from a # outside a quoted argument to the end of the line.
+    if(line MATCHES "^(([^\"#]|\"[^\"]*\")*)#")
+      set(line "${CMAKE_MATCH_1}")
+    endif()
+    string(APPEND text " ${line}")
+  endforeach()
+  set(names "")
+  string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*[ \t]*\\([^()]*\\)" calls "${text}")
+  foreach(call IN LISTS calls)
+    string(REGEX MATCH "^[A-Za-z_][A-Za-z0-9_]*" command "${call}")
+    string(TOLOWER "${command}" command)
+    string(REGEX REPLACE "^[^(]*\\((.*)\\)$" "\\1" arguments "${call}")
+    separate_arguments(arguments UNIX_COMMAND "${arguments}")
+    if(command STREQUAL "pelmora_viewer_test")
+      list(GET arguments 0 first)
+      list(APPEND names "${first}.cpp")
+    elseif(command MATCHES "^(add_library|add_executable|target_sources|set|list)$")
+      foreach(argument IN LISTS arguments)
+        if(argument MATCHES "\\.cpp$")
+          list(APPEND names "${argument}")
+        endif()
+      endforeach()
+    endif()
+  endforeach()
+  set(paths "")
+  foreach(name IN LISTS names)
+    string(REPLACE "\${CMAKE_SOURCE_DIR}" "${ROOT}" name "${name}")
+    string(REPLACE "\${PROJECT_SOURCE_DIR}" "${ROOT}" name "${name}")
+    string(REPLACE "\${CMAKE_CURRENT_SOURCE_DIR}" "${dir}" name "${name}")
+    if(name MATCHES "\\$")
+      continue()
+    endif()
+    get_filename_component(path "${name}" ABSOLUTE BASE_DIR "${dir}")
+    list(APPEND paths "${path}")
+  endforeach()
+  set(${out} "${paths}" PARENT_SCOPE)
+endfunction()
+
 set(missing 0)
-foreach(folder IN LISTS folders)
+foreach(folder IN LISTS FOLDERS)
   file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/${folder}/*.cpp)
   foreach(source IN LISTS sources)
     if(source MATCHES "^tests/layers/fixture/")
       continue()
     endif()
     get_filename_component(dir ${source} DIRECTORY)
-    get_filename_component(name ${source} NAME_WE)
     get_filename_component(parent ${dir} DIRECTORY)
     set(listed FALSE)
     foreach(list_dir ${dir} ${parent})
-      if(EXISTS ${ROOT}/${list_dir}/CMakeLists.txt)
-        file(READ ${ROOT}/${list_dir}/CMakeLists.txt text)
-        if(text MATCHES "(^|[ /(\t\n])${name}(\\.cpp)?([ )\t\n]|$)")
-          set(listed TRUE)
-        endif()
+      set(build_file ${ROOT}/${list_dir}/CMakeLists.txt)
+      if(NOT EXISTS ${build_file})
+        continue()
+      endif()
+      string(MAKE_C_IDENTIFIER "${list_dir}" key)
+      if(NOT DEFINED paths_${key})
+        listed_in(${build_file} paths_${key})
+      endif()
+      if("${ROOT}/${source}" IN_LIST paths_${key})
+        set(listed TRUE)
       endif()
     endforeach()
     if(NOT listed)
-      message("${source} is named in no CMakeLists.txt of its folder")
+      message("${source} is named in no source list of a CMakeLists.txt of its folder or the one above")
       math(EXPR missing "${missing} + 1")
     endif()
   endforeach()

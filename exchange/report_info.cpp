@@ -5,11 +5,9 @@
 
 #include "archive/head_fields.h"
 #include "base/file_io.h"
+#include "base/version.h"
 #include "page/read_report.h"
-
-#ifndef PELMORA_VERSION
-#define PELMORA_VERSION "0.0.0"
-#endif
+#include "page/render_status.h"
 
 namespace pelmora::exchange {
 
@@ -17,7 +15,7 @@ const char kProgramName[] = "Pelmora";
 const char kProgramVersion[] = PELMORA_VERSION;
 
 Status ReadReportInfo(const std::vector<uint8_t>& report, ReportInfo& info) {
-  if (report.size() < kHeaderSize) return FromRenderStatus(kStatusTooShort);
+  if (report.size() < kHeaderSize) return page::FromRenderStatus(kStatusTooShort);
   // Without Qt: the document writer maps none of its libraries.
   HeadFieldsUtf8 texts = HeadFieldsUtf8Of(report.data(), report.size());
   info.patientName = std::move(texts.name);
@@ -42,7 +40,7 @@ Status RenderReport(const std::vector<uint8_t>& report, bool eightBit, const Dat
   }
   const int16_t status =
       RenderPage(raster.data(), report.data(), static_cast<uint32_t>(report.size()), eightBit ? 1 : 0, folders);
-  return FromRenderStatus(status);
+  return page::FromRenderStatus(status);
 }
 
 }  // namespace pelmora::exchange

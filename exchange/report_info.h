@@ -26,9 +26,6 @@ Status ReadReportInfo(const std::vector<uint8_t>& report, ReportInfo& info);
 // "<patient name> - <exam date>"; one of them alone when the other is empty.
 std::string DocumentTitle(const ReportInfo& info);
 
-// The renderer's integer status as a Status: ok, or kInvalidData with "too
-// short to be a report" or "not a valid report" (kFailed for any other).
-Status FromRenderStatus(int16_t status);
 
 // Renders the report into raster (resized to the page's bytes at that depth).
 Status RenderReport(const std::vector<uint8_t>& report, bool eightBit, const DataFolders& folders,

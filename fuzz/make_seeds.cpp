@@ -149,6 +149,16 @@ Bytes LongTexts() {
   return w.Build();
 }
 
+// Head texts that no DICOM value takes as they stand: DEL and other control
+// characters, DICOM's delimiters, a field without its end.
+Bytes HostileTexts() {
+  ReportWriter w;
+  w.SetPatientName("DOE\x7f^J=X\\Y, JO\tHN");
+  w.SetPatientId("12\x7f\x1b" "34\\5");
+  w.SetExamDate("01/02/2003 04:05 PM\x7f\x7f\x7f");
+  return w.Build();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -161,7 +171,7 @@ int main(int argc, char** argv) {
     Bytes (*make)();
   } seeds[] = {{"minimal.kxr", Minimal}, {"header.kxr", Header}, {"traces.kxr", Traces}, {"spectral.kxr", Spectral},
                {"items.kxr", Items},     {"lines.kxr", Lines},   {"chain.kxr", Chain},
-               {"long_texts.kxr", LongTexts}};
+               {"long_texts.kxr", LongTexts}, {"hostile_texts.kxr", HostileTexts}};
   for (const auto& s : seeds) {
     const Bytes bytes = s.make();
     const std::string path = std::string(argv[1]) + "/" + s.name;

@@ -13,6 +13,7 @@
 
 #include "page/le_bytes.h"
 #include "page/worker_pool.h"
+#include "pelmora/port.h"
 
 namespace pelmora::page {
 
@@ -236,8 +237,8 @@ Status CompressWhole(const uint8_t* data, size_t size, std::vector<uint8_t>& out
   return Status::Ok();
 }
 
-using U8x16 = uint8_t __attribute__((vector_size(16)));
-using I8x16 = int8_t __attribute__((vector_size(16)));
+using port::U8x16;
+using port::I8x16;
 
 inline U8x16 Load16(const uint8_t* p) {
   U8x16 v;

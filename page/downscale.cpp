@@ -7,12 +7,10 @@
 #include <new>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "page/page_files.h"
 #include "page/worker_pool.h"
+#include "pelmora/port.h"
 
 namespace pelmora::page {
 
@@ -87,7 +85,7 @@ struct Lines {
 
 // 1200 bytes of two grey levels -> 2400 pixel values.
 void UnpackGreyRow(const uint8_t* row, uint8_t* pixels) {
-#if defined(__SSE2__)
+#if PELMORA_SSE2
   static_assert(kGreyRowBytes % 16 == 0);
   const __m128i low = _mm_set1_epi8(0x0F);
   for (uint32_t i = 0; i < kGreyRowBytes; i += 16) {
@@ -115,7 +113,7 @@ inline uint64_t DoubleBits(uint32_t bits) {
   return x | x << 1;
 }
 
-#if defined(__SSE2__)
+#if PELMORA_SSE2
 inline __m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline uint64_t Bits16(__m128i v) { return static_cast<uint32_t>(_mm_movemask_epi8(v)); }
 
@@ -156,7 +154,7 @@ inline __m128i FlatPixels(const uint8_t* row, int x) {
 template <uint32_t kRows>  // the band's row count, or 0 for rows
 void MarkBand(const uint8_t* band, uint32_t rowBytes, uint32_t rows, bool eightBit, const uint8_t* first,
               const uint8_t* ahead, uint64_t* alike, uint64_t* same) {
-#if defined(__SSE2__)
+#if PELMORA_SSE2
   static_assert(kPageWidth % 32 == 0 && kGreyRowBytes % 16 == 0);
   if constexpr (kRows != 0) rows = kRows;
   const uint32_t aheadStep = 16 * rows;

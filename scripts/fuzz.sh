@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
-all=(decode compose structured rows text pagetext datafolder picture)
+all=(decode compose structured rows text pagetext datafolder picture documents)
 targets=("$@")
 [ $# -gt 0 ] || targets=("${all[@]}")
 
@@ -25,7 +25,7 @@ seed() {
   local t=$1 dir=$2 i f
   mkdir -p "$dir"
   case $t in
-    decode|compose|structured|pagetext)
+    decode|compose|structured|pagetext|documents)
       for f in samples/*.kxr; do cp "$f" "$dir/sample-$(basename "$f")"; done
       cp fuzz/seeds/*.kxr "$dir"/ ;;
     text)

@@ -8,6 +8,7 @@
 #include "archive/archive_walker.h"
 #include "archive/date_sort_key.h"
 #include "archive/local_name.h"
+#include "base/version.h"
 #include "cli/common/fields.h"
 #include "cli/common/standard_output.h"
 #include "cli/find/find_options.h"
@@ -48,21 +49,33 @@ int main(int argc, char** argv) {
     return pelmora::cli::FinishStandardOutput(kProgram, kExitOk);
   }
   if (o.version) {
-    pelmora::cli::WriteStandardOutput("pelmora-find " PELMORA_VERSION_TEXT "\n");
+    pelmora::cli::WriteStandardOutput("pelmora-find " PELMORA_VERSION "\n");
     return pelmora::cli::FinishStandardOutput(kProgram, kExitOk);
   }
 
   // The folder by its own bytes, so that a path printed with it names the same file.
   const QString archive = pelmora::DecodeLocalName(o.archive);
-  pelmora::ArchiveWalker walker(archive, {o.name, o.id, o.date}, o.recursive);
+  pelmora::ArchiveWalker walker(archive, {o.name, o.id, o.date, o.text}, o.recursive);
+  walker.SetTextLines(o.json ? pelmora::TextLines::kAll : pelmora::TextLines::kFirst);
   if (const pelmora::Status started = walker.Start(); !started) {
     Print(stderr, QStringLiteral("pelmora-find: cannot read folder '%1': %2\n")
                       .arg(pelmora::cli::EscapeField(archive), StartFailure(started)));
     return kExitUnreadable;
   }
+  const QString prefix = pelmora::PathPrefix(archive);
+  // Rows are kept for sorting and for JSON; rows printed in walk order are
+  // kept only as their output.
+  const bool keepRows = o.sortColumn >= 0 || o.json;
   std::vector<pelmora::ResultRow> rows;
+  QByteArray out;
+  size_t matches = 0;
   while (walker.SearchBatch(1000, [&](const pelmora::ResultRow& row) {
-    if (pelmora::DateKeyInRange(row.sortKey, o.fromDate, o.toDate)) rows.push_back(row);
+    if (!pelmora::DateKeyInRange(row.sortKey, o.fromDate, o.toDate)) return;
+    ++matches;
+    if (keepRows)
+      rows.push_back(row);
+    else
+      out += o.null ? pelmora::FormatPathNull(row, prefix) : pelmora::FormatRow(row, prefix);
   })) {
   }
   if (o.sortColumn >= 0) {
@@ -70,10 +83,11 @@ int main(int argc, char** argv) {
     pelmora::SortByColumn(list, o.sortColumn, !o.descending, 0, -1);
   }
 
-  const QString prefix = pelmora::PathPrefix(archive);
-  const QByteArray out = o.json   ? pelmora::FormatRowsJson(rows, prefix)
-                         : o.null ? pelmora::FormatPathsNull(rows, prefix)
-                                  : pelmora::FormatRows(rows, prefix);
+  if (keepRows) {
+    out = o.json   ? pelmora::FormatRowsJson(rows, prefix)
+          : o.null ? pelmora::FormatPathsNull(rows, prefix)
+                   : pelmora::FormatRows(rows, prefix);
+  }
   pelmora::cli::WriteStandardOutput({out.constData(), size_t(out.size())});
   pelmora::cli::StandardOutputOk();  // the rows go out before the summary
   for (const QString& skipped : walker.SkippedFolders()) {
@@ -85,7 +99,7 @@ int main(int argc, char** argv) {
                       .arg(pelmora::cli::EscapeField(prefix + skipped)));
   }
   if (o.quiet) return pelmora::cli::FinishStandardOutput(kProgram, kExitOk);
-  Print(stderr, QStringLiteral("Files searched: %1\nMatches found: %2\n").arg(walker.FilesSearched()).arg(rows.size()));
+  Print(stderr, QStringLiteral("Files searched: %1\nMatches found: %2\n").arg(walker.FilesSearched()).arg(matches));
   if (!walker.SkippedFiles().isEmpty())
     Print(stderr, QStringLiteral("Unreadable files skipped: %1\n").arg(walker.SkippedFiles().size()));
   return pelmora::cli::FinishStandardOutput(kProgram, kExitOk);

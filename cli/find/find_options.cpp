@@ -41,6 +41,9 @@ const std::vector<Option<FindOptions>>& Table() {
       {0, "name", "TEXT", "patient name criterion", Criterion(&FindOptions::name)},
       {0, "id", "TEXT", "patient ID criterion", Criterion(&FindOptions::id)},
       {0, "date", "TEXT", "exam date criterion, as stored: MM/DD/YYYY HH:MM AM", Criterion(&FindOptions::date)},
+      {0, "text", "WORDS", "words that the report's page must show, each anywhere\n"
+                           "inside a word of its text ('*' and '?' inside a word);\n"
+                           "adds the first line that holds one to each row", Criterion(&FindOptions::text)},
       {0, "from", "DATE", "exam date on or after DATE (MM/DD/YYYY or YYYY-MM-DD)", DateBound(&FindOptions::fromDate)},
       {0, "to", "DATE", "exam date on or before DATE (MM/DD/YYYY or YYYY-MM-DD)", DateBound(&FindOptions::toDate)},
       {0, "recursive", nullptr, "also search the subfolders", Flag(&FindOptions::recursive)},
@@ -58,11 +61,13 @@ const std::vector<Option<FindOptions>>& Table() {
 const ProgramText kProgram = {
     "pelmora-find",
     "[OPTIONS] ARCHIVE",
-    "Searches the report files of ARCHIVE by patient name, ID and exam date.\n"
+    "Searches the report files of ARCHIVE by patient name, ID and exam date, and by the\n"
+    "words on their pages.\n"
     "A criterion matches anywhere inside its field, capitals or not; '*' matches any run of\n"
-    "characters and '?' any single character. Prints file, name, id and date of each match,\n"
-    "tab-separated; the file's path begins with ARCHIVE as given, so that it works from the\n"
-    "current folder. The summary goes to standard error.",
+    "characters and '?' any single character. Prints file, name, id and date of each match\n"
+    "(with --text also the first line of its page that holds a word), tab-separated; the\n"
+    "file's path begins with ARCHIVE as given, so that it works from the current folder.\n"
+    "The summary goes to standard error.",
     {{0, "success, also when nothing matched"}, {1, "the folder cannot be read"}, {2, "usage error"}},
 };
 

@@ -11,6 +11,7 @@ namespace pelmora::cli {
 
 struct FindOptions {
   QString name, id, date;                 // the criteria
+  QString text;                           // --text: words of the page's text
   std::optional<QString> fromDate, toDate;  // sort keys of --from and --to
   bool recursive = false;
   int sortColumn = -1;  // a column of the results; -1: the order of the walk

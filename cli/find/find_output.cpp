@@ -35,22 +35,26 @@ QString PathPrefix(const QString& archive) {
   return archive.isEmpty() || archive.endsWith(QLatin1Char('/')) ? archive : archive + QLatin1Char('/');
 }
 
+QByteArray FormatRow(const ResultRow& r, const QString& prefix) {
+  QString line = EscapeField(prefix + r.file) + QLatin1Char('\t') + EscapeField(r.name) + QLatin1Char('\t') +
+                 EscapeField(r.id) + QLatin1Char('\t') + EscapeField(r.date);
+  if (!r.textLine.isEmpty()) line += QLatin1Char('\t') + EscapeField(r.textLine);
+  return (line + QLatin1Char('\n')).toUtf8();
+}
+
 QByteArray FormatRows(const std::vector<ResultRow>& rows, const QString& prefix) {
   QByteArray out;
-  for (const ResultRow& r : rows) {
-    const QString line = EscapeField(prefix + r.file) + QLatin1Char('\t') + EscapeField(r.name) + QLatin1Char('\t') +
-                         EscapeField(r.id) + QLatin1Char('\t') + EscapeField(r.date) + QLatin1Char('\n');
-    out += line.toUtf8();
-  }
+  for (const ResultRow& r : rows) out += FormatRow(r, prefix);
   return out;
+}
+
+QByteArray FormatPathNull(const ResultRow& r, const QString& prefix) {
+  return EncodeLocalName(prefix + r.file) + '\0';
 }
 
 QByteArray FormatPathsNull(const std::vector<ResultRow>& rows, const QString& prefix) {
   QByteArray out;
-  for (const ResultRow& r : rows) {
-    out += EncodeLocalName(prefix + r.file);
-    out += '\0';
-  }
+  for (const ResultRow& r : rows) out += FormatPathNull(r, prefix);
   return out;
 }
 
@@ -59,6 +63,17 @@ QByteArray FormatRowsJson(const std::vector<ResultRow>& rows, const QString& pre
   for (const ResultRow& r : rows) {
     const QString path = prefix + r.file;
     QJsonObject row{{"file", JsonName(path)}, {"name", r.name}, {"id", r.id}, {"date", r.date}};
+    if (!r.textLines.empty()) {
+      QJsonArray lines;
+      for (const TextLineMatch& l : r.textLines) {
+        QJsonArray matches;
+        for (const TextMatch& m : l.matches)
+          matches.append(QJsonObject{{"word", m.word}, {"start", m.start}, {"length", m.length},
+                                     {"text", l.text.mid(m.start, m.length)}});
+        lines.append(QJsonObject{{"line", l.line}, {"text", l.text}, {"matches", matches}});
+      }
+      row.insert("text", lines);
+    }
     // "file" cannot tell a byte that is not UTF-8 from a name that holds the
     // text "\xHH": the name's own bytes come with it then.
     if (HasRawBytes(path))

@@ -16,26 +16,37 @@
 #include <vector>
 
 #include "cli/common/progress.h"
-#include "cli/render/page_job.h"
-#include "exchange/report_info.h"
+#include "cli/render/report_output.h"
 #include "base/file_io.h"
 #include "page/read_report.h"
 #include "page/page_files.h"
 #include "page/page_text_files.h"
+#include "page/render_status.h"
 #include "pelmora/render.h"
 
 namespace pelmora::cli {
 
 using page::ReadReport;
 
-Status WriteFile(const std::string& destination, mode_t mode, const FileWriter& writer) {
-  const Status written = WriteAtomically(destination, mode, writer);
+namespace {
+
+Status NamingTheFile(const std::string& destination, const Status& written) {
   if (written.ok()) return written;
   return Status::Error(written.kind(), "cannot write " + destination + ": " + written.reason());
 }
 
+}  // namespace
+
+Status WriteFile(const std::string& destination, mode_t mode, const FileWriter& writer) {
+  return NamingTheFile(destination, WriteAtomically(destination, mode, writer));
+}
+
+Status WriteFile(const std::string& destination, mode_t mode, const void* data, size_t size) {
+  return NamingTheFile(destination, WriteAtomically(destination, mode, data, size));
+}
+
 Status RenderIntoRaster(std::vector<uint8_t>& bytes, const std::string& report, const std::string& destination,
-                        const Settings& s, std::vector<uint8_t>& raster) {
+                        const OutputSettings& s, std::vector<uint8_t>& raster) {
   try {
     raster.resize(s.eightBit ? kColourRasterBytes : kGreyRasterBytes);
   } catch (const std::bad_alloc&) {
@@ -44,7 +55,7 @@ Status RenderIntoRaster(std::vector<uint8_t>& bytes, const std::string& report, 
   const int16_t status =
       RenderPage(raster.data(), bytes.data(), static_cast<uint32_t>(bytes.size()), s.eightBit ? 1 : 0, s.folders);
   std::vector<uint8_t>().swap(bytes);  // the report is not needed any more (= {} would keep its memory)
-  if (status != kStatusOk) return exchange::FromRenderStatus(status);
+  if (status != kStatusOk) return page::FromRenderStatus(status);
   if (SameFile(report, destination))
     return Status::Error("the page would replace the report itself (" + destination + ")");
   return Status::Ok();
@@ -54,28 +65,29 @@ namespace {
 
 // The page's text of one report to a text or JSON file.
 Status WritePageText(std::vector<uint8_t>& bytes, const std::string& report, const std::string& destination,
-                     const Settings& s) {
+                     const OutputSettings& s) {
   PageText text;
   const int16_t status = ReadPageText(text, bytes.data(), static_cast<uint32_t>(bytes.size()), s.folders);
   std::vector<uint8_t>().swap(bytes);
-  if (status != kStatusOk) return exchange::FromRenderStatus(status);
+  if (status != kStatusOk) return page::FromRenderStatus(status);
   if (SameFile(report, destination))
     return Status::Error("the page's text would replace the report itself (" + destination + ")");
   const std::string out = s.format == Format::kJson ? page::PageTextJson(text, report) : page::PageTextPlain(text);
-  return WriteFile(destination, s.fileMode, [&](const ByteSink& sink) {
-    return sink(reinterpret_cast<const uint8_t*>(out.data()), out.size()) ? Status::Ok() : Status::Error(StatusKind::kIoError, "write failed");
-  });
+  return WriteFile(destination, s.fileMode, out.data(), out.size());
 }
 
 // Renders one report into raster (allocated on first use) and writes its
-// page file; documents go to RenderDocument.
-Status RenderOne(const std::string& report, const std::string& destination, const Settings& s,
-                 std::vector<uint8_t>& raster, std::vector<std::string>& warnings, MergedPage* merged) {
+// page file; documents go to the document writer.
+Status RenderOne(const std::string& report, const std::string& destination, const OutputSettings& s,
+                 DocumentWriter* documents, std::vector<uint8_t>& raster, std::vector<std::string>& warnings,
+                 MergedPage* merged) {
   std::vector<uint8_t> bytes;
   if (const Status read = ReadReport(report, bytes); !read.ok()) return read;
   if (s.format == Format::kTxt || s.format == Format::kJson) return WritePageText(bytes, report, destination, s);
-  if (s.format == Format::kDcm || s.format == Format::kPdf)
-    return RenderDocument(bytes, report, destination, s, raster, warnings, merged);
+  if (s.format == Format::kDcm || s.format == Format::kPdf) {
+    if (!documents) return Status::Error("this program writes page images and text only");
+    return documents->WriteDocument(bytes, report, destination, s, raster, warnings, merged);
+  }
   if (const Status rendered = RenderIntoRaster(bytes, report, destination, s, raster); !rendered.ok())
     return rendered;
 
@@ -93,8 +105,8 @@ Status RenderOne(const std::string& report, const std::string& destination, cons
 
 }  // namespace
 
-int RenderReports(const RenderOptions& options) {
-  Settings s{};
+int RenderReports(const RenderOptions& options, DocumentWriter* documents) {
+  OutputSettings s{};
   s.eightBit = !options.grey;
   s.format = options.format;
   s.fit = options.fit;
@@ -113,9 +125,7 @@ int RenderReports(const RenderOptions& options) {
   s.dicom.studyDescription = options.studyDescription;
   s.dicom.folders = s.folders;
   s.merge = options.merge;
-  s.paper = options.paper == RenderOptions::Paper::kLetter ? exchange::Paper::Letter
-            : options.paper == RenderOptions::Paper::kA4   ? exchange::Paper::A4
-                                                           : exchange::Paper::Page;
+  s.paper = options.paper;
   const mode_t mask = ::umask(0);
   ::umask(mask);
   s.fileMode = 0666 & ~mask;
@@ -148,7 +158,8 @@ int RenderReports(const RenderOptions& options) {
       Status done = clash[i].empty() ? Status::Ok() : Status::Error(clash[i]);
       std::vector<std::string> warnings;
       if (done.ok())
-        done = RenderOne(options.reports[i], destinations[i], s, raster, warnings, s.merge ? &merged[i] : nullptr);
+        done = RenderOne(options.reports[i], destinations[i], s, documents, raster, warnings,
+                         s.merge ? &merged[i] : nullptr);
       for (const std::string& w : warnings) console.Message("pelmora-render: " + options.reports[i] + ": warning: " + w);
       if (!done.ok()) {
         console.Message("pelmora-render: " + options.reports[i] + ": " + done.reason());
@@ -171,7 +182,10 @@ int RenderReports(const RenderOptions& options) {
   for (std::thread& t : threads) t.join();
   console.End();
 
-  if (s.merge) return WriteMerged(options, s, merged, failures.load());
+  if (s.merge) {
+    if (!documents) return 1;  // each report has said why
+    return documents->WriteMerged(options, s, merged, failures.load());
+  }
 
   if (!options.quiet && count > 1)
     std::fprintf(stderr, "pelmora-render: %zu of %zu reports rendered\n", count - failures.load(), count);

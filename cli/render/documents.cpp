@@ -1,16 +1,20 @@
-// PDF and DICOM output of pelmora-render-documents, the full build (the page-
-// image build starts it for the DICOM PDF kind).
-#include "cli/render/page_job.h"
+// PDF and DICOM output of pelmora-render-documents: both document kinds and
+// the DICOM PDF kind.
+#include "cli/render/documents.h"
 
 namespace pelmora::cli {
 
-int HandOverDocuments(char**, const RenderOptions&) { return -1; }
+Status DocumentFiles::WriteDocument(std::vector<uint8_t>& bytes, const std::string& report,
+                                   const std::string& destination, const OutputSettings& s,
+                                   std::vector<uint8_t>& raster, std::vector<std::string>& warnings,
+                                   MergedPage* merged) {
+  if (s.format == Format::kDcm) return dicom_.WriteDocument(bytes, report, destination, s, raster, warnings, merged);
+  return pdf_.WriteDocument(bytes, report, destination, s, raster, warnings, merged);
+}
 
-Status RenderDocument(std::vector<uint8_t>& bytes, const std::string& report, const std::string& destination,
-                      const Settings& s, std::vector<uint8_t>& raster, std::vector<std::string>& warnings,
-                      MergedPage* merged) {
-  if (s.format == Format::kDcm) return WriteDicom(bytes, report, destination, s, warnings, &exchange::PagePdfDocument);
-  return RenderPdf(bytes, report, destination, s, raster, merged);
+int DocumentFiles::WriteMerged(const RenderOptions& options, const OutputSettings& s, std::vector<MergedPage>& merged,
+                               size_t failures) {
+  return pdf_.WriteMerged(options, s, merged, failures);
 }
 
 }  // namespace pelmora::cli

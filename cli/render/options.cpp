@@ -85,9 +85,9 @@ std::string Colour(RenderOptions& o, const std::string& value, const std::string
 std::string Paper(RenderOptions& o, const std::string& value, const std::string&) {
   const std::string k = Lower(value);
   if (k == "letter")
-    o.paper = RenderOptions::Paper::kLetter;
+    o.paper = exchange::Paper::Letter;
   else if (k == "a4")
-    o.paper = RenderOptions::Paper::kA4;
+    o.paper = exchange::Paper::A4;
   else
     return "unknown paper '" + value + "' (use letter or a4)";
   o.paperGiven = true;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "exchange/pdf/paper.h"
+
 namespace pelmora::cli {
 
 // kTxt and kJson: the page's text instead of its picture.
@@ -21,7 +23,7 @@ struct RenderOptions {
   std::optional<std::string> graphic;
   // PDF documents (-f pdf)
   bool merge = false;  // --merge: one document of all reports, to -o
-  enum class Paper { kPage, kLetter, kA4 } paper = Paper::kPage;
+  exchange::Paper paper = exchange::Paper::Page;
   bool paperGiven = false;
   // DICOM objects (-f dcm)
   bool dicomPdf = false;  // --dicom pdf: the PDF document encapsulated instead of the image

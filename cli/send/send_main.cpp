@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "base/version.h"
 #include "cli/common/standard_output.h"
 #include "cli/send/send_options.h"
 #include "cli/common/command_line.h"
 #include "cli/common/fields.h"
 #include "cli/common/progress.h"
+#include "base/format_duration.h"
 #include "cli/send/stock.h"
 #include "exchange/pacs/dicom_converter.h"
 #include "exchange/pacs/send_job.h"
@@ -68,7 +70,7 @@ int main(int argc, char** argv) {
   }
 
   exchange::DicomOptions dicom;
-  dicom.kind = o.pdf ? exchange::DicomKind::Pdf : exchange::DicomKind::Image;
+  dicom.kind = o.kind;
   dicom.colour = o.palette ? exchange::DicomColour::Palette : exchange::DicomColour::Rgb;
   dicom.accession = o.accession;
   dicom.institution = o.institution;
@@ -121,6 +123,7 @@ int main(int argc, char** argv) {
   job.address.callingAet = o.callingAet;
   job.address.timeoutSeconds = o.timeout;
   job.address.tls = cli::SendTls(o);
+  job.verify = o.verify;
   job.kind = exchange::DicomKindName(dicom.kind);
   job.convert = exchange::MakeDicomConverter(dicom);
   job.associations = o.associations;
@@ -134,29 +137,47 @@ int main(int argc, char** argv) {
   exchange::SetNetworkLogLevel(o.logLevel);
   CatchStopSignals();
   cli::ConsoleProgress progress(paths.size(), !o.quiet && paths.size() > 0 && ::isatty(STDERR_FILENO));
+  job.onWait = [&](double seconds, const std::string& reason) {
+    if (seconds > 0) progress.Message(reason + "; waiting " + FormatDuration(seconds) + " to try again");
+    else progress.Message("the PACS answers again");
+  };
+  // Warnings and files that are not reports are said as they come; the
+  // summary counts them.
   const exchange::SendSummary summary =
-      exchange::RunSendJob(paths, journal, job, [&](size_t, const exchange::ReportResult& r) {
-        progress.Done(r.outcome == exchange::SendOutcome::kSentAndVerified, r.outcome == exchange::SendOutcome::kFailed);
+      exchange::RunSendJob(paths, journal, job, [&](size_t i, const exchange::ReportResult& r) {
+        for (const std::string& warning : r.warnings) progress.Message(paths[i] + ": warning: " + warning);
+        if (r.outcome == exchange::SendOutcome::kNotAReport) progress.Message(paths[i] + ": not a report: " + r.reason);
+        progress.Done(r.outcome == exchange::SendOutcome::kSentAndVerified ||
+                          r.outcome == exchange::SendOutcome::kSentNotVerified,
+                      r.outcome == exchange::SendOutcome::kFailed);
       });
   progress.End();
 
-  for (size_t i = 0; i < paths.size(); ++i)
-    for (const std::string& warning : summary.results[i].warnings)
-      std::fprintf(stderr, "pelmora-send: %s: %s\n", paths[i].c_str(), warning.c_str());
   std::fprintf(stderr, "pelmora-send: found %zu, already verified %zu, sent and verified %zu", paths.size(),
                summary.alreadyVerified, summary.sentAndVerified);
+  if (summary.sentNotVerified) std::fprintf(stderr, ", sent, not verified %zu", summary.sentNotVerified);
   if (summary.changed) std::fprintf(stderr, " (%zu changed since they were sent)", summary.changed);
   std::fprintf(stderr, ", failed %zu", summary.failed);
+  if (summary.notReports) std::fprintf(stderr, ", not reports %zu", summary.notReports);
   if (summary.notAttempted) std::fprintf(stderr, ", not sent %zu", summary.notAttempted);
   std::fputs("\n", stderr);
   for (size_t i = 0; i < paths.size(); ++i) {
     const exchange::ReportResult& r = summary.results[i];
-    if (r.outcome == exchange::SendOutcome::kFailed || r.outcome == exchange::SendOutcome::kNotAttempted)
+    if (r.outcome == exchange::SendOutcome::kFailed)
       std::fprintf(stderr, "pelmora-send: %s: %s\n", paths[i].c_str(), r.reason.c_str());
+    else if (r.changed)
+      std::fprintf(stderr,
+                   "pelmora-send: %s: changed since it was sent: sent as a new object; the old one stays in the PACS\n",
+                   paths[i].c_str());
   }
-  if (!summary.fatal.empty()) std::fprintf(stderr, "pelmora-send: stopped: %s\n", summary.fatal.c_str());
-  else if (summary.interrupted) std::fprintf(stderr, "pelmora-send: interrupted; run it again to finish\n");
+  if (summary.sentNotVerified)
+    std::fprintf(stderr, "pelmora-send: with --verify none the PACS was not asked whether it holds what it took\n");
+  if (!summary.fatal.empty()) {
+    std::fprintf(stderr, "pelmora-send: stopped: %s\n", summary.fatal.c_str());
+  } else if (summary.interrupted) {
+    std::fprintf(stderr, "pelmora-send: interrupted; %zu %s not sent; run it again to finish\n", summary.notAttempted,
+                 summary.notAttempted == 1 ? "report" : "reports");
+  }
   std::fprintf(stderr, "pelmora-send: journal %s\n", journalPath.c_str());
-  return cli::FinishStandardOutput("pelmora-send",
-                                   summary.failed == 0 && summary.notAttempted == 0 ? kExitOk : kExitFailed);
+  return cli::FinishStandardOutput("pelmora-send", summary.Complete() ? kExitOk : kExitFailed);
 }

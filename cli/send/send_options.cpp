@@ -20,15 +20,6 @@ bool ParseSeconds(const std::string& text, double& value) {
   return true;
 }
 
-// An AE title: 1 to 16 characters of the default character repertoire,
-// no backslash, not only blanks.
-bool ValidAet(const std::string& aet) {
-  if (aet.empty() || aet.size() > 16 || aet.find_first_not_of(' ') == std::string::npos) return false;
-  for (char c : aet)
-    if (c < 0x20 || c > 0x7E || c == '\\') return false;
-  return true;
-}
-
 std::string Host(SendOptions& o, const std::string& value, const std::string&) {
   if (value.empty()) return "--host needs a host name or address";
   o.host = value;
@@ -37,15 +28,26 @@ std::string Host(SendOptions& o, const std::string& value, const std::string&) {
 
 Apply Aet(std::string SendOptions::*member) {
   return [member](SendOptions& o, const std::string& value, const std::string& spelled) {
-    if (!ValidAet(value)) return spelled + " takes 1 to 16 printable characters, no backslash: " + value;
+    if (const std::string problem = exchange::AeTitleProblem(value); !problem.empty())
+      return spelled + " takes 1 to 16 printable characters, no backslash: " + value + " (it " + problem + ")";
     o.*member = value;
     return std::string();
   };
 }
 
 std::string DicomKind(SendOptions& o, const std::string& value, const std::string&) {
-  if (value != "image" && value != "pdf") return "--dicom takes image or pdf: " + value;
-  o.pdf = value == "pdf";
+  if (!exchange::ParseDicomKind(value, o.kind)) return "--dicom takes image or pdf: " + value;
+  return "";
+}
+
+std::string Verify(SendOptions& o, const std::string& value, const std::string&) {
+  if (!exchange::ParseVerifyMode(value, o.verify)) return "--verify takes find, commit or none: " + value;
+  return "";
+}
+
+std::string TlsServerName(SendOptions& o, const std::string& value, const std::string&) {
+  if (value.empty()) return "--tls-server-name needs a name";
+  o.tlsServerName = value;
   return "";
 }
 
@@ -91,6 +93,7 @@ const std::vector<Option<SendOptions>>& Table() {
       {0, "ca", "FILE", "the certificates that the PACS's must chain to (PEM)", SetText(&SendOptions::ca)},
       {0, "cert", "FILE", "our certificate, for a PACS that asks for one (PEM)", SetText(&SendOptions::cert)},
       {0, "key", "FILE", "the key of our certificate (PEM)", SetText(&SendOptions::key)},
+      {0, "tls-server-name", "NAME", "the name the PACS's certificate must hold (default: the\nhost)", TlsServerName},
       Option<SendOptions>("The objects:"),
       {0, "dicom", "image|pdf", "Secondary Capture image of the page (default) or\nEncapsulated PDF", DicomKind},
       {0, "colour", "rgb|palette", "the colour page as RGB (default; every reader shows\n"
@@ -102,7 +105,11 @@ const std::vector<Option<SendOptions>>& Table() {
       Option<SendOptions>("Running:"),
       {'j', "jobs", "N", "N associations at once (default 1)", Number(&SendOptions::associations, 1, 64)},
       {0, "journal", "FILE", "the journal (default $XDG_DATA_HOME/Pelmora/send-journal.sqlite)", Journal},
-      {0, "retries", "N", "tries after a transient failure (default 5)", Number(&SendOptions::retries, 0, 100)},
+      {0, "verify", "find|commit|none", "how the PACS is asked whether it holds each object:\n"
+                                        "C-FIND (default), Storage Commitment, or not at all\n"
+                                        "(counted as sent, not verified)", Verify},
+      {0, "retries", "N", "tries after the PACS could not be reached (default 5);\nthe job then stops",
+       Number(&SendOptions::retries, 0, 100)},
       {0, "retry-wait", "SECONDS", "wait before the first retry, doubled for each further\none (default 2)",
        RetryWait},
       {0, "timeout", "SECONDS", "for connecting and for each answer (default 30)", Number(&SendOptions::timeout, 1, 3600)},
@@ -123,12 +130,14 @@ const ProgramText kProgram = {
     "Takes stock of the reports first (folders: every report in them; --recursive: also in subfolders),\n"
     "then converts, sends (C-STORE) and verifies (C-FIND) each, keeping a journal so that a rerun\n"
     "skips what is verified and finishes what an interrupted run left, without sending anything twice.",
-    {{0, "every valid report is verified"}, {1, "a report was not sent or not verified"}, {2, "usage error"}},
+    {{0, "every valid report is verified (with --verify none: sent); files that are not\nreports are named and do not count"},
+     {1, "a report was not sent or not verified"},
+     {2, "usage error"}},
 };
 
 }  // namespace
 
-exchange::TlsSettings SendTls(const SendOptions& o) { return {o.tls, o.ca, o.cert, o.key}; }
+exchange::TlsSettings SendTls(const SendOptions& o) { return {o.tls, o.ca, o.cert, o.key, o.tlsServerName}; }
 
 ParsedSendOptions ParseSendOptions(const std::vector<std::string>& args) {
   ParsedSendOptions parsed;
@@ -139,8 +148,8 @@ ParsedSendOptions ParseSendOptions(const std::vector<std::string>& args) {
     parsed.error = "--host, --port and --called-aet are needed";
   } else if (o.inputs.empty()) {
     parsed.error = "no archive folder or report named";
-  } else if (!o.tls && !(o.ca.empty() && o.cert.empty() && o.key.empty())) {
-    parsed.error = "--ca, --cert and --key go with --tls";
+  } else if (!o.tls && !(o.ca.empty() && o.cert.empty() && o.key.empty() && o.tlsServerName.empty())) {
+    parsed.error = "--ca, --cert, --key and --tls-server-name go with --tls";
   } else if (const exchange::TlsProblem tls = exchange::CheckTlsSettings(SendTls(o), /*rulesOnly=*/true); !tls.ok()) {
     // The files themselves are checked by the program before it starts.
     parsed.error = tls.kind == exchange::TlsProblem::kNoCaFile ? "--tls needs --ca FILE" : "--cert and --key go together";

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "exchange/pacs/pacs_connection.h"
+#include "exchange/pacs/send_destination.h"
+#include "exchange/pacs/send_rules.h"
 
 namespace pelmora::cli {
 
@@ -11,17 +13,18 @@ struct SendOptions {
   std::string host;
   int port = 0;
   std::string calledAet;
-  std::string callingAet = "PELMORA";
-  bool pdf = false;  // --dicom pdf: Encapsulated PDF instead of the page image
+  std::string callingAet = exchange::kDefaultCallingAet;
+  exchange::DicomKind kind = exchange::DicomKind::Image;  // --dicom
   bool palette = false;  // --colour palette: the colour page as PALETTE COLOR instead of RGB
   bool recursive = false;
   int associations = 1;
   std::string journal;  // empty: the default place
   bool tls = false;
-  std::string ca, cert, key;
-  int retries = 5;
-  double retryWait = 2.0;  // seconds before the first retry, doubled for each further one
-  int timeout = 30;        // seconds
+  std::string ca, cert, key, tlsServerName;
+  exchange::VerifyMode verify = exchange::VerifyMode::kFind;
+  int retries = exchange::kDefaultRetries;
+  double retryWait = exchange::kDefaultRetryWaitSeconds;  // seconds before the first retry, doubled for each further one
+  int timeout = exchange::kDefaultTimeoutSeconds;         // seconds
   std::string accession, institution, studyDescription;
   std::string logLevel = "fatal";  // DCMTK's log: one of exchange::kNetworkLogLevels
   bool quiet = false;
@@ -36,7 +39,7 @@ struct ParsedSendOptions {
 
 ParsedSendOptions ParseSendOptions(const std::vector<std::string>& args);  // without the program name
 
-// --tls, --ca, --cert and --key as the send job takes them.
+// --tls, --ca, --cert, --key and --tls-server-name as the send job takes them.
 exchange::TlsSettings SendTls(const SendOptions& options);
 
 std::string SendHelpText();

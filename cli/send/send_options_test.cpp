@@ -16,7 +16,8 @@ std::vector<std::string> With(std::vector<std::string> more) {
 TEST(SendOptions, ReadsEveryOption) {
   const ParsedSendOptions p =
       ParseSendOptions(With({"--calling-aet", "WS1", "--dicom=pdf", "--colour", "palette", "--recursive", "-j", "4", "--journal", "j.db",
-                             "--tls", "--ca", "ca.pem", "--cert", "c.pem", "--key", "c.key", "--retries", "0",
+                             "--tls", "--ca", "ca.pem", "--cert", "c.pem", "--key", "c.key", "--tls-server-name", "pacs.example.org",
+                             "--verify", "none", "--retries", "0",
                              "--retry-wait", "0.5", "--timeout", "9", "-q", "--log-level=debug", "archive", "--",
                              "-odd.kxr"}));
   ASSERT_EQ(p.error, "");
@@ -25,11 +26,13 @@ TEST(SendOptions, ReadsEveryOption) {
   EXPECT_EQ(o.port, 104);
   EXPECT_EQ(o.calledAet, "ARCHIVE");
   EXPECT_EQ(o.callingAet, "WS1");
-  EXPECT_TRUE(o.pdf && o.palette && o.recursive && o.tls && o.quiet);
+  EXPECT_TRUE(o.kind == exchange::DicomKind::Pdf && o.palette && o.recursive && o.tls && o.quiet);
   EXPECT_FALSE(ParseSendOptions(With({"a"})).options.palette);  // RGB unless asked
   EXPECT_EQ(o.associations, 4);
   EXPECT_EQ(o.journal, "j.db");
   EXPECT_EQ(o.ca + o.cert + o.key, "ca.pemc.pemc.key");
+  EXPECT_EQ(SendTls(o).serverName, "pacs.example.org");
+  EXPECT_EQ(o.verify, exchange::VerifyMode::kNone);
   EXPECT_EQ(o.retries, 0);
   EXPECT_DOUBLE_EQ(o.retryWait, 0.5);
   EXPECT_EQ(o.timeout, 9);
@@ -52,6 +55,8 @@ TEST(SendOptions, UsageErrorsSayWhatIsWrong) {
       {With({"--called-aet", "SEVENTEEN_LETTERS", "a"}), "--called-aet takes 1 to 16"},
       {With({"--calling-aet", "A\\B", "a"}), "--calling-aet takes"},
       {With({"--dicom", "png", "a"}), "--dicom takes image or pdf: png"},
+      {With({"--verify", "echo", "a"}), "--verify takes find, commit or none: echo"},
+      {With({"--tls-server-name", "pacs", "a"}), "go with --tls"},
       {With({"--colour", "grey", "a"}), "--colour takes rgb or palette: grey"},
       {With({"-j", "0", "a"}), "-j takes a number from 1 to 64: 0"},
       {With({"--tls", "a"}), "--tls needs --ca FILE"},

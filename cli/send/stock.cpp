@@ -11,17 +11,10 @@
 #include "archive/head_texts.h"
 #include "archive/local_name.h"
 #include "base/file_io.h"
+#include "exchange/pacs/journal_path.h"
 
 namespace pelmora::cli {
 namespace {
-
-Status RealPath(const std::string& path, std::string& real) {
-  char* resolved = ::realpath(path.c_str(), nullptr);
-  if (!resolved) return Status::Error(SystemReason(errno));
-  real = resolved;
-  ::free(resolved);
-  return Status::Ok();
-}
 
 // The head texts of a file named on the command line; empty when it has no
 // report head.
@@ -56,7 +49,8 @@ Status TakeStock(const std::vector<std::string>& inputs, bool recursive, Stock& 
     struct stat info;
     if (::stat(input.c_str(), &info) != 0) return Status::Error(input + ": " + SystemReason(errno));
     std::string real;
-    if (const Status resolved = RealPath(input, real); !resolved) return Status::Error(input + ": " + resolved.reason());
+    if (const Status resolved = exchange::JournalPath(input, real); !resolved)
+      return Status::Error(input + ": " + resolved.reason());
     if (S_ISREG(info.st_mode)) {
       StockEntry entry;
       entry.path = real;
@@ -76,6 +70,8 @@ Status TakeStock(const std::vector<std::string>& inputs, bool recursive, Stock& 
         ++found;
         StockEntry entry;
         entry.path = EncodeLocalName(row.Path()).toStdString();
+        // A link in the folder is the file it points to, as on the command line.
+        if (!exchange::JournalPath(entry.path, entry.path).ok()) return;
         struct stat fileInfo;
         if (::stat(entry.path.c_str(), &fileInfo) == 0) entry.size = fileInfo.st_size;
         entry.name = HeadTextUtf8(row.name);

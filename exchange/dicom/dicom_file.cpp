@@ -5,10 +5,14 @@
 
 namespace pelmora::exchange {
 
-Status PagePdfDocument(const std::vector<uint8_t>& raster, bool eightBit, const std::string& title,
+Status PagePdfDocument(const std::vector<uint8_t>& report, const DataFolders& folders,
+                       const std::vector<uint8_t>& raster, bool eightBit, const std::string& title,
                        std::vector<uint8_t>& pdf) {
   PdfPageImage page;
   if (Status s = MakePdfPageImage(raster.data(), eightBit, title, page); !s.ok()) return s;
+  PageText text;
+  ReadPageText(text, report.data(), static_cast<uint32_t>(report.size()), folders);
+  SetPdfPageText(text, page);
   return WritePdfDocument({page}, {Paper::Page, title}, [&](const uint8_t* data, size_t size) {
     pdf.insert(pdf.end(), data, data + size);
     return true;

@@ -234,11 +234,12 @@ Status PutPageImage(Writer& w, std::vector<uint8_t>& raster, PixelForm form) {
 }
 
 // The page's PDF document (its own sheet size) as the encapsulated document.
-Status PutPdfDocument(Writer& w, const std::vector<uint8_t>& raster, bool eightBit, const ReportInfo& info,
+Status PutPdfDocument(Writer& w, const std::vector<uint8_t>& report, const DataFolders& folders,
+                      const std::vector<uint8_t>& raster, bool eightBit, const ReportInfo& info,
                       const DicomIdentity& id, PageDocumentWriter writePdf) {
   const std::string title = DocumentTitle(info);
   std::vector<uint8_t> pdf;
-  if (Status s = writePdf(raster, eightBit, title, pdf); !s.ok()) return s;
+  if (Status s = writePdf(report, folders, raster, eightBit, title, pdf); !s.ok()) return s;
   w.Text(DCM_ContentDate, id.studyDate);
   w.Text(DCM_ContentTime, id.studyTime);
   w.Text(DCM_AcquisitionDateTime, id.studyDate + id.studyTime);
@@ -336,7 +337,8 @@ Status WriteDicomFile(const std::vector<uint8_t>& report, const DicomOptions& op
     const PixelForm form = !eightBit ? PixelForm::kGrey : rgb ? PixelForm::kRgb : PixelForm::kPalette;
     if (Status s = PutPageImage(w, raster, form); !s.ok()) return s;
   } else {
-    if (Status s = PutPdfDocument(w, raster, eightBit, info, id, writePdf); !s.ok()) return s;
+    if (Status s = PutPdfDocument(w, report, options.folders, raster, eightBit, info, id, writePdf); !s.ok())
+      return s;
   }
   // Let go of the page before the file is written (assigning {} would keep its memory).
   std::vector<uint8_t>().swap(raster);

@@ -68,9 +68,10 @@ struct DicomIdentity {
 Status MakeDicomFile(const std::vector<uint8_t>& report, const DicomOptions& options,
                      std::vector<uint8_t>& file, DicomIdentity* identity);
 
-// The page's PDF document (its own sheet size, the title given) from the
-// rendered raster, for the PDF kind.
-using PageDocumentWriter = Status (*)(const std::vector<uint8_t>& raster, bool eightBit, const std::string& title,
+// The page's PDF document (its own sheet size, the title given, the text
+// layer of the report's page text) from the rendered raster, for the PDF kind.
+using PageDocumentWriter = Status (*)(const std::vector<uint8_t>& report, const DataFolders& folders,
+                                      const std::vector<uint8_t>& raster, bool eightBit, const std::string& title,
                                       std::vector<uint8_t>& pdf);
 // MakeDicomFile with the PDF kind's document made by writePdf; without one
 // (null) the PDF kind is refused. This is all of pelmora_dicom_core, which
@@ -83,7 +84,8 @@ Status MakeDicomFileWith(const std::vector<uint8_t>& report, const DicomOptions&
 Status WriteDicomFile(const std::vector<uint8_t>& report, const DicomOptions& options, DicomIdentity* identity,
                       PageDocumentWriter writePdf, const ByteSink& sink);
 // The PDF kind's document as MakeDicomFile makes it (dicom_file.cpp).
-Status PagePdfDocument(const std::vector<uint8_t>& raster, bool eightBit, const std::string& title,
+Status PagePdfDocument(const std::vector<uint8_t>& report, const DataFolders& folders,
+                       const std::vector<uint8_t>& raster, bool eightBit, const std::string& title,
                        std::vector<uint8_t>& pdf);
 
 }  // namespace pelmora::exchange

@@ -2,21 +2,14 @@
 
 namespace pelmora::exchange {
 
-const char* DicomKindName(DicomKind kind) { return kind == DicomKind::Pdf ? "pdf" : "image"; }
-
 ReportConverter MakeDicomConverter(const DicomOptions& options) {
   return [options](const std::vector<uint8_t>& report, ConvertedReport& converted) {
-    DicomIdentity identity;
-    Status s = MakeDicomFile(report, options, converted.file, &identity);
+    DicomIdentity made;
+    Status s = MakeDicomFile(report, options, converted.file, &made);
     if (!s.ok()) return s;
-    converted.sopClassUid = identity.sopClassUid;
-    converted.sopInstanceUid = identity.sopInstanceUid;
-    converted.studyInstanceUid = identity.studyInstanceUid;
-    converted.seriesInstanceUid = identity.seriesInstanceUid;
-    converted.patientName = identity.patientName;
-    converted.patientId = identity.patientId;
-    converted.studyDate = identity.studyDate;
-    converted.warnings = std::move(identity.warnings);
+    converted.identity = {made.sopClassUid,  made.sopInstanceUid, made.studyInstanceUid, made.seriesInstanceUid,
+                          made.patientName, made.patientId,      made.studyDate};
+    converted.warnings = std::move(made.warnings);
     return Status::Ok();
   };
 }

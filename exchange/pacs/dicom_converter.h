@@ -2,11 +2,9 @@
 #pragma once
 #include "exchange/dicom/dicom_object.h"
 #include "exchange/pacs/send_job.h"
+#include "exchange/pacs/send_rules.h"
 
 namespace pelmora::exchange {
-
-// "image" or "pdf": the kind as the journal keys it.
-const char* DicomKindName(DicomKind kind);
 
 ReportConverter MakeDicomConverter(const DicomOptions& options);
 

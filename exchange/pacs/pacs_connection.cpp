@@ -2,10 +2,13 @@
 
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 
 #include "dcmtk/config/osconfig.h"  // first, as DCMTK requires
@@ -16,10 +19,13 @@
 #include "dcmtk/dcmdata/dcuid.h"
 #include "dcmtk/dcmdata/dcxfer.h"
 #include "dcmtk/dcmnet/assoc.h"
+#include "dcmtk/dcmnet/dcmlayer.h"
+#include "dcmtk/dcmnet/dcmtrans.h"
 #include "dcmtk/dcmnet/dimse.h"
 #include "dcmtk/dcmnet/dul.h"
 #include "dcmtk/dcmtls/tlslayer.h"
 #include "dcmtk/oflog/oflog.h"
+#include "exchange/pacs/tls_layer.h"
 
 namespace pelmora::exchange {
 namespace {
@@ -88,15 +94,24 @@ T_ASC_PresentationContextID ChooseContext(T_ASC_Association* association, const 
   return best;
 }
 
-NetResult Make(NetResult::Kind kind, std::string reason, int statusCode = -1) {
-  NetResult r;
-  r.kind = kind;
-  r.reason = std::move(reason);
-  r.statusCode = statusCode;
-  return r;
+// DCMTK's texts may run over several lines; messages and the journal keep one.
+std::string OneLine(std::string text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\r') continue;
+    if (c == '\n') {
+      while (!out.empty() && out.back() == ' ') out.pop_back();
+      if (!out.empty()) out += "; ";
+      continue;
+    }
+    if (c == ' ' && !out.empty() && (out.back() == ' ' || out.back() == '\n')) continue;
+    out += c;
+  }
+  while (!out.empty() && (out.back() == ' ' || out.back() == ';')) out.pop_back();
+  return out;
 }
 
-std::string ConditionText(const OFCondition& cond) { return cond.text() ? cond.text() : "unknown failure"; }
+std::string ConditionText(const OFCondition& cond) { return OneLine(cond.text() ? cond.text() : "unknown failure"); }
 
 std::string Hex4(unsigned value) {
   char text[8];
@@ -110,18 +125,63 @@ std::string GetString(DcmDataset* dataset, const DcmTagKey& tag) {
   return value.c_str();
 }
 
+// The plain transport layer, telling the socket of each connection as it is
+// made (before the association is negotiated), so that Cancel can end a
+// read that waits.
+class PlainLayer : public DcmTransportLayer {
+ public:
+  explicit PlainLayer(std::function<void(int)> onSocket) : onSocket_(std::move(onSocket)) {}
+  DcmTransportConnection* createConnection(DcmNativeSocketType socket, OFBool secure) override {
+    onSocket_(int(socket));
+    return DcmTransportLayer::createConnection(socket, secure);
+  }
+
+ private:
+  std::function<void(int)> onSocket_;
+};
+
+Status Unavailable(std::string reason) { return Status::Error(StatusKind::kUnavailable, std::move(reason)); }
+Status Refused(std::string reason) { return Status::Error(StatusKind::kRefused, std::move(reason)); }
+
+// Why an association request failed, and whose the failure is: a rejection
+// says so itself (for now or for good); the TLS layer's own errors (a
+// certificate not trusted or for another name, no protocol in common) fail
+// the same way on every try; an association the PACS ends during or right
+// after the handshake, when it got no certificate from us, most likely
+// wants one. Everything else (refused, reset, timeout) may pass.
+Status RequestFailure(const OFCondition& cond, T_ASC_Parameters* params, const PacsAddress& address,
+                      const TlsNameCheck& names) {
+  const std::string peer = address.host + ":" + std::to_string(address.port);
+  if (cond == DUL_ASSOCIATIONREJECTED) {
+    T_ASC_RejectParameters reject;
+    ASC_getRejectParameters(params, &reject);
+    OFString text;
+    ASC_printRejectParameters(text, &reject);
+    const std::string reason = "association rejected: " + OneLine(text.c_str());
+    return reject.result == ASC_RESULT_REJECTEDTRANSIENT ? Unavailable(reason) : Refused(reason + " (for good)");
+  }
+  if (address.tls.enabled && names.mismatch)
+    return Refused("the PACS's certificate is for " + names.presented + ", not for " + names.expected);
+  if (cond.module() == OFM_dcmtls) return Refused("cannot connect to " + peer + ": " + ConditionText(cond));
+  const bool connected = !(cond.module() == OFM_dcmnet && cond.code() == DULC_TCPINITERROR);
+  if (address.tls.enabled && address.tls.certFile.empty() && connected)
+    return Refused("cannot connect to " + peer + ": " + ConditionText(cond) +
+                   " (likely cause: the PACS wants a client certificate, and none was given)");
+  return Unavailable("cannot connect to " + peer + ": " + ConditionText(cond));
+}
+
 }  // namespace
 
 std::string DestinationKey(const PacsAddress& address) {
   return address.calledAet + "@" + address.host + ":" + std::to_string(address.port);
 }
 
-NetResult::Kind ClassifyStoreStatus(uint16_t status) {
-  if (status == STATUS_Success) return NetResult::kOk;
-  if ((status & 0xF000) == 0xB000) return NetResult::kOk;       // warnings: stored, perhaps coerced
-  if ((status & 0xFF00) == 0xA700) return NetResult::kTransient;  // out of resources: may pass later
-  if (status == 0x0213) return NetResult::kTransient;            // resource limitation
-  return NetResult::kRefused;
+StatusKind ClassifyStoreStatus(uint16_t status) {
+  if (status == STATUS_Success) return StatusKind::kOk;
+  if ((status & 0xF000) == 0xB000) return StatusKind::kOk;            // warnings: stored, perhaps coerced
+  if ((status & 0xFF00) == 0xA700) return StatusKind::kUnavailable;   // out of resources: may pass later
+  if (status == 0x0213) return StatusKind::kUnavailable;              // resource limitation
+  return StatusKind::kFailed;
 }
 
 std::string StoreStatusText(uint16_t status) {
@@ -156,12 +216,36 @@ void PrepareProcessForNetwork() {
   ::setenv("TCP_NODELAY", "1", 0);
 }
 
+size_t QueryAnswerLimit(size_t count) { return count + 16; }  // a few duplicates of a distributed PACS
+
+int QueryTimeLimitSeconds(int timeoutSeconds) { return std::max(60, 2 * timeoutSeconds); }
+
 struct PacsConnection::State {
   T_ASC_Network* network = nullptr;
   T_ASC_Association* association = nullptr;
-  DcmTLSTransportLayer* tls = nullptr;  // owned by the network once set
+  TlsNameCheck names;  // written during the handshake
+
+  // The socket of the open association, for Cancel on another thread.
+  std::mutex socketMutex;
+  int socket = -1;
+  bool cancelled = false;
+
+  void SetSocket(int fd) {
+    std::lock_guard<std::mutex> lock(socketMutex);
+    socket = fd;
+    if (cancelled && fd >= 0) ::shutdown(fd, SHUT_RDWR);
+  }
+  void ShutDownSocket() {
+    std::lock_guard<std::mutex> lock(socketMutex);
+    if (socket >= 0) ::shutdown(socket, SHUT_RDWR);
+  }
+  bool Cancelled() {
+    std::lock_guard<std::mutex> lock(socketMutex);
+    return cancelled;
+  }
 
   void Drop(bool release) {
+    SetSocket(-1);
     if (association) {
       if (release) {
         if (ASC_releaseAssociation(association).bad()) ASC_abortAssociation(association);
@@ -174,7 +258,6 @@ struct PacsConnection::State {
     if (network) {
       ASC_dropNetwork(&network);  // also deletes the TLS layer it owns
       network = nullptr;
-      tls = nullptr;
     }
   }
 };
@@ -187,93 +270,68 @@ PacsConnection::~PacsConnection() { Close(); }
 
 bool PacsConnection::IsOpen() const { return state_->association != nullptr; }
 
-void PacsConnection::Close() { state_->Drop(true); }
+void PacsConnection::Close() { state_->Drop(!state_->Cancelled()); }
 
-NetResult PacsConnection::Failed(NetResult result) {
-  state_->Drop(false);
-  return result;
+void PacsConnection::Cancel() {
+  std::lock_guard<std::mutex> lock(state_->socketMutex);
+  state_->cancelled = true;
+  if (state_->socket >= 0) ::shutdown(state_->socket, SHUT_RDWR);
 }
 
-NetResult PacsConnection::Open() {
-  if (IsOpen()) return {};
+Status PacsConnection::Failed(Status status) {
   state_->Drop(false);
-  const int timeout = address_.timeoutSeconds > 0 ? address_.timeoutSeconds : 30;
+  if (state_->Cancelled()) return Status::Error(StatusKind::kInterrupted, "interrupted");
+  return status;
+}
+
+Status PacsConnection::Open() {
+  if (state_->Cancelled()) return Status::Error(StatusKind::kInterrupted, "interrupted");
+  if (IsOpen()) return Status::Ok();
+  state_->Drop(false);
+  const int timeout = address_.timeoutSeconds > 0 ? address_.timeoutSeconds : kDefaultTimeoutSeconds;
   dcmConnectionTimeout.set(timeout);
 
   OFCondition cond = ASC_initializeNetwork(NET_REQUESTOR, 0, timeout, &state_->network);
-  if (cond.bad()) return Failed(Make(NetResult::kTransient, "cannot set up the network: " + ConditionText(cond)));
-
-  const TlsSettings& tls = address_.tls;
-  if (tls.enabled) {
-    auto* layer = new DcmTLSTransportLayer(NET_REQUESTOR, nullptr, OFTrue);
-    const auto fatal = [&](const std::string& what, const OFCondition& c) {
-      delete layer;
-      return Failed(Make(NetResult::kFatal, what + ": " + ConditionText(c)));
-    };
-    if ((cond = layer->setTLSProfile(TSP_Profile_BCP195)).bad()) return fatal("TLS profile", cond);
-    if ((cond = layer->activateCipherSuites()).bad()) return fatal("TLS cipher suites", cond);
-    if ((cond = layer->addTrustedCertificateFile(tls.caFile.c_str(), DCF_Filetype_PEM)).bad())
-      return fatal("cannot read the CA certificate " + tls.caFile, cond);
-    if (!tls.certFile.empty()) {
-      layer->setPrivateKeyPasswd("");  // a key with a password cannot be asked for here
-      if ((cond = layer->setPrivateKeyFile(tls.keyFile.c_str(), DCF_Filetype_PEM)).bad())
-        return fatal("cannot read the private key " + tls.keyFile, cond);
-      if ((cond = layer->setCertificateFile(tls.certFile.c_str(), DCF_Filetype_PEM)).bad())
-        return fatal("cannot read the certificate " + tls.certFile, cond);
-      if (!layer->checkPrivateKeyMatchesCertificate()) {
-        delete layer;
-        return Failed(Make(NetResult::kFatal, "the private key " + tls.keyFile + " does not match the certificate " +
-                                                  tls.certFile));
-      }
-    }
-    layer->setCertificateVerification(DCV_requireCertificate);
-    if ((cond = ASC_setTransportLayer(state_->network, layer, 1)).bad()) return fatal("TLS set-up", cond);
-    state_->tls = layer;
+  if (cond.bad()) return Failed(Unavailable("cannot set up the network: " + ConditionText(cond)));
+  const std::function<void(int)> onSocket = [state = state_.get()](int fd) { state->SetSocket(fd); };
+  std::unique_ptr<DcmTransportLayer> layer;
+  if (address_.tls.enabled) {
+    state_->names = {};
+    if (Status s = MakeTlsLayer(address_, &state_->names, onSocket, layer); !s.ok()) return Failed(s);
+  } else {
+    layer = std::make_unique<PlainLayer>(onSocket);
   }
+  if ((cond = ASC_setTransportLayer(state_->network, layer.get(), 1)).bad())
+    return Failed(Refused("transport set-up: " + ConditionText(cond)));
+  layer.release();  // the network owns it now
 
   T_ASC_Parameters* params = nullptr;
   cond = ASC_createAssociationParameters(&params, ASC_DEFAULTMAXPDU);
-  if (cond.bad()) return Failed(Make(NetResult::kTransient, ConditionText(cond)));
+  if (cond.bad()) return Failed(Unavailable(ConditionText(cond)));
   ASC_setAPTitles(params, address_.callingAet.c_str(), address_.calledAet.c_str(), nullptr);
-  ASC_setTransportLayerType(params, tls.enabled ? OFTrue : OFFalse);
+  ASC_setTransportLayerType(params, address_.tls.enabled ? OFTrue : OFFalse);
   const std::string peer = address_.host + ":" + std::to_string(address_.port);
   ASC_setPresentationAddresses(params, "localhost", peer.c_str());
-
   for (const Proposal& p : kProposals)
     ASC_addPresentationContext(params, p.id, p.abstractSyntax, p.syntaxes, p.count);
 
   T_ASC_Association* association = nullptr;
   cond = ASC_requestAssociation(state_->network, params, &association);
   if (cond.bad()) {
-    NetResult result;
-    if (cond == DUL_ASSOCIATIONREJECTED) {
-      T_ASC_RejectParameters reject;
-      ASC_getRejectParameters(params, &reject);
-      OFString text;
-      ASC_printRejectParameters(text, &reject);
-      for (char& c : text)
-        if (c == '\n' || c == '\r') c = ' ';
-      result = Make(reject.result == ASC_RESULT_REJECTEDTRANSIENT ? NetResult::kTransient : NetResult::kFatal,
-                    "association rejected: " + std::string(text.c_str()));
-    } else if (cond.module() == OFM_dcmtls) {
-      // The TLS layer's own errors: a failed handshake (a certificate that is
-      // not trusted, no protocol in common) fails the same way on every try,
-      // so it is not retried.
-      result = Make(NetResult::kFatal, "cannot connect to " + peer + ": " + ConditionText(cond));
-    } else {
-      result = Make(NetResult::kTransient, "cannot connect to " + peer + ": " + ConditionText(cond));
-    }
+    state_->SetSocket(-1);  // closed by DCMTK already
+    const Status failure = RequestFailure(cond, params, address_, state_->names);
     if (association) ASC_destroyAssociation(&association);
     else ASC_destroyAssociationParameters(&params);
-    return Failed(result);
+    return Failed(failure);
   }
   state_->association = association;
   if (ASC_countAcceptedPresentationContexts(association->params) == 0)
-    return Failed(Make(NetResult::kFatal, "the PACS accepted none of the proposed presentation contexts"));
-  return {};
+    return Failed(Refused("the PACS accepted none of the proposed presentation contexts"));
+  return Status::Ok();
 }
 
-NetResult PacsConnection::Store(const std::vector<uint8_t>& file, StoredObject* object) {
+Status PacsConnection::Store(const std::vector<uint8_t>& file, int& dicomStatus) {
+  dicomStatus = -1;
   DcmInputBufferStream in;
   in.setBuffer(file.data(), static_cast<offile_off_t>(file.size()));
   in.setEos();
@@ -281,41 +339,36 @@ NetResult PacsConnection::Store(const std::vector<uint8_t>& file, StoredObject* 
   format.transferInit();
   OFCondition cond = format.read(in);
   format.transferEnd();
-  if (cond.bad()) return Make(NetResult::kRefused, "not a readable DICOM file: " + ConditionText(cond));
+  if (cond.bad()) return Status::Error(StatusKind::kInvalidData, "not a readable DICOM file: " + ConditionText(cond));
   DcmDataset* dataset = format.getDataset();
-  StoredObject found;
-  found.sopClassUid = GetString(dataset, DCM_SOPClassUID);
-  found.sopInstanceUid = GetString(dataset, DCM_SOPInstanceUID);
-  found.studyInstanceUid = GetString(dataset, DCM_StudyInstanceUID);
-  found.seriesInstanceUid = GetString(dataset, DCM_SeriesInstanceUID);
-  if (object) *object = found;
-  if (found.sopClassUid.empty() || found.sopInstanceUid.empty())
-    return Make(NetResult::kRefused, "the object has no SOP class or instance UID");
+  const std::string sopClass = GetString(dataset, DCM_SOPClassUID);
+  const std::string sopInstance = GetString(dataset, DCM_SOPInstanceUID);
+  if (sopClass.empty() || sopInstance.empty())
+    return Status::Error(StatusKind::kInvalidData, "the object has no SOP class or instance UID");
 
-  NetResult opened = Open();
-  if (!opened.ok()) return opened;
+  if (Status opened = Open(); !opened.ok()) return opened;
   T_ASC_Association* association = state_->association;
 
   // The context that suits the object best; an object the PACS takes only
   // uncompressed is decoded first.
   const DcmXfer own(dataset->getOriginalXfer());
   std::string syntax;
-  const T_ASC_PresentationContextID context = ChooseContext(association, found.sopClassUid, own.getXferID(), syntax);
+  const T_ASC_PresentationContextID context = ChooseContext(association, sopClass, own.getXferID(), syntax);
   if (context == 0)
-    return Failed(Make(NetResult::kFatal, "the PACS does not accept objects of SOP class " + found.sopClassUid +
-                                              " in any transfer syntax we can send"));
+    return Failed(Refused("the PACS does not accept objects of SOP class " + sopClass +
+                          " in any transfer syntax we can send"));
   if (syntax != own.getXferID()) {
     const E_TransferSyntax target = DcmXfer(syntax.c_str()).getXfer();
     if (dataset->chooseRepresentation(target, nullptr).bad() || !dataset->canWriteXfer(target))
-      return Make(NetResult::kRefused, "the object cannot be decoded for the transfer syntax the PACS accepts");
+      return Status::Error(StatusKind::kInvalidData,
+                           "the object cannot be decoded for the transfer syntax the PACS accepts");
   }
 
   T_DIMSE_C_StoreRQ request;
   std::memset(&request, 0, sizeof request);
   request.MessageID = association->nextMsgID++;
-  OFStandard::strlcpy(request.AffectedSOPClassUID, found.sopClassUid.c_str(), sizeof request.AffectedSOPClassUID);
-  OFStandard::strlcpy(request.AffectedSOPInstanceUID, found.sopInstanceUid.c_str(),
-                      sizeof request.AffectedSOPInstanceUID);
+  OFStandard::strlcpy(request.AffectedSOPClassUID, sopClass.c_str(), sizeof request.AffectedSOPClassUID);
+  OFStandard::strlcpy(request.AffectedSOPInstanceUID, sopInstance.c_str(), sizeof request.AffectedSOPInstanceUID);
   request.DataSetType = DIMSE_DATASET_PRESENT;
   request.Priority = DIMSE_PRIORITY_MEDIUM;
   T_DIMSE_C_StoreRSP response;
@@ -324,29 +377,46 @@ NetResult PacsConnection::Store(const std::vector<uint8_t>& file, StoredObject* 
   cond = DIMSE_storeUser(association, context, &request, nullptr, dataset, nullptr, nullptr, DIMSE_NONBLOCKING,
                          address_.timeoutSeconds, &response, &detail, nullptr, 0);
   delete detail;
-  if (cond.bad()) return Failed(Make(NetResult::kTransient, "C-STORE failed: " + ConditionText(cond)));
-  const NetResult::Kind kind = ClassifyStoreStatus(response.DimseStatus);
-  if (kind == NetResult::kOk) return {};
-  return Make(kind, "the PACS refused it with status " + StoreStatusText(response.DimseStatus),
-              response.DimseStatus);
+  if (cond.bad()) return Failed(Unavailable("C-STORE failed: " + ConditionText(cond)));
+  dicomStatus = response.DimseStatus;
+  const StatusKind kind = ClassifyStoreStatus(response.DimseStatus);
+  if (kind == StatusKind::kOk) return Status::Ok();
+  return Status::Error(kind, "the PACS refused it with status " + StoreStatusText(response.DimseStatus));
 }
 
 namespace {
 
+// What a query collects, and the bounds that cut off a PACS that answers
+// without end.
+struct QueryAnswers {
+  std::vector<std::string>* uids;
+  size_t limit;
+  std::chrono::steady_clock::time_point deadline;
+  std::function<void()> cut;  // shuts the association's socket: the next read fails
+  std::string cutReason;
+};
+
 void OnFindResponse(void* data, T_DIMSE_C_FindRQ*, int, T_DIMSE_C_FindRSP*, DcmDataset* identifiers) {
-  if (identifiers) static_cast<std::vector<std::string>*>(data)->push_back(GetString(identifiers, DCM_SOPInstanceUID));
+  auto* answers = static_cast<QueryAnswers*>(data);
+  if (!answers->cutReason.empty()) return;
+  if (identifiers) answers->uids->push_back(GetString(identifiers, DCM_SOPInstanceUID));
+  if (answers->uids->size() > answers->limit) {
+    answers->cutReason = "more than " + std::to_string(answers->limit) + " answers";
+  } else if (std::chrono::steady_clock::now() > answers->deadline) {
+    answers->cutReason = "answers for longer than the query may take";
+  }
+  if (!answers->cutReason.empty()) answers->cut();
 }
 
 }  // namespace
 
-NetResult PacsConnection::Query(const std::string& study, const std::string& series, const std::string& instances,
-                                std::vector<std::string>& uids) {
-  NetResult opened = Open();
-  if (!opened.ok()) return opened;
+Status PacsConnection::Query(const std::string& study, const std::string& series, const std::string& instances,
+                             size_t asked, std::vector<std::string>& uids) {
+  if (Status opened = Open(); !opened.ok()) return opened;
   T_ASC_Association* association = state_->association;
   const T_ASC_PresentationContextID context =
       ASC_findAcceptedPresentationContextID(association, UID_FINDStudyRootQueryRetrieveInformationModel);
-  if (context == 0) return Failed(Make(NetResult::kFatal, "the PACS does not answer queries (C-FIND)"));
+  if (context == 0) return Failed(Refused("the PACS does not answer queries (C-FIND)"));
 
   DcmDataset query;
   query.putAndInsertString(DCM_QueryRetrieveLevel, "IMAGE");
@@ -365,66 +435,56 @@ NetResult PacsConnection::Query(const std::string& study, const std::string& ser
   std::memset(&response, 0, sizeof response);
   int responses = 0;
   DcmDataset* detail = nullptr;
-  OFCondition cond = DIMSE_findUser(association, context, &request, &query, responses, OnFindResponse, &uids,
+  const int limitSeconds = QueryTimeLimitSeconds(address_.timeoutSeconds);
+  QueryAnswers answers{&uids, QueryAnswerLimit(asked),
+                       std::chrono::steady_clock::now() + std::chrono::seconds(limitSeconds),
+                       [this] { state_->ShutDownSocket(); }, {}};
+  OFCondition cond = DIMSE_findUser(association, context, &request, &query, responses, OnFindResponse, &answers,
                                     DIMSE_NONBLOCKING, address_.timeoutSeconds, &response, &detail);
   delete detail;
-  if (cond.bad()) return Failed(Make(NetResult::kTransient, "C-FIND failed: " + ConditionText(cond)));
+  if (!answers.cutReason.empty())
+    return Failed(Refused("the PACS sent " + answers.cutReason + " to a query for " + std::to_string(asked) +
+                          (asked == 1 ? " instance" : " instances") + " (at most " + std::to_string(limitSeconds) +
+                          " s); it does not answer queries as it should"));
+  if (cond.bad()) return Failed(Unavailable("C-FIND failed: " + ConditionText(cond)));
   if (response.DimseStatus != STATUS_Success)
-    return Make(NetResult::kTransient, "the PACS could not answer the query, status " + Hex4(response.DimseStatus));
-  return {};
+    return Unavailable("the PACS could not answer the query, status " + Hex4(response.DimseStatus));
+  return Status::Ok();
 }
 
-NetResult PacsConnection::Find(const StoredObject& object, bool& found) {
-  std::vector<std::string> uids;
-  NetResult r = Query(object.studyInstanceUid, object.seriesInstanceUid, object.sopInstanceUid, uids);
-  found = r.ok() && std::find(uids.begin(), uids.end(), object.sopInstanceUid) != uids.end();
-  return r;
-}
-
-NetResult PacsConnection::FindAll(const std::vector<StoredObject>& objects, std::vector<bool>& found) {
+Status PacsConnection::FindAll(const std::vector<const ObjectIdentity*>& objects, std::vector<bool>& found) {
   found.assign(objects.size(), false);
-  if (objects.empty()) return {};
+  if (objects.empty()) return Status::Ok();
   if (objects.size() > 1) {
     // Upper keys only where all share them, so that a hierarchical PACS
     // can answer too; the UIDs as one list.
-    std::string study = objects[0].studyInstanceUid, series = objects[0].seriesInstanceUid, list;
-    for (const StoredObject& o : objects) {
-      if (o.studyInstanceUid != study) study.clear();
-      if (o.seriesInstanceUid != series) series.clear();
+    std::string study = objects[0]->studyInstanceUid, series = objects[0]->seriesInstanceUid, list;
+    for (const ObjectIdentity* o : objects) {
+      if (o->studyInstanceUid != study) study.clear();
+      if (o->seriesInstanceUid != series) series.clear();
       if (!list.empty()) list += '\\';
-      list += o.sopInstanceUid;
+      list += o->sopInstanceUid;
     }
     if (study.empty()) series.clear();
     std::vector<std::string> uids;
-    NetResult r = Query(study, series, list, uids);
-    if (r.kind == NetResult::kFatal) return r;
-    if (r.ok()) {
+    const Status s = Query(study, series, list, objects.size(), uids);
+    // A PACS that cannot match lists may fail the query: each is asked alone.
+    if (!s.ok() && s.kind() != StatusKind::kUnavailable) return s;
+    if (!s.ok() && !IsOpen()) return s;
+    if (s.ok()) {
       std::sort(uids.begin(), uids.end());
       for (size_t i = 0; i < objects.size(); ++i)
-        found[i] = std::binary_search(uids.begin(), uids.end(), objects[i].sopInstanceUid);
+        found[i] = std::binary_search(uids.begin(), uids.end(), objects[i]->sopInstanceUid);
     }
   }
   for (size_t i = 0; i < objects.size(); ++i) {
     if (found[i]) continue;
-    bool one = false;
-    NetResult r = Find(objects[i], one);
-    if (!r.ok()) return r;
-    found[i] = one;
+    std::vector<std::string> uids;
+    const ObjectIdentity& o = *objects[i];
+    if (Status s = Query(o.studyInstanceUid, o.seriesInstanceUid, o.sopInstanceUid, 1, uids); !s.ok()) return s;
+    found[i] = std::find(uids.begin(), uids.end(), o.sopInstanceUid) != uids.end();
   }
-  return {};
-}
-
-NetResult PacsConnection::Echo() {
-  NetResult opened = Open();
-  if (!opened.ok()) return opened;
-  DIC_US status = 0;
-  DcmDataset* detail = nullptr;
-  OFCondition cond = DIMSE_echoUser(state_->association, state_->association->nextMsgID++, DIMSE_NONBLOCKING,
-                                    address_.timeoutSeconds, &status, &detail);
-  delete detail;
-  if (cond.bad()) return Failed(Make(NetResult::kTransient, "C-ECHO failed: " + ConditionText(cond)));
-  if (status != STATUS_Success) return Make(NetResult::kTransient, "C-ECHO answered " + Hex4(status));
-  return {};
+  return Status::Ok();
 }
 
 }  // namespace pelmora::exchange

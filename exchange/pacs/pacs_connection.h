@@ -1,10 +1,17 @@
 // One DICOM association with a PACS: storing objects (C-STORE) and asking
 // whether it holds them (C-FIND at the image level), over plain TCP or TLS.
+// Every step returns a Status whose kind tells who it belongs to (see
+// send_destination.h): kUnavailable and kRefused the PACS, kFailed and
+// kInvalidData the object of a C-STORE, kInterrupted a Cancel().
 #pragma once
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "base/status.h"
+#include "exchange/pacs/object_identity.h"
+#include "exchange/pacs/send_rules.h"
 
 namespace pelmora::exchange {
 
@@ -13,42 +20,25 @@ struct TlsSettings {
   std::string caFile;    // certificates the PACS's certificate must chain to (PEM)
   std::string certFile;  // our certificate and key (PEM), when the PACS asks for one
   std::string keyFile;
+  std::string serverName;  // the name the PACS's certificate must hold; empty: the host
 };
 
 struct PacsAddress {
   std::string host;
   int port = 104;
   std::string calledAet;
-  std::string callingAet = "PELMORA";
+  std::string callingAet = kDefaultCallingAet;
   TlsSettings tls;
-  int timeoutSeconds = 30;  // connecting, association and each answer
+  int timeoutSeconds = kDefaultTimeoutSeconds;  // connecting, association and each answer
 };
 
 // "CALLED@host:port": the destination as the journal keys it.
 std::string DestinationKey(const PacsAddress& address);
 
-// What one network step came to.
-struct NetResult {
-  enum Kind {
-    kOk,
-    kTransient,  // worth trying again later: refused, reset, timeout, busy, rejected for now
-    kRefused,    // the PACS refused this object for good (statusCode holds its DICOM status)
-    kFatal,      // no object can be sent: rejected for good, no usable context, TLS set-up
-  };
-  Kind kind = kOk;
-  std::string reason;
-  int statusCode = -1;  // DICOM status of a C-STORE answer; -1 when none came
-  bool ok() const { return kind == kOk; }
-};
-
-// What the object to store says about itself.
-struct StoredObject {
-  std::string sopClassUid, sopInstanceUid, studyInstanceUid, seriesInstanceUid;
-};
-
-// Whether a C-STORE status counts as stored (success or a warning), one to
-// try again later (out of resources), or a refusal.
-NetResult::Kind ClassifyStoreStatus(uint16_t status);
+// Whether a C-STORE status counts as stored (success or a warning: kOk), as
+// the PACS out of resources for now (kUnavailable), or as a refusal of the
+// object (kFailed).
+StatusKind ClassifyStoreStatus(uint16_t status);
 
 // A text for a C-STORE status: "0xA900 (data set does not match SOP class)".
 std::string StoreStatusText(uint16_t status);
@@ -58,6 +48,11 @@ std::string StoreStatusText(uint16_t status);
 // and DCMTK is asked to send small messages at once (TCP_NODELAY, through
 // its environment variable, unless it is set already).
 void PrepareProcessForNetwork();
+
+// The most answers a query for count instances may need, and the longest it
+// may take in all: a PACS that streams answers without end is cut off.
+size_t QueryAnswerLimit(size_t count);
+int QueryTimeLimitSeconds(int timeoutSeconds);
 
 // DCMTK's own log levels, least first; its log goes to standard error.
 inline constexpr const char* kNetworkLogLevels[] = {"fatal", "error", "warn", "info", "debug", "trace"};
@@ -75,28 +70,28 @@ class PacsConnection {
   PacsConnection& operator=(const PacsConnection&) = delete;
 
   // Opens the association (once; again after Close or a failure).
-  NetResult Open();
+  Status Open();
   bool IsOpen() const;
   // Releases the association; harmless when none is open.
   void Close();
 
   // Sends a DICOM file (meta header and data set) held in memory.
-  NetResult Store(const std::vector<uint8_t>& file, StoredObject* object = nullptr);
-  // Asks whether the PACS holds the instance; found tells the answer.
-  NetResult Find(const StoredObject& object, bool& found);
-  // The same for several instances with one query (a list of SOP Instance
-  // UIDs); those it does not report are asked for one by one, for a PACS
-  // that does not match lists. found gets one answer per object.
-  NetResult FindAll(const std::vector<StoredObject>& objects, std::vector<bool>& found);
-  // C-ECHO.
-  NetResult Echo();
+  // dicomStatus: the status of the PACS's answer, -1 when none came.
+  Status Store(const std::vector<uint8_t>& file, int& dicomStatus);
+  // Whether the PACS holds each instance, with one query (a list of SOP
+  // Instance UIDs); those it does not report are asked for one by one, for a
+  // PACS that does not match lists. found gets one answer per object.
+  Status FindAll(const std::vector<const ObjectIdentity*>& objects, std::vector<bool>& found);
+
+  // From any thread: the step in progress ends at once (its socket is shut
+  // down) and later ones fail with kInterrupted.
+  void Cancel();
 
  private:
   struct State;
-  NetResult Failed(NetResult result);
-  // One C-FIND at the image level; calls back with each SOP Instance UID found.
-  NetResult Query(const std::string& study, const std::string& series, const std::string& instances,
-                  std::vector<std::string>& uids);  // drops the association after a network failure
+  Status Failed(Status status);  // drops the association, returns status
+  Status Query(const std::string& study, const std::string& series, const std::string& instances, size_t asked,
+               std::vector<std::string>& uids);
   PacsAddress address_;
   std::unique_ptr<State> state_;
 };

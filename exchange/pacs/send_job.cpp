@@ -4,32 +4,30 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <future>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <thread>
 
 #include "exchange/derived_uid.h"
+#include "exchange/pacs/dicom_destination.h"
+#include "exchange/pacs/send_decision.h"
 #include "base/file_io.h"
 #include "page/read_report.h"
 
 namespace pelmora::exchange {
 namespace {
 
-struct FileStamp {
-  int64_t size = -1, mtimeNs = -1;
-  bool operator==(const FileStamp&) const = default;
-};
+using Clock = std::chrono::steady_clock;
 
-bool Stamp(const std::string& path, FileStamp& stamp, std::string& reason) {
+Status Stamp(const std::string& path, FileStamp& stamp) {
   struct stat info;
-  if (::stat(path.c_str(), &info) != 0) {
-    reason = SystemReason(errno);
-    return false;
-  }
+  if (::stat(path.c_str(), &info) != 0) return Status::Error(StatusKind::kIoError, SystemReason(errno));
   stamp.size = info.st_size;
   stamp.mtimeNs = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
-  return true;
+  return Status::Ok();
 }
 
 // One report on its way: what was found of it, and where it stands.
@@ -37,60 +35,100 @@ struct Item {
   size_t index = 0;
   const std::string* path = nullptr;
   bool done = false;      // result is final
-  bool askFirst = false;  // tried before: the PACS may hold it already
+  bool askFirst = false;  // the destination may hold it already
   JournalEntry entry;
   ConvertedReport converted;
   ReportResult result;
 };
 
-// What the workers share. Each worker takes reports in batches; while it
-// sends one batch, the next is read and converted on a helper thread. The
-// journal records a batch in one transaction before it is sent (so that a
-// rerun asks the PACS before sending any of them again) and in one after it
-// is verified.
+// The state the workers share. Each worker takes reports in batches; while
+// it sends one batch, the next is read and converted on a helper thread. The
+// journal records a batch in one transaction before it is stored (so that a
+// rerun asks before storing any of them again) and in one after it is
+// verified. A failure of the destination (kUnavailable) makes every worker
+// wait the same back-off; when the tries are spent, or at a refusal for good
+// (kRefused), the job stops.
 class Job {
  public:
   Job(const std::vector<std::string>& reports, SendJournal& journal, const SendJobOptions& options,
       const std::function<void(size_t, const ReportResult&)>& onDone)
       : reports_(reports), journal_(journal), options_(options), onDone_(onDone),
-        destination_(DestinationKey(options.address)) {
+        destination_(options.destination ? options.destination
+                                         : std::shared_ptr<const SendDestination>(MakeDicomDestination(options.address))),
+        key_(destination_->Key()) {
     summary_.results.resize(reports.size());
     const size_t workers = size_t(std::max(1, options.associations));
     batch_ = std::clamp<size_t>(reports.size() / (workers * 4), 1, 16);
+    bool known = true;
+    if (Status s = journal_.Knows(key_, known); !s.ok()) SetFatal(s.reason());
+    unknownDestination_ = !known;
   }
 
   void Work() {
-    PacsConnection connection(options_.address);
+    std::unique_ptr<DestinationSession> session = destination_->NewSession();
+    Register(session.get(), true);
     std::future<std::vector<Item>> next = std::async(std::launch::async, [this] { return Prepare(Take()); });
     for (;;) {
       std::vector<Item> items = next.get();
       if (items.empty()) break;
       next = std::async(std::launch::async, [this] { return Prepare(Take()); });
-      Send(connection, items);
+      Send(*session, items);
       for (Item& item : items) Finish(item.index, std::move(item.result));
     }
-    connection.Close();
+    session->Close();
+    Register(session.get(), false);
   }
+
+  // Until the job ends: a stop request cancels every session's step at once
+  // (a read waiting for its timeout among them).
+  void WatchForStop(const std::atomic<bool>& ended) {
+    while (!ended.load()) {
+      if (Stopping()) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (DestinationSession* s : sessions_) s->Cancel();
+        cancelled_ = true;
+      }
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait_for(lock, std::chrono::milliseconds(50));
+    }
+  }
+  void EndWatch() { wake_.notify_all(); }
 
   SendSummary TakeSummary() {
     for (ReportResult& r : summary_.results) {
       if (r.outcome == SendOutcome::kNotAttempted && r.reason.empty())
-        r.reason = fatal_.empty() ? "interrupted" : "not sent: " + fatal_;
+        r.reason = fatal_.empty() ? "interrupted" : "not sent: the job stopped";
       switch (r.outcome) {
         case SendOutcome::kAlreadyVerified: ++summary_.alreadyVerified; break;
         case SendOutcome::kSentAndVerified: ++summary_.sentAndVerified; break;
+        case SendOutcome::kSentNotVerified: ++summary_.sentNotVerified; break;
         case SendOutcome::kFailed: ++summary_.failed; break;
+        case SendOutcome::kNotAReport: ++summary_.notReports; break;
         case SendOutcome::kNotAttempted: ++summary_.notAttempted; break;
       }
       if (r.changed) ++summary_.changed;
     }
     summary_.fatal = fatal_;
+    if (unreachable_) {
+      summary_.fatal += "; " + std::to_string(summary_.notAttempted) +
+                        (summary_.notAttempted == 1 ? " report" : " reports") + " not sent; run again to finish";
+    }
     summary_.interrupted = fatal_.empty() && options_.stop && options_.stop->load();
     return std::move(summary_);
   }
 
  private:
   bool Stopping() const { return fatalSeen_.load() || (options_.stop && options_.stop->load()); }
+
+  void Register(DestinationSession* session, bool add) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (add) {
+      sessions_.insert(session);
+      if (cancelled_) session->Cancel();
+    } else {
+      sessions_.erase(session);
+    }
+  }
 
   // The next batch of reports; none once the job is stopping.
   std::vector<Item> Take() {
@@ -111,36 +149,65 @@ class Job {
     if (onDone_) onDone_(index, summary_.results[index]);
   }
 
-  void SetFatal(const std::string& reason) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (fatal_.empty()) fatal_ = reason;
+  void SetFatal(const std::string& reason, bool unreachable = false) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (fatal_.empty()) {
+        fatal_ = reason;
+        unreachable_ = unreachable;
+      }
+    }
     fatalSeen_.store(true);
+    wake_.notify_all();
   }
 
-  // Waits before try number attempt + 1 (attempt counts from 0); false when
-  // the job is stopping instead.
-  bool BackOff(int attempt) {
-    const double seconds = std::min(60.0, options_.retryWaitSeconds * double(1 << std::min(attempt, 16)));
-    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < until) {
-      if (Stopping()) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // After a destination-level failure: true when the step is to be tried
+  // again, after the back-off that all workers share; false when the job
+  // stops (a refusal for good, the tries spent, a stop request).
+  bool AfterFailure(const Status& failure) {
+    if (failure.kind() == StatusKind::kInterrupted || Stopping()) return false;
+    if (failure.kind() != StatusKind::kUnavailable) {
+      SetFatal(failure.reason());
+      return false;
     }
+    std::unique_lock<std::mutex> lock(mutex_);
+    const Clock::time_point now = Clock::now();
+    if (now >= retryAt_) {
+      // A new failure, not one of the other workers during the wait.
+      if (outageTries_ >= options_.retries) {
+        lock.unlock();
+        SetFatal(destination_->Name() + " cannot be reached: " + failure.reason(), true);
+        return false;
+      }
+      const double seconds = std::min(kMaxRetryWaitSeconds, options_.retryWaitSeconds * double(1 << std::min(outageTries_, 16)));
+      ++outageTries_;
+      retryAt_ = now + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+      waiting_ = true;
+      if (options_.onWait) options_.onWait(seconds, failure.reason());
+    }
+    while (Clock::now() < retryAt_ && !Stopping()) wake_.wait_until(lock, std::min(retryAt_, Clock::now() + std::chrono::milliseconds(100)));
     return !Stopping();
   }
 
-  // Runs step until it is not a transient failure or the tries are spent.
+  // The destination answered: an outage is over.
+  void Answered() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (outageTries_ == 0 && !waiting_) return;
+    outageTries_ = 0;
+    if (waiting_ && options_.onWait) options_.onWait(0, {});
+    waiting_ = false;
+  }
+
+  // Runs a destination step until it succeeds or the job stops.
   template <typename Step>
-  NetResult WithRetries(Step step) {
-    for (int attempt = 0;; ++attempt) {
-      NetResult r = step();
-      if (r.kind == NetResult::kFatal) SetFatal(r.reason);
-      if (r.kind != NetResult::kTransient) return r;
-      if (attempt >= options_.retries) {
-        r.reason += " (gave up after " + std::to_string(attempt + 1) + (attempt ? " tries)" : " try)");
-        return r;
+  Status Reliably(Step step) {
+    for (;;) {
+      Status s = step();
+      if (s.ok()) {
+        Answered();
+        return s;
       }
-      if (!BackOff(attempt)) return r;
+      if (!AfterFailure(s)) return s;
     }
   }
 
@@ -154,12 +221,13 @@ class Job {
   }
 
   // Reads and converts the reports of a batch; what needs no sending is
-  // finished here (already verified, unreadable, not a valid report).
+  // finished here (already done, unreadable, not a valid report).
   // Conversion takes longer than sending on a local network, so each
   // worker's share of the processors converts the batch at once.
   std::vector<Item> Prepare(std::vector<Item> items) {
     const size_t processors = std::max(1u, std::thread::hardware_concurrency());
-    const size_t threads = std::clamp<size_t>(processors / size_t(std::max(1, options_.associations)), 1, items.size() ? items.size() : 1);
+    const size_t threads =
+        std::clamp<size_t>(processors / size_t(std::max(1, options_.associations)), 1, items.size() ? items.size() : 1);
     std::atomic<size_t> next{0};
     const auto work = [&] {
       for (size_t i; (i = next.fetch_add(1)) < items.size();) PrepareOne(items[i]);
@@ -185,32 +253,45 @@ class Job {
       result.outcome = SendOutcome::kFailed;
       result.reason = std::move(reason);
     };
-    std::string reason;
+    if (Stopping()) return;
     FileStamp before;
-    if (!Stamp(path, before, reason)) return failUnrecorded(reason);
-    const std::optional<JournalEntry> previous = journal_.Find(destination_, options_.kind, path);
+    if (Status s = Stamp(path, before); !s.ok()) return failUnrecorded(s.reason());
+    std::optional<JournalEntry> previous;
+    if (Status s = journal_.Find(key_, options_.kind, path, previous); !s.ok()) {
+      // A journal that cannot be read could say anything was never sent.
+      SetFatal(s.reason());
+      return;
+    }
+    const JournalEntry* row = previous ? &*previous : nullptr;
     result.size = before.size;
-    if (previous && previous->state == JournalState::kVerified && previous->size == before.size &&
-        previous->mtimeNs == before.mtimeNs) {
+    if (DoneByStamp(row, before, options_.verify)) {
       item.done = true;
       result.outcome = SendOutcome::kAlreadyVerified;
       return;
     }
     std::vector<uint8_t> bytes;
-    if (const Status read = page::ReadReport(path, bytes); !read.ok()) return failUnrecorded(read.reason());
+    if (const Status read = page::ReadReport(path, bytes); !read.ok()) {
+      if (read.kind() == StatusKind::kInvalidData) {
+        item.done = true;
+        result.outcome = SendOutcome::kNotAReport;
+        result.reason = read.reason();
+        return;
+      }
+      return failUnrecorded(read.reason());
+    }
     FileStamp after;
-    if (!Stamp(path, after, reason)) return failUnrecorded(reason);
+    if (Status s = Stamp(path, after); !s.ok()) return failUnrecorded(s.reason());
     if (!(after == before)) return failUnrecorded("the report changed while it was read; it is sent by the next run");
 
     JournalEntry& entry = item.entry;
-    entry.destination = destination_;
+    entry.destination = key_;
     entry.kind = options_.kind;
     entry.path = path;
     entry.size = before.size;
     entry.mtimeNs = before.mtimeNs;
     entry.sha256 = ContentHash(bytes);
-    if (previous && previous->state == JournalState::kVerified && previous->sha256 == entry.sha256) {
-      // Touched but not changed: the verified object stands.
+    if (DoneByHash(row, entry.sha256, options_.verify)) {
+      // Touched but not changed: the object stands.
       entry = *previous;
       entry.size = before.size;
       entry.mtimeNs = before.mtimeNs;
@@ -219,53 +300,48 @@ class Job {
       if (Status s = journal_.Put(entry); !s.ok()) failUnrecorded(s.reason());
       return;
     }
-    result.changed = previous && previous->state == JournalState::kVerified;
 
     if (Status s = options_.convert(bytes, item.converted); !s.ok()) {
-      Fail(item, s.reason());
+      if (s.kind() == StatusKind::kInvalidData) {
+        item.done = true;
+        result.outcome = SendOutcome::kNotAReport;
+        result.reason = s.reason();
+        entry.state = JournalState::kFailed;
+        entry.lastError = s.reason();
+      } else {
+        Fail(item, s.reason());
+      }
       if (Status w = journal_.Put(entry); !w.ok()) result.reason += "; " + w.reason();
       return;
     }
-    ConvertedReport& c = item.converted;
-    result.warnings = std::move(c.warnings);
-    entry.sopClassUid = c.sopClassUid;
-    entry.sopInstanceUid = c.sopInstanceUid;
-    entry.studyInstanceUid = c.studyInstanceUid;
-    entry.seriesInstanceUid = c.seriesInstanceUid;
-    entry.patientName = c.patientName;
-    entry.patientId = c.patientId;
-    entry.studyDate = c.studyDate;
-    // The same object tried before may have reached the PACS (a kill or a
-    // lost answer after the C-STORE): ask before sending it again.
-    item.askFirst = previous && previous->sopInstanceUid == entry.sopInstanceUid &&
-                    previous->state != JournalState::kVerified && previous->attempts > 0;
-    entry.attempts = item.askFirst ? previous->attempts : 0;
-    entry.state = item.askFirst && previous->state == JournalState::kSent ? JournalState::kSent
-                                                                          : JournalState::kConverted;
+    result.warnings = std::move(item.converted.warnings);
+    entry.identity = item.converted.identity;
+    const SendPlan plan = PlanSend(row, entry.identity, unknownDestination_, options_.verify);
+    result.changed = plan.changed;
+    item.askFirst = plan.askFirst;
+    entry.attempts = plan.attempts;
+    entry.state = plan.state;
   }
 
-  static StoredObject Object(const JournalEntry& e) {
-    return {e.sopClassUid, e.sopInstanceUid, e.studyInstanceUid, e.seriesInstanceUid};
-  }
-
-  // Asks the PACS about the items given; marks those it holds verified.
-  // False when it could not be asked (the items say why).
-  bool Verify(PacsConnection& connection, const std::vector<Item*>& items, const char* context) {
-    std::vector<StoredObject> objects;
-    for (const Item* item : items) objects.push_back(Object(item->entry));
-    std::vector<bool> found;
-    const NetResult asked = WithRetries([&] { return connection.FindAll(objects, found); });
-    if (!asked.ok()) {
-      for (Item* item : items) {
-        item->done = true;
-        item->result.outcome = SendOutcome::kFailed;
-        item->result.reason = context + asked.reason;
-        item->entry.lastError = item->result.reason;
+  // Asks the destination about the items given; marks those it holds
+  // verified. False when it could not be asked (the job stops then). Asking
+  // first, a destination that refuses to be asked is taken to hold none:
+  // the objects are stored, and their verification says why it fails.
+  bool Verify(DestinationSession& session, const std::vector<Item*>& items, bool askingFirst) {
+    std::vector<const ObjectIdentity*> objects;
+    for (const Item* item : items) objects.push_back(&item->entry.identity);
+    std::vector<bool> held;
+    for (;;) {
+      const Status asked = session.Verify(objects, options_.verify, held);
+      if (asked.ok()) {
+        Answered();
+        break;
       }
-      return false;
+      if (askingFirst && asked.kind() == StatusKind::kRefused) return true;
+      if (!AfterFailure(asked)) return false;
     }
     for (size_t i = 0; i < items.size(); ++i) {
-      if (!found[i]) continue;
+      if (!held[i]) continue;
       items[i]->done = true;
       items[i]->result.outcome = SendOutcome::kSentAndVerified;
       items[i]->entry.state = JournalState::kVerified;
@@ -275,71 +351,86 @@ class Job {
     return true;
   }
 
-  void Record(const std::vector<Item*>& items) {
+  bool Record(const std::vector<Item*>& items) {
     std::vector<const JournalEntry*> entries;
     for (const Item* item : items) entries.push_back(&item->entry);
     if (Status s = journal_.PutAll(entries); !s.ok()) {
       for (Item* item : items) {
+        item->done = true;
         item->result.outcome = SendOutcome::kFailed;
         item->result.reason = s.reason();
       }
       SetFatal(s.reason());
+      return false;
+    }
+    return true;
+  }
+
+  static void LeaveUnsent(const std::vector<Item*>& items) {
+    for (Item* item : items) {
+      if (item->done) continue;
+      item->result.outcome = SendOutcome::kNotAttempted;
     }
   }
 
-  void Send(PacsConnection& connection, std::vector<Item>& batch) {
-    std::vector<Item*> open, askFirst;
-    for (Item& item : batch)
-      if (!item.done) (item.askFirst ? askFirst : open).push_back(&item);
-    if (open.empty() && askFirst.empty()) return;
-    if (Stopping()) {
-      for (Item& item : batch)
-        if (!item.done) item.result.outcome = SendOutcome::kNotAttempted;
-      return;
+  void Send(DestinationSession& session, std::vector<Item>& batch) {
+    std::vector<Item*> open, askFirst, all;
+    for (Item& item : batch) {
+      if (item.done) continue;
+      (item.askFirst ? askFirst : open).push_back(&item);
+      all.push_back(&item);
     }
-    if (!askFirst.empty() && Verify(connection, askFirst, "")) {
+    if (all.empty()) return;
+    // The destination first: while it cannot be reached the journal stays
+    // as it was.
+    if (Stopping() || !Reliably([&] { return session.Open(); }).ok()) return LeaveUnsent(all);
+    if (!askFirst.empty()) {
+      if (!Verify(session, askFirst, true)) return LeaveUnsent(all);
       for (Item* item : askFirst)
         if (!item->done) open.push_back(item);
     }
-    // Counted as tried before the C-STOREs, so that a kill during them makes
+    // Counted as tried before the stores, so that a kill during them makes
     // the rerun ask first.
     for (Item* item : open) ++item->entry.attempts;
-    Record(open);
-    if (Stopping()) {
-      for (Item* item : open) item->result.outcome = SendOutcome::kNotAttempted;
-      return;
-    }
-    std::vector<Item*> stored, all = open;
-    for (Item* item : askFirst)
-      if (item->done) all.push_back(item);
-    for (Item* item : open) {
-      if (Stopping()) {
-        item->result.outcome = SendOutcome::kNotAttempted;
-        continue;
+    if (!Record(open) || Stopping()) return LeaveUnsent(all);
+
+    std::vector<Item*> stored, pending = open;
+    while (!pending.empty()) {
+      std::vector<OutgoingObject> objects;
+      for (Item* item : pending) objects.push_back({&item->converted.file, &item->entry.identity});
+      std::vector<StoreResult> results;
+      const Status s = session.Store(objects, results);
+      for (size_t i = 0; i < results.size(); ++i) {
+        Item* item = pending[i];
+        item->converted.file = {};
+        if (results[i].status.ok()) {
+          item->entry.state = JournalState::kSent;
+          item->entry.lastError.clear();
+          item->entry.statusCode = -1;
+          stored.push_back(item);
+        } else {
+          Fail(*item, results[i].status.reason(), results[i].statusCode);
+        }
       }
-      int tries = 0;
-      const NetResult r = WithRetries([&] {
-        if (++tries > 1) ++item->entry.attempts;
-        return connection.Store(item->converted.file);
-      });
-      item->converted.file = {};
-      if (r.ok()) {
-        item->entry.state = JournalState::kSent;
-        item->entry.lastError.clear();
-        item->entry.statusCode = -1;
-        stored.push_back(item);
-      } else if (r.kind == NetResult::kFatal || Stopping()) {
-        item->result.outcome = SendOutcome::kNotAttempted;
-        item->result.reason = r.reason;
-        item->entry.lastError = r.reason;
-      } else {
-        Fail(*item, r.reason, r.statusCode);
+      pending.erase(pending.begin(), pending.begin() + ptrdiff_t(results.size()));
+      if (s.ok()) {
+        Answered();
+        break;
       }
+      if (pending.empty() || !AfterFailure(s)) break;
+      // The object the failure came at may have arrived: counted as tried again.
+      ++pending.front()->entry.attempts;
     }
-    if (!stored.empty() && Verify(connection, stored, "stored, not verified: ")) {
+    if (options_.verify == VerifyMode::kNone) {
+      for (Item* item : stored) {
+        item->done = true;
+        item->result.outcome = SendOutcome::kSentNotVerified;
+      }
+    } else if (!stored.empty() && Verify(session, stored, false)) {
       for (Item* item : stored)
         if (!item->done) Fail(*item, "the PACS took it but does not find it when asked");
     }
+    LeaveUnsent(all);
     Record(all);
   }
 
@@ -347,12 +438,21 @@ class Job {
   SendJournal& journal_;
   const SendJobOptions& options_;
   const std::function<void(size_t, const ReportResult&)>& onDone_;
-  const std::string destination_;
+  const std::shared_ptr<const SendDestination> destination_;
+  const std::string key_;
+  bool unknownDestination_ = false;
   size_t batch_;
   std::atomic<size_t> next_{0};
   std::atomic<bool> fatalSeen_{false};
   std::mutex mutex_;
+  std::condition_variable wake_;
+  std::set<DestinationSession*> sessions_;
+  bool cancelled_ = false;
   std::string fatal_;
+  bool unreachable_ = false;
+  int outageTries_ = 0;
+  bool waiting_ = false;
+  Clock::time_point retryAt_{};
   SendSummary summary_;
 };
 
@@ -363,17 +463,22 @@ std::string ContentHash(const std::vector<uint8_t>& bytes) { return HexDigest(Sh
 SendSummary RunSendJob(const std::vector<std::string>& reports, SendJournal& journal, const SendJobOptions& options,
                        const std::function<void(size_t index, const ReportResult&)>& onDone) {
   Job job(reports, journal, options, onDone);
+  std::atomic<bool> ended{false};
+  std::thread watcher([&] { job.WatchForStop(ended); });
   const size_t workers = std::max<size_t>(1, std::min<size_t>(size_t(std::max(1, options.associations)), reports.size()));
   std::vector<std::thread> threads;
   for (size_t t = 1; t < workers; ++t) {
     try {
       threads.emplace_back([&] { job.Work(); });
     } catch (const std::system_error&) {
-      break;  // fewer associations: the others share the work
+      break;  // fewer sessions: the others share the work
     }
   }
   job.Work();
   for (std::thread& t : threads) t.join();
+  ended.store(true);
+  job.EndWatch();
+  watcher.join();
   return job.TakeSummary();
 }
 

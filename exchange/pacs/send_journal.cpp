@@ -16,6 +16,11 @@ namespace {
 
 constexpr int kSchemaVersion = 1;
 
+// How to go on from a journal that cannot be used.
+constexpr const char* kNewJournalAdvice =
+    "move it aside or name another (--journal FILE) and run again: a new journal knows nothing of the PACS, so "
+    "every report is asked for there before it is sent, and nothing is sent twice";
+
 // The schema; "updated" is the UTC time of the row's last change.
 constexpr const char* kSchema = R"(
 CREATE TABLE IF NOT EXISTS reports (
@@ -65,13 +70,13 @@ JournalEntry ReadRow(sqlite3_stmt* s) {
   e.size = sqlite3_column_int64(s, 3);
   e.mtimeNs = sqlite3_column_int64(s, 4);
   e.sha256 = Text(s, 5);
-  e.sopClassUid = Text(s, 6);
-  e.sopInstanceUid = Text(s, 7);
-  e.studyInstanceUid = Text(s, 8);
-  e.seriesInstanceUid = Text(s, 9);
-  e.patientName = Text(s, 10);
-  e.patientId = Text(s, 11);
-  e.studyDate = Text(s, 12);
+  e.identity.sopClassUid = Text(s, 6);
+  e.identity.sopInstanceUid = Text(s, 7);
+  e.identity.studyInstanceUid = Text(s, 8);
+  e.identity.seriesInstanceUid = Text(s, 9);
+  e.identity.patientName = Text(s, 10);
+  e.identity.patientId = Text(s, 11);
+  e.identity.studyDate = Text(s, 12);
   e.state = StateFromName(Text(s, 13)).value_or(JournalState::kFailed);
   e.statusCode = sqlite3_column_type(s, 14) == SQLITE_NULL ? -1 : sqlite3_column_int(s, 14);
   e.lastError = Text(s, 15);
@@ -155,6 +160,9 @@ Status SendJournal::Open(const std::string& path) {
                       nullptr) != SQLITE_OK)
     return fail(db_ ? sqlite3_errmsg(db_) : "cannot open");
   sqlite3_busy_timeout(db_, 10000);
+  path_ = path;
+  if (Status damaged = Check(); !damaged.ok())
+    return Status::Error(StatusKind::kInvalidData, "journal " + path + ": " + damaged.reason() + "; " + kNewJournalAdvice);
   // WAL with synchronous commits: each committed change survives a kill and a
   // power loss. The first write also proves the folder takes the log files.
   Status s = Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
@@ -167,17 +175,54 @@ Status SendJournal::Open(const std::string& path) {
   return Status::Ok();
 }
 
-std::optional<JournalEntry> SendJournal::Find(const std::string& destination, const std::string& kind,
-                                              const std::string& path) {
+Status SendJournal::Check() {
+  Statement s(db_, "PRAGMA quick_check");
+  std::string problems;
+  int step = SQLITE_ERROR;
+  while (s && (step = sqlite3_step(s.get())) == SQLITE_ROW) {
+    const std::string line = Text(s.get(), 0);
+    if (line == "ok") continue;
+    if (!problems.empty()) problems += "; ";
+    problems += line;
+    if (problems.size() > 300) break;
+  }
+  if (problems.empty() && step != SQLITE_DONE) problems = sqlite3_errmsg(db_);
+  if (problems.empty()) return Status::Ok();
+  return Status::Error(StatusKind::kInvalidData, "is damaged (" + problems + ")");
+}
+
+Status SendJournal::Find(const std::string& destination, const std::string& kind, const std::string& path,
+                         std::optional<JournalEntry>& entry) {
+  entry.reset();
   std::lock_guard<std::mutex> lock(mutex_);
   Statement s(db_, std::string("SELECT ") + kColumns +
                        " FROM reports WHERE destination = ?1 AND kind = ?2 AND path = ?3");
-  if (!s) return std::nullopt;
+  if (!s) return ReadError();
   sqlite3_bind_text(s.get(), 1, destination.c_str(), -1, SQLITE_TRANSIENT);
   sqlite3_bind_text(s.get(), 2, kind.c_str(), -1, SQLITE_TRANSIENT);
   sqlite3_bind_text(s.get(), 3, path.c_str(), -1, SQLITE_TRANSIENT);
-  if (sqlite3_step(s.get()) != SQLITE_ROW) return std::nullopt;
-  return ReadRow(s.get());
+  const int step = sqlite3_step(s.get());
+  if (step == SQLITE_DONE) return Status::Ok();
+  if (step != SQLITE_ROW) return ReadError();
+  entry = ReadRow(s.get());
+  return Status::Ok();
+}
+
+Status SendJournal::Knows(const std::string& destination, bool& known) {
+  known = false;
+  std::lock_guard<std::mutex> lock(mutex_);
+  Statement s(db_, "SELECT 1 FROM reports WHERE destination = ?1 LIMIT 1");
+  if (!s) return ReadError();
+  sqlite3_bind_text(s.get(), 1, destination.c_str(), -1, SQLITE_TRANSIENT);
+  const int step = sqlite3_step(s.get());
+  if (step != SQLITE_ROW && step != SQLITE_DONE) return ReadError();
+  known = step == SQLITE_ROW;
+  return Status::Ok();
+}
+
+Status SendJournal::ReadError() const {
+  return Status::Error(StatusKind::kIoError, "journal " + path_ + ": cannot be read: " + sqlite3_errmsg(db_) +
+                                                 "; " + kNewJournalAdvice);
 }
 
 Status SendJournal::Put(const JournalEntry& e) {
@@ -214,13 +259,13 @@ Status SendJournal::PutLocked(const JournalEntry& e) {
   sqlite3_bind_int64(s.get(), 4, e.size);
   sqlite3_bind_int64(s.get(), 5, e.mtimeNs);
   text(6, e.sha256);
-  text(7, e.sopClassUid);
-  text(8, e.sopInstanceUid);
-  text(9, e.studyInstanceUid);
-  text(10, e.seriesInstanceUid);
-  text(11, e.patientName);
-  text(12, e.patientId);
-  text(13, e.studyDate);
+  text(7, e.identity.sopClassUid);
+  text(8, e.identity.sopInstanceUid);
+  text(9, e.identity.studyInstanceUid);
+  text(10, e.identity.seriesInstanceUid);
+  text(11, e.identity.patientName);
+  text(12, e.identity.patientId);
+  text(13, e.identity.studyDate);
   text(14, JournalStateName(e.state));
   if (e.statusCode >= 0) sqlite3_bind_int(s.get(), 15, e.statusCode);
   else sqlite3_bind_null(s.get(), 15);

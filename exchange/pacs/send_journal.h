@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/status.h"
+#include "exchange/pacs/object_identity.h"
 
 struct sqlite3;
 
@@ -32,8 +33,7 @@ struct JournalEntry {
   int64_t size = 0;
   int64_t mtimeNs = 0;
   std::string sha256;  // of the report's bytes, hexadecimal
-  std::string sopClassUid, sopInstanceUid, studyInstanceUid, seriesInstanceUid;
-  std::string patientName, patientId, studyDate;
+  ObjectIdentity identity;
   JournalState state = JournalState::kConverted;
   int statusCode = -1;  // DICOM status of the last refusal; -1: none
   std::string lastError;
@@ -53,12 +53,17 @@ class SendJournal {
 
   // Opens or creates the journal (and its folder, mode 0700; the file is
   // mode 0600, since it names patients). Refuses anything but a regular file
-  // at path, a journal another program has open for sending, and a folder
-  // where it cannot write: all before anything is sent.
+  // at path, a journal another program has open for sending, a folder where
+  // it cannot write, and a damaged journal (SQLite's quick check), saying
+  // how to go on: all before anything is sent.
   Status Open(const std::string& path);
 
-  std::optional<JournalEntry> Find(const std::string& destination, const std::string& kind,
-                                   const std::string& path);
+  // The row of (destination, kind, path), or none. Any failure to read
+  // (a damaged page, an I/O error) is an error, never "no row".
+  Status Find(const std::string& destination, const std::string& kind, const std::string& path,
+              std::optional<JournalEntry>& entry);
+  // Whether any row is for destination.
+  Status Knows(const std::string& destination, bool& known);
   // Inserts or replaces the entry of (destination, kind, path).
   Status Put(const JournalEntry& entry);
   // The same for several entries, in one transaction: all or none.
@@ -68,6 +73,9 @@ class SendJournal {
 
  private:
   Status Exec(const char* sql);
+  Status Check();
+  Status ReadError() const;
+  std::string path_;
   Status PutLocked(const JournalEntry& entry);
   std::mutex mutex_;
   sqlite3* db_ = nullptr;

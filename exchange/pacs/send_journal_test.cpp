@@ -32,8 +32,8 @@ TEST_F(SendJournalTest, KeepsEntriesAcrossOpeningsInAPrivateFile) {
   e.size = 5000;
   e.mtimeNs = 123456789012345678;
   e.sha256 = "ab";
-  e.sopInstanceUid = "2.25.1";
-  e.patientName = "M\xC3\x9CLLER^ANNA";
+  e.identity.sopInstanceUid = "2.25.1";
+  e.identity.patientName = "M\xC3\x9CLLER^ANNA";
   e.state = JournalState::kFailed;
   e.statusCode = 0xA900;
   e.lastError = "refused";
@@ -48,14 +48,17 @@ TEST_F(SendJournalTest, KeepsEntriesAcrossOpeningsInAPrivateFile) {
   }
   SendJournal journal;
   ASSERT_TRUE(journal.Open(path).ok());
-  const auto found = journal.Find(e.destination, e.kind, e.path);
+  std::optional<JournalEntry> found;
+  ASSERT_TRUE(journal.Find(e.destination, e.kind, e.path, found).ok());
   ASSERT_TRUE(found);
   EXPECT_EQ(found->state, JournalState::kVerified);
   EXPECT_EQ(found->statusCode, -1);
   EXPECT_EQ(found->mtimeNs, e.mtimeNs);
-  EXPECT_EQ(found->patientName, e.patientName);
+  EXPECT_EQ(found->identity, e.identity);
   EXPECT_EQ(found->attempts, 2);
-  EXPECT_FALSE(journal.Find("OTHER@127.0.0.1:104", e.kind, e.path));
+  std::optional<JournalEntry> other;
+  EXPECT_TRUE(journal.Find("OTHER@127.0.0.1:104", e.kind, e.path, other).ok());
+  EXPECT_FALSE(other);
   EXPECT_EQ(journal.All().size(), 1u);
   struct stat info;
   ASSERT_EQ(::stat(path.c_str(), &info), 0);

@@ -14,6 +14,7 @@
 #include <new>
 
 #include "page/deflate.h"
+#include "exchange/pdf/pdf_text_layer.h"
 #include "exchange/report_info.h"
 
 namespace pelmora::exchange {
@@ -117,7 +118,7 @@ std::string XmpPacket(const std::string& title, const std::string& creator) {
   x += "   <pdf:Producer>" + XmlEscaped(creator) + "</pdf:Producer>\n";
   x +=
       "   <pdfaid:part>2</pdfaid:part>\n"
-      "   <pdfaid:conformance>B</pdfaid:conformance>\n"
+      "   <pdfaid:conformance>U</pdfaid:conformance>\n"
       "  </rdf:Description>\n"
       " </rdf:RDF>\n"
       "</x:xmpmeta>\n"
@@ -172,15 +173,29 @@ QH Outline(QPDF& pdf, const std::vector<PdfPageImage>& pages, const std::vector<
 // above its bottom edge: a renderer that rounds an image's far edges up to
 // the next pixel (poppler does) would otherwise draw it one pixel wider and
 // taller and resample the whole page. 1/1000 point is 1/240 of a pixel.
-std::string ImagePlacement(const SheetSize& sheet) {
+struct Offsets {
+  double left, bottom;
+};
+Offsets PageOffsets(const SheetSize& sheet) {
   constexpr double kPointsPerPixel = 72.0 / kDotsPerInch;
-  constexpr double kHair = 0.001;
   const double left = std::round((sheet.width - kPageWidthPoints) / 2 / kPointsPerPixel) * kPointsPerPixel;
   // Counted from the top, where a rendering starts its rows.
   const double top = std::round((sheet.height - kPageHeightPoints) / 2 / kPointsPerPixel) * kPointsPerPixel;
-  const double bottom = sheet.height - kPageHeightPoints - top;
+  return {left, sheet.height - kPageHeightPoints - top};
+}
+
+std::string ImagePlacement(const SheetSize& sheet) {
+  constexpr double kHair = 0.001;
+  const Offsets at = PageOffsets(sheet);
   return "q\n" + Number(kPageWidthPoints - kHair) + " 0 0 " + Number(kPageHeightPoints - 2 * kHair) + " " +
-         Number(left) + " " + Number(bottom + kHair) + " cm\n/Im0 Do\nQ\n";
+         Number(at.left) + " " + Number(at.bottom + kHair) + " cm\n/Im0 Do\nQ\n";
+}
+
+// The text layer moved from the page's frame to where the image lies on the sheet.
+std::string TextPlacement(const SheetSize& sheet, const std::string& layer) {
+  if (layer.empty()) return {};
+  const Offsets at = PageOffsets(sheet);
+  return "q\n1 0 0 1 " + Number(at.left) + " " + Number(at.bottom) + " cm\n" + layer + "Q\n";
 }
 
 }  // namespace
@@ -216,6 +231,10 @@ Status MakePdfPageImage(const uint8_t* raster, bool eightBit, std::string bookma
   }
 }
 
+void SetPdfPageText(const PageText& text, PdfPageImage& image) {
+  image.textLayer = TextLayerOperators(text);
+}
+
 Status WritePdfDocument(const std::vector<PdfPageImage>& pages, const PdfDocumentInfo& info,
                         const page::ByteSink& sink) {
   if (pages.empty()) return Status::Error("a PDF document needs at least one page");
@@ -227,6 +246,7 @@ Status WritePdfDocument(const std::vector<PdfPageImage>& pages, const PdfDocumen
     const std::string placement = ImagePlacement(sheet);
     QPDFPageDocumentHelper pageHelper(pdf);
     std::vector<QH> pageObjects;
+    QH textFont;  // made once, for the pages that have text
     for (const PdfPageImage& p : pages) {
       QH image = pdf.newStream();
       QH predictor = QH::newDictionary();
@@ -245,11 +265,15 @@ Status WritePdfDocument(const std::vector<PdfPageImage>& pages, const PdfDocumen
 
       QH resources = QH::newDictionary();
       resources.replaceKey("/XObject", QH::newDictionary({{"/Im0", image}}));
+      if (!p.textLayer.empty()) {
+        if (!textFont.isInitialized()) textFont = MakeTextFont(pdf);
+        resources.replaceKey("/Font", QH::newDictionary({{"/T0", textFont}}));
+      }
       QH pageObject = pdf.makeIndirectObject(QH::newDictionary());
       pageObject.replaceKey("/Type", QH::newName("/Page"));
       pageObject.replaceKey("/MediaBox", QH::newArray(QH::Rectangle(0, 0, sheet.width, sheet.height)));
       pageObject.replaceKey("/Resources", resources);
-      pageObject.replaceKey("/Contents", pdf.newStream(placement));
+      pageObject.replaceKey("/Contents", pdf.newStream(placement + TextPlacement(sheet, p.textLayer)));
       pageHelper.addPage(QPDFPageObjectHelper(pageObject), false);
       pageObjects.push_back(pageObject);
     }
@@ -301,9 +325,11 @@ Status WritePdfDocument(const std::vector<PdfPageImage>& pages, const PdfDocumen
 
 Status WritePdf(const std::vector<PdfPage>& pages, Paper paper, const page::ByteSink& sink) {
   std::vector<PdfPageImage> images(pages.size());
-  for (size_t i = 0; i < pages.size(); ++i)
+  for (size_t i = 0; i < pages.size(); ++i) {
     if (Status s = MakePdfPageImage(pages[i].raster, pages[i].eightBit, pages[i].bookmark, images[i]); !s.ok())
       return s;
+    if (pages[i].text) SetPdfPageText(*pages[i].text, images[i]);
+  }
   PdfDocumentInfo info;
   info.paper = paper;
   if (!pages.empty()) info.title = pages[0].title;

@@ -2,23 +2,25 @@
 // lossless image at 300 pixels per inch: indexed with the page's 40 colours
 // (8 bits a pixel) or its 16 greys (4 bits a pixel), Flate-compressed with
 // PNG row prediction.
-// The document declares PDF/A-2b: XMP metadata that repeats the document
-// information, an sRGB output intent, no clock (no dates), and a document ID
-// derived from the content, so the same pages give the same bytes.
+// A page may carry the page's text as an invisible text layer (text render
+// mode 3) lying over the drawn letters, so that the document's words can be
+// found, selected and copied; it changes no pixel.
+// The document declares PDF/A-2u (every character of the text layer maps to
+// Unicode): XMP metadata that repeats the document information, an sRGB
+// output intent, no clock (no dates), and a document ID derived from the
+// content, so the same pages give the same bytes.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "base/status.h"
+#include "exchange/pdf/paper.h"
 #include "page/page_files.h"
+#include "pelmora/render.h"
 
 namespace pelmora::exchange {
 
-// The sheet a page is placed on: the page's own size (8 x 10.5 inches,
-// 576 x 756 points), or the page at 100% in the middle of a Letter
-// (612 x 792) or A4 (595.28 x 841.89) sheet.
-enum class Paper { Page, Letter, A4 };
 
 // A page raster made ready for a document: the image data compressed. Made
 // apart from the document so that several pages can be made at once on
@@ -27,11 +29,17 @@ struct PdfPageImage {
   bool eightBit = true;
   std::vector<uint8_t> flate;  // zlib stream of the rows top-down, each behind its PNG filter byte
   std::string bookmark;        // outline entry of the page; empty: none
+  // The text layer (SetPdfPageText): content operators in the page's own
+  // frame. Empty: no text layer.
+  std::string textLayer;
 };
 
 // raster is the renderer's page (bottom-up rows, kColourRasterBytes or
 // kGreyRasterBytes as eightBit says).
 Status MakePdfPageImage(const uint8_t* raster, bool eightBit, std::string bookmark, PdfPageImage& image);
+// Gives the page the text layer of text, the page's text of the report
+// whose raster made it.
+void SetPdfPageText(const PageText& text, PdfPageImage& image);
 
 struct PdfDocumentInfo {
   Paper paper = Paper::Page;
@@ -51,6 +59,7 @@ struct PdfPage {
   bool eightBit = true;
   std::string title;     // the document title when this page comes first
   std::string bookmark;  // outline entry; empty: none
+  const PageText* text = nullptr;  // the page's text for its text layer; null: none
 };
 Status WritePdf(const std::vector<PdfPage>& pages, Paper paper, const page::ByteSink& sink);
 

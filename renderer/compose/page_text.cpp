@@ -12,6 +12,24 @@
 
 namespace pelmora {
 
+struct PageTextWork {
+  GlyphRowMasks masks[kFontCount];  // of built-in fonts only: their bytes never change
+  std::vector<uint32_t> order;
+  std::vector<PageTextItem> texts;
+  std::u32string chars;
+  std::string codes;
+  std::vector<PageTextRun> runs;
+};
+
+PageTextScratch::PageTextScratch() = default;
+PageTextScratch::~PageTextScratch() = default;
+PageTextScratch::PageTextScratch(const PageTextScratch&) {}
+PageTextScratch& PageTextScratch::operator=(const PageTextScratch&) { return *this; }
+PageTextWork& PageTextScratch::work() {
+  if (!work_) work_ = std::make_unique<PageTextWork>();
+  return *work_;
+}
+
 namespace {
 
 constexpr uint8_t kFaceAdvance[4] = {30, 25, 18, 18};
@@ -56,22 +74,29 @@ void AddDrawnText(PageText& page, const DrawObject& o, PageTextKind kind) {
   item.underline = (t.flags & kTextUnderline) != 0;
   item.firstChar = static_cast<uint32_t>(page.chars.size());
   item.firstRun = static_cast<uint32_t>(page.runs.size());
+  // Room for every byte up to the cut; colour codes take none of it.
+  const uint32_t most = t.tailBegin > t.visibleBegin ? t.tailBegin - t.visibleBegin : 0;
+  page.chars.resize(item.firstChar + most);
+  page.codes.resize(item.firstChar + most);
+  uint32_t count = 0;
   for (uint32_t i = t.visibleBegin; i < t.tailBegin; ++i) {
     const uint8_t b = t.text[i];
     if (b < kColourCodeEnd) {
       colour = b;
       continue;
     }
-    const uint32_t index = static_cast<uint32_t>(page.chars.size()) - item.firstChar;
     if (item.runCount == 0 || page.runs.back().colour != colour) {
-      page.runs.push_back(PageTextRun{index, 0, colour});
+      page.runs.push_back(PageTextRun{count, 0, colour});
       ++item.runCount;
     }
     ++page.runs.back().count;
     const uint8_t code = b < 32 ? uint8_t{' '} : b;  // bytes 8 to 31 draw as blanks
-    page.codes.push_back(static_cast<char>(code));
-    page.chars.push_back(UnicodeOfCp437(code));
+    page.codes[item.firstChar + count] = static_cast<char>(code);
+    page.chars[item.firstChar + count] = UnicodeOfCp437(code);
+    ++count;
   }
+  page.chars.resize(item.firstChar + count);
+  page.codes.resize(item.firstChar + count);
   item.charCount = static_cast<uint32_t>(page.chars.size()) - item.firstChar;
   if (item.charCount == 0) {  // colour codes only, or nothing left on the page
     page.runs.resize(item.firstRun);
@@ -104,15 +129,18 @@ int GapSpaces(const PageTextItem& a, const PageTextItem& b) {
 // Puts the texts of page (in creation order) into reading order, rebuilding
 // chars, codes and runs in that order, and makes the lines and the reading.
 void ArrangeReadingOrder(PageText& page) {
+  PageTextWork& work = page.scratch.work();
   const size_t n = page.texts.size();
-  std::vector<uint32_t> order(n);
+  std::vector<uint32_t>& order = work.order;
+  order.resize(n);
   for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
   const std::vector<PageTextItem>& texts = page.texts;
   std::stable_sort(order.begin(), order.end(),
                    [&texts](uint32_t a, uint32_t b) { return texts[a].top < texts[b].top; });
   // Lines: each text joins the line whose first (topmost) text it shares
   // more than half its rows with; within a line, left to right.
-  std::vector<PageTextLine> lines;
+  std::vector<PageTextLine>& lines = page.lines;
+  lines.clear();
   for (size_t k = 0; k < n;) {
     const PageTextItem& anchor = texts[order[k]];
     size_t end = k + 1;
@@ -125,14 +153,15 @@ void ArrangeReadingOrder(PageText& page) {
     lines.push_back(line);
     k = end;
   }
-  std::vector<PageTextItem> sorted;
-  sorted.reserve(n);
-  std::u32string chars;
-  chars.reserve(page.chars.size());
-  std::string codes;
-  codes.reserve(page.codes.size());
-  std::vector<PageTextRun> runs;
-  runs.reserve(page.runs.size());
+  // Built in the work buffers, then swapped in: both keep their memory.
+  std::vector<PageTextItem>& sorted = work.texts;
+  sorted.clear();
+  std::u32string& chars = work.chars;
+  chars.clear();
+  std::string& codes = work.codes;
+  codes.clear();
+  std::vector<PageTextRun>& runs = work.runs;
+  runs.clear();
   std::u32string& reading = page.reading;
   reading.clear();
   for (uint32_t l = 0; l < lines.size(); ++l) {
@@ -160,11 +189,15 @@ void ArrangeReadingOrder(PageText& page) {
     line.readingLength = static_cast<uint32_t>(reading.size()) - line.readingOffset;
     reading.push_back(U'\n');
   }
-  page.texts = std::move(sorted);
-  page.lines = std::move(lines);
-  page.chars = std::move(chars);
-  page.codes = std::move(codes);
-  page.runs = std::move(runs);
+  page.texts.swap(sorted);
+  page.chars.swap(chars);
+  page.codes.swap(codes);
+  page.runs.swap(runs);
+}
+
+bool IsBuiltinFont(const ByteStream& font, int k) {
+  const BuiltinDataFile* builtin = FindBuiltinDataFile(kFontNames[k]);
+  return builtin && font.base == builtin->data && font.end == builtin->size;
 }
 
 void CollectTexts(RenderContext& ctx, PageText& page) {
@@ -184,10 +217,22 @@ int16_t ComposeTexts(RenderContext& ctx, PageText& page, const uint8_t* head, co
   ByteStream items = MakeStream(span, span ? spanSize : 0);
   if (!DecodeReportTexts(items, ctx.head, ctx.decode)) return kStatusInvalid;
   LoadFonts(ctx.texts, ctx.store);
+  // The glyph row summaries of built-in fonts, made by an earlier call.
+  PageTextWork& work = page.scratch.work();
+  for (int k = 0; k < kFontCount; ++k) {
+    const GlyphRowMasks& kept = work.masks[k];
+    const ByteStream& font = ctx.texts.fonts[k];
+    if (kept.ready && kept.base == font.base && kept.end == font.end && IsBuiltinFont(font, k))
+      ctx.texts.fontRowMasks[k] = kept;
+  }
   ObjectList& texts = ctx.lists[kTextList];
   texts = ObjectList{NewObjectList(ctx.decode.textCount), ctx.decode.textCount, 0, 0, nullptr};
   if (!texts.items) throw std::bad_alloc();
   ComposePage(ctx);
+  for (int k = 0; k < kFontCount; ++k) {
+    const GlyphRowMasks& made = ctx.texts.fontRowMasks[k];
+    if (made.ready && IsBuiltinFont(ctx.texts.fonts[k], k)) work.masks[k] = made;
+  }
   CollectTexts(ctx, page);
   return kStatusOk;
 }

@@ -7,6 +7,15 @@
 namespace pelmora {
 
 // Where this platform keeps the graphic folder, with its closing separator.
+// On POSIX systems it is share/pelmora/graphic/ of the installation the
+// running program belongs to (GraphicFolderOfInstall).
 std::string DefaultGraphicFolder();
+
+// The graphic folder for a program in programFolder (with its closing
+// separator): a program in <prefix>/binDir/ or <prefix>/libexecDir/ (folders
+// below the prefix) gets <prefix>/dataDir/graphic/; any other (a build
+// folder) programFolder/../dataDir/graphic/. Empty when programFolder is.
+std::string GraphicFolderOfInstall(const std::string& programFolder, const std::string& binDir,
+                                   const std::string& libexecDir, const std::string& dataDir);
 
 }  // namespace pelmora

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "compose/context.h"
+#include "compose/platform_folders.h"
 #include "engine/pixels.h"
 #include "pelmora/render.h"
 #include "support/report_writer.h"
@@ -201,10 +202,26 @@ TEST(RenderPage, ThreadsDoNotMeet) {
 
 TEST(RenderPage, DefaultDataFolders) {
   const DataFolders folders = DefaultDataFolders();
-  EXPECT_EQ(folders.graphic, "/usr/local/share/pelmora/graphic/");
   const std::string program = fs::canonical("/proc/self/exe").parent_path().string() + "/";
+  EXPECT_EQ(folders.graphic, GraphicFolderOfInstall(ExecutableFolder(), PELMORA_INSTALL_BINDIR,
+                                                    PELMORA_INSTALL_LIBEXECDIR, PELMORA_INSTALL_DATADIR));
   EXPECT_EQ(fs::canonical(folders.program).string() + "/", program);
   EXPECT_EQ(folders.program.back(), '/');
+}
+
+TEST(RenderPage, GraphicFolderFollowsTheInstallation) {
+  const struct {
+    const char *program, *want;
+  } cases[] = {
+      {"/usr/bin/", "/usr/share/pelmora/graphic/"},
+      {"/opt/pelmora/bin/", "/opt/pelmora/share/pelmora/graphic/"},
+      {"/opt/pelmora/libexec/pelmora/", "/opt/pelmora/share/pelmora/graphic/"},
+      {"/home/me/src/build/tools/", "/home/me/src/build/tools/../share/pelmora/graphic/"},
+      {"/bin2/", "/bin2/../share/pelmora/graphic/"},  // a folder whose name only starts like bin
+      {"", ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(GraphicFolderOfInstall(c.program, "bin", "libexec/pelmora", "share/pelmora"), c.want) << c.program;
 }
 
 // A temporary graphic folder holding one picture file.

@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "engine/pixels.h"
+#include "pelmora/port.h"
 
-#if defined(__SSE2__) && defined(__GNUC__)
-#include <emmintrin.h>
+#if PELMORA_SSE2 && PELMORA_VECTOR_TYPES
 #define PELMORA_STREAM_ROWS 1
 #endif
 
@@ -93,9 +93,9 @@ void WalkLive(ObjectList& l, int16_t row, uint8_t* pixels, bool& painted) {
   int32_t kept = 0;
   for (; k < l.liveCount; ++k) {
     const int32_t i = live[k];
-#if defined(__GNUC__)
+#if PELMORA_VECTOR_TYPES
     // The objects miss the cache; the index says which come next.
-    if (k + 2 < l.liveCount) __builtin_prefetch(&l.items[live[k + 2]]);
+    if (k + 2 < l.liveCount) PELMORA_PREFETCH(&l.items[live[k + 2]]);
 #endif
     const Visit v = VisitElement(l.items[i], row, pixels, painted);
     if (v == Visit::kStop) {
@@ -122,8 +122,8 @@ void WalkLive(ObjectList& l, int16_t row, uint8_t* pixels, bool& painted) {
 // Whole rows by 16-byte moves. For a fill of a known 2400 bytes the
 // compiler emits a string instruction, which is several times slower at
 // this size than vector moves.
-#if defined(__GNUC__)
-using RowBlock = uint8_t __attribute__((vector_size(16)));
+#if PELMORA_VECTOR_TYPES
+using RowBlock = port::U8x16;
 static_assert(kPageWidth % 32 == 0);
 
 void FillRow(uint8_t* row, uint8_t value) {
@@ -204,14 +204,14 @@ void PackGreyRowPortable(const uint8_t* pixels, uint8_t* out) {
   }
 }
 
-#if defined(__GNUC__)
+#if PELMORA_VECTOR_TYPES
 namespace {
 
 // Sixteen pixels at a time with the compiler's vector types; the same levels
 // as GreyLevel: v >= 8 gives (v + 8) & 15, v < 7 gives 15, v = 7 gives 0.
-using I8x16 = int8_t __attribute__((vector_size(16)));
-using U8x16 = uint8_t __attribute__((vector_size(16)));
-using U16x8 = uint16_t __attribute__((vector_size(16)));
+using port::I8x16;
+using port::U8x16;
+using port::U16x8;
 
 inline I8x16 GreyLevels(I8x16 v) {
   v &= 0x3F;

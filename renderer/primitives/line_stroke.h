@@ -9,6 +9,7 @@
 #include "engine/pixels.h"
 #include "report/line_records.h"
 #include "report/records.h"
+#include "pelmora/port.h"
 
 namespace pelmora {
 
@@ -68,9 +69,7 @@ inline void PutPixelLanes(uint8_t* row, int x, uint64_t lanes, uint8_t value) {
 // longer one is blocks of eight, the last of which may overlap the one
 // before (painting a pixel twice with one value changes nothing). Shorter
 // spans, the most common, cost less pixel by pixel.
-#if defined(__GNUC__)
-[[gnu::always_inline]]
-#endif
+PELMORA_ALWAYS_INLINE
 inline void PutPixelSpan(uint8_t* row, int from, int to, uint8_t value) {
   const uint8_t v = value & 0x1F;
   const int n = to - from + 1;

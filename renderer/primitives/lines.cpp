@@ -9,6 +9,7 @@
 
 #include "engine/pixels.h"
 #include "primitives/line_stroke.h"
+#include "pelmora/port.h"
 
 namespace pelmora {
 
@@ -60,9 +61,7 @@ struct WalkShape {
 // one by one (or stays on one column when it moves less than a column a
 // row); the pixels within the end column and the row are painted. A pixel
 // painted twice with one value keeps it, so the run is one span.
-#if defined(__GNUC__)
-[[gnu::always_inline]]
-#endif
+PELMORA_ALWAYS_INLINE
 inline void PaintWalkRow(uint8_t* row, int16_t& columnState, int16_t& errorState, int16_t& firstRowCount,
                          int end, const WalkShape& w) {
   const bool entered = firstRowCount > 0;
@@ -281,9 +280,7 @@ bool StrandOfStroke(const StrokeData& s, LineStrand& out) {
 // alike on the other; they cover one span (each run is at least a pixel),
 // or none at all when the leftmost's run is cut away by its moving bound.
 template <bool kLeft, bool kSteep>
-#if defined(__GNUC__)
-[[gnu::always_inline]]
-#endif
+PELMORA_ALWAYS_INLINE
 inline void PaintStrandRow(uint8_t* row, LineStrand& st, const LineBundleData& b) {
   const int column = st.column;
   int error = st.error;
@@ -382,9 +379,7 @@ void PaintBundleMarkerRow(uint8_t* row, const BundleMarker& m, int patternRow, u
 // A row with a marker, or on which a strand begins or has ended, or the
 // last row: every part checked.
 template <bool kLeft, bool kSteep>
-#if defined(__GNUC__)
-[[gnu::noinline]]
-#endif
+PELMORA_NOINLINE
 void BundleEdgeRow(DrawObject& object, uint8_t* row, int r) {
   LineBundleData& b = object.line;
   const unsigned markerARow = static_cast<unsigned>(r - b.markerA.firstRow);

@@ -6,11 +6,9 @@
 #include <array>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "engine/pixels.h"
+#include "pelmora/port.h"
 
 namespace pelmora {
 
@@ -103,7 +101,7 @@ constexpr int32_t kSpanSlack = 32;
 // bytes past p + n: no branch on the length for the short runs that most
 // rows are made of.
 inline void FillBlocks(uint8_t* p, const Splat& c, int32_t n) {
-#if defined(__SSE2__)
+#if PELMORA_SSE2
   const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i*>(c.bytes));
   int32_t k = 0;
   do {
@@ -124,7 +122,7 @@ inline void FillBlocks(uint8_t* p, const Splat& c, int32_t n) {
 
 // dst[n - 1 - i] = src[i] for i in [0, n), the two not overlapping; 16
 // pixels at a time through SSE2, 8 by a byte swap where the compiler has one.
-#if defined(__SSE2__)
+#if PELMORA_SSE2
 // dst[15 - i] = src[i] for i in [0, 16): the four dwords reversed, then the
 // words in each, then the bytes in each word.
 inline void Reverse16(uint8_t* dst, const uint8_t* src) {
@@ -139,7 +137,7 @@ inline void Reverse16(uint8_t* dst, const uint8_t* src) {
 
 void ReverseCopy(uint8_t* dst, const uint8_t* src, int32_t n) {
   int32_t i = 0;
-#if defined(__SSE2__)
+#if PELMORA_SSE2
   if (n >= 16) {
     for (; i + 16 <= n; i += 16) Reverse16(dst + n - 16 - i, src + i);
     // The last block overlaps the one before it, writing the same pixels there again.
@@ -147,14 +145,12 @@ void ReverseCopy(uint8_t* dst, const uint8_t* src, int32_t n) {
     return;
   }
 #endif
-#if defined(__GNUC__)
   for (; i + 8 <= n; i += 8) {
     uint64_t v;
     std::memcpy(&v, src + i, sizeof v);
-    v = __builtin_bswap64(v);
+    v = port::ByteSwap64(v);
     std::memcpy(dst + n - 8 - i, &v, sizeof v);
   }
-#endif
   for (; i < n; ++i) dst[n - 1 - i] = src[i];
 }
 

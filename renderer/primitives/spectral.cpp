@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "primitives/trace.h"
+#include "pelmora/port.h"
 
 namespace pelmora {
 
@@ -73,8 +74,8 @@ void StageHighCells(DrawObject& o) {
 // Columns [begin, end) of the row take the staged pixels that differ from base.
 void OverlayCells(const uint8_t* staged, uint8_t* row, int begin, int end, uint8_t base) {
   int c = begin;
-#if defined(__GNUC__)
-  using U8x16 = uint8_t __attribute__((vector_size(16)));
+#if PELMORA_VECTOR_TYPES
+  using port::U8x16;
   const U8x16 bases = U8x16{} + base;
   for (; c + 16 <= end; c += 16) {
     U8x16 cells, pixels;

@@ -7,10 +7,8 @@
 #include <cstring>
 
 #include "primitives/grid_tables.h"
+#include "pelmora/port.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace pelmora {
 
@@ -120,8 +118,8 @@ inline bool Crosses(int p, int v, int level, bool flatAbove) {
          (flatAbove && v == level + 1 && p == level + 1);
 }
 
-#if defined(__GNUC__)
-using U8x16 = uint8_t __attribute__((vector_size(16)));
+#if PELMORA_VECTOR_TYPES
+using port::U8x16;
 
 // Crossing masks of 16 neighbour pairs at once: lane k is non-zero where
 // Crosses(p[k], v[k]). With lo = min and hi = max of a pair, a crossing is
@@ -149,7 +147,7 @@ inline uint32_t LaneBits(U8x16 lanes) {
 // in bit 0. SSE2 (every x86-64) compares unsigned bytes through saturating
 // subtraction and gathers the lanes in one instruction.
 inline uint32_t CrossingBits(const uint8_t* pairs, U8x16 level, bool flatAbove, U8x16 above) {
-#if defined(__SSE2__)
+#if PELMORA_SSE2
   const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs));
   const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pairs + 1));
   const __m128i l = reinterpret_cast<__m128i>(level), zero = _mm_setzero_si128();
@@ -252,7 +250,7 @@ void PaintCrossings(const DrawObject& trace, uint8_t* row, const uint8_t* values
     p = v;
   }
   int j = jm;
-#if defined(__GNUC__)
+#if PELMORA_VECTOR_TYPES
   // Most stretches of a row hold no crossing: sixteen pairs are tested at a
   // time and only those with a crossing are painted. Reads stay below x + je.
   // A level of 255 has no flat run above it (above would wrap to 0).

@@ -12,10 +12,8 @@
 
 #include "datafiles/data_file_store.h"
 #include "engine/pixels.h"
+#include "pelmora/port.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace pelmora {
 
@@ -102,7 +100,7 @@ constexpr uint32_t AdvanceCut(int advance) {
 // to the advance) sets; the other pixels keep their values. Only the
 // advance's pixels are stored: the next character's pixels follow at once,
 // and loading bytes that still wait to be stored would stall.
-#if defined(__SSE2__)
+#if PELMORA_SSE2
 using RowInk = __m128i;
 inline RowInk MakeRowInk(uint8_t ink) { return _mm_set1_epi8(static_cast<char>(ink)); }
 
@@ -440,9 +438,7 @@ void PaintWholeFontRow(const TextData& t, uint8_t* row) {
 // Glyph row k of t: the visible characters, then the tail's ink on column
 // 2399. Kept apart from the row operation, so that a row with no ink costs
 // only the test.
-#if defined(__GNUC__)
-[[gnu::noinline]]
-#endif
+PELMORA_NOINLINE
 void PaintTextRow(const TextData& t, uint8_t* row, unsigned k) {
   const bool underline = (t.flags & kTextUnderline) && t.glyphRowOffset == kUnderlineRowOffset;
   // A font that holds this glyph row of all 224 glyphs is read without a
@@ -482,7 +478,7 @@ const GlyphRowMasks& FontRowMasks(TextSources& sources, int font) {
   m.end = stream.end;
   m.ready = true;
   const uint32_t advanceMask = ~0u << (32 - kFontAdvance[font]);
-#if defined(__SSE2__)
+#if PELMORA_SSE2
   // A font that holds rows 0 to 49 of every glyph is tested four rows at a
   // time, in the bytes' own order.
   if (stream.base && stream.end >= 223 * kGlyphBytes + kGlyphRowsEnd) {

@@ -288,6 +288,10 @@ TEST_F(RenderCommand, PdfDocumentsOneAReportOrMergedInTheOrderGiven) {
       Render({"--merge", "--paper", "letter", "-o", "all.pdf", "--graphic", "graphic", "r3.kxr", "r1.kxr", "r2.kxr"});
   EXPECT_EQ(merged.status, 0) << merged.err;
   const ToolRun mergedInfo = Render({"all.pdf"}, "/usr/bin/pdfinfo");
+  // Each page carries its report's text layer.
+  const ToolRun mergedText = Render({"-f", "2", "-l", "2", "all.pdf", "-"}, "/usr/bin/pdftotext");
+  EXPECT_NE(mergedText.out.find("DOE, JANE"), std::string::npos) << mergedText.out;
+  EXPECT_EQ(mergedText.out.find("POE"), std::string::npos) << mergedText.out;
   EXPECT_NE(mergedInfo.out.find("Pages:           3\n"), std::string::npos) << mergedInfo.out;
   EXPECT_NE(mergedInfo.out.find("Page size:       612 x 792 pts (letter)"), std::string::npos) << mergedInfo.out;
   const ToolRun outline = Render({"--json", "--json-key=outlines", "all.pdf"}, "/usr/bin/qpdf");

@@ -181,11 +181,14 @@ TEST_F(DicomFile, EncapsulatedPdfHoldsThePagesDocumentAndValidates) {
   ASSERT_TRUE(d->findAndGetUint8Array(DCM_EncapsulatedDocument, document, &stored).good());
   ASSERT_LE(length, stored);
 
-  // The document is the one the PDF writer makes of the page.
+  // The document is the one the PDF writer makes of the page, with its text layer.
   const std::vector<uint8_t> raster = RenderTestPage(report, true);
+  PageText text;
+  ASSERT_EQ(ReadPageText(text, report.data(), static_cast<uint32_t>(report.size()), DataFolders{}), kStatusOk);
+  ASSERT_FALSE(text.texts.empty());
   std::vector<uint8_t> pdf;
   ASSERT_TRUE(WritePdf({{raster.data(), true, "BRANDT, ELISE M - 06/21/2000 09:10 AM",
-                         "BRANDT, ELISE M - 06/21/2000 09:10 AM"}},
+                         "BRANDT, ELISE M - 06/21/2000 09:10 AM", &text}},
                        Paper::Page, [&](const uint8_t* data, size_t size) {
                          pdf.insert(pdf.end(), data, data + size);
                          return true;

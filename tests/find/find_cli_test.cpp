@@ -127,6 +127,49 @@ TEST_F(FindCliTest, SortsByDateKeyAndFiltersByDateRange) {
   EXPECT_EQ(first.keys(), QStringList({"date", "file", "id", "name"}));
 }
 
+// --text: the words of the page, combined with the head criteria; the first
+// matching line as a fifth column, every matching line with its matches in JSON.
+TEST(FindCliTextTest, WordsOfThePageWithTheHeadCriteria) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string samples = PELMORA_SAMPLES_DIR;
+  for (const char* s : {"arterial.kxr", "venous.kxr", "upper.kxr", "spectral.kxr", "minimal.kxr"})
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(samples + "/" + s), dir.filePath(s)));
+  QFile junk(dir.filePath("notes.txt"));
+  ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+  junk.write("occlusion of the knee, but not a report");
+  junk.close();
+
+  const Result both = RunFind({"--text", "OCCLU* knee", dir.path()});
+  ASSERT_EQ(both.exitCode, 0) << both.err.toStdString();
+  EXPECT_EQ(both.out, dir.path() + "/arterial.kxr\tHARTMANN, WALTER J\t0048213-7\t11/12/2001 10:45 AM\t"
+                                   "Right: ABI 0.84. Mild disease below the knee; PVR waveforms well preserved.\n");
+  EXPECT_EQ(both.err, Summary(5, 1));
+  // Every word must be on the page; a head criterion must hold as well.
+  EXPECT_EQ(RunFind({"--text", "occlusion refill", dir.path()}).out, QString());
+  EXPECT_EQ(RunFind({"--text", "Reviewed", "--name", "brandt", dir.path()}).out.count('\n'), 1);
+  EXPECT_EQ(RunFind({"--text", "Reviewed", "-q", dir.path()}).out.count('\n'), 4);
+
+  const Result json = RunFind({"--text", "refill t?me", "--json", dir.path()});
+  ASSERT_EQ(json.exitCode, 0);
+  const QJsonArray rows = QJsonDocument::fromJson(json.out.toUtf8()).array();
+  ASSERT_EQ(rows.size(), 1);
+  const QJsonObject row = rows[0].toObject();
+  EXPECT_EQ(row["name"].toString(), QStringLiteral("BRANDT, ELISE M"));
+  const QJsonArray lines = row["text"].toArray();
+  ASSERT_GE(lines.size(), 2);
+  const QJsonObject line = lines[0].toObject();
+  EXPECT_EQ(line["text"].toString(),
+            QStringLiteral("Refill time 24 s                 26       Refill time 9 s                  21"));
+  const QJsonArray matches = line["matches"].toArray();
+  ASSERT_EQ(matches.size(), 4);  // two words, twice each
+  const QJsonObject second = matches[1].toObject();
+  EXPECT_EQ(second["word"].toInt(), 1);
+  EXPECT_EQ(second["start"].toInt(), 7);
+  EXPECT_EQ(second["length"].toInt(), 4);
+  EXPECT_EQ(second["text"].toString(), QStringLiteral("time"));
+}
+
 TEST(FindCliErrorsTest, RefusesBadUseAndUnreadableFolders) {
   QTemporaryDir dir;
   QFile plain(dir.filePath("plain.kxr"));

@@ -188,20 +188,24 @@ void PrintToPdfTest::refusedReportWritesNoFile() {
   // A FIFO without a writer is refused at once instead of waited on.
   const QString fifo = home.filePath("fifo.kxr");
   QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-  for (const QString& report : {bad.fileName(), fifo}) {
+  // The message names the report and says why on a line of its own.
+  for (const auto& [report, reason] : {std::pair{bad.fileName(), QStringLiteral("too short to be a report")},
+                                       std::pair{fifo, QStringLiteral("not a regular file")}}) {
     QProcess viewer;
     viewer.setProcessEnvironment(ViewerEnvironment(home.path()));
     viewer.start(PELMORA_VIEWER_PATH, {"--print-to", home.filePath("out.pdf"), report});
     QVERIFY2(viewer.waitForFinished(120000), qPrintable(report));
     QCOMPARE(viewer.exitCode(), 1);
-    QVERIFY(!viewer.readAllStandardError().isEmpty());
+    const QString err = QString::fromUtf8(viewer.readAllStandardError());
+    QVERIFY2(err.contains("There was an error loading this document:\n" + report + "\n" + reason + "\n"), qPrintable(err));
     QVERIFY(!QFile::exists(home.filePath("out.pdf")));
   }
 }
 
 void PrintToPdfTest::pageThatDoesNotFitIsNamedInAWarning() {
-  // One inch from the top at true size: the bottom 0.75 inch of the page
-  // falls below the bottom margin of a Letter sheet.
+  // One inch from the top at true size: the bottom half inch of the page
+  // falls past the bottom edge of a Letter sheet (the bottom margin does not
+  // count).
   QTemporaryDir home;
   StoreSettings(home.path(), 250, 1000, 10000, 10000);
   QProcess viewer;
@@ -212,7 +216,7 @@ void PrintToPdfTest::pageThatDoesNotFitIsNamedInAWarning() {
   const QString err = QString::fromUtf8(viewer.readAllStandardError());
   QCOMPARE(viewer.exitCode(), 0);
   QVERIFY2(err.contains("pelmora: warning: " + report + ": The page does not fit on Letter") &&
-               err.contains("0.75\" too tall"),
+               err.contains("0.5\" too tall"),
            qPrintable(err));
   QVERIFY(QFile::exists(home.filePath("out.pdf")));
 }

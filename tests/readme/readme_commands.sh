@@ -1,19 +1,21 @@
 #!/bin/bash
 # Runs the shell commands of sections of the README as written, one after
 # the other, in a temporary folder laid out like the source folder after a
-# build: build/bin (the built programs), samples/, and archive/ holding
+# build: build (the build folder itself), samples/, and archive/ holding
 # copies of the samples. Fails on the first command that fails.
-# Arguments: README BUILD_BIN_FOLDER SAMPLES_FOLDER SECTION...
+# HOME is a fresh folder too. Arguments: README BUILD_FOLDER SAMPLES_FOLDER SECTION...
 set -u
-readme=$1 bin=$2 samples=$3
+readme=$1 build=$2 samples=$3
 shift 3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/build" "$work/archive"
-ln -s "$bin" "$work/build/bin"
+mkdir -p "$work/archive"
+ln -s "$build" "$work/build"
 cp -r "$samples" "$work/samples"
 cp "$samples"/*.kxr "$work/archive/"
 cd "$work" || exit 1
+export HOME=$work/home XDG_RUNTIME_DIR=$work/run
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 
 status=0
 for section in "$@"; do

@@ -14,8 +14,10 @@
 
 namespace pelmora::testing {
 
-Status FakeConvert(const std::vector<uint8_t>& report, exchange::ConvertedReport& c) {
-  if (report.size() < 114 || report[0] != 254 || report[1] != 1) return Status::Error("not a valid report");
+Status FakeConvert(const std::vector<uint8_t>& report, exchange::ConvertedReport& converted) {
+  exchange::ObjectIdentity& c = converted.identity;
+  if (report.size() < 114 || report[0] != 254 || report[1] != 1)
+    return Status::Error(StatusKind::kInvalidData, "not a valid report");
   const std::string hash = exchange::ContentHash(report);
   const std::string number = std::to_string(std::stoull(hash.substr(0, 15), nullptr, 16));
   c.sopClassUid = UID_SecondaryCaptureImageStorage;
@@ -54,7 +56,7 @@ Status FakeConvert(const std::vector<uint8_t>& report, exchange::ConvertedReport
                                .string();
   if (format.saveFile(path.c_str(), EXS_LittleEndianExplicit).bad()) return Status::Error("cannot write " + path);
   std::ifstream in(path, std::ios::binary);
-  c.file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  converted.file.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   std::filesystem::remove(path);
   return Status::Ok();
 }

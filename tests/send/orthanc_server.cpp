@@ -165,7 +165,7 @@ OrthancServer::LaunchResult OrthancServer::Launch(std::string& error, const Orth
          << "  \"IndexDirectory\": " << JsonString(folder_ + "/storage") << ",\n"
          << "  \"HttpPort\": " << httpPort_ << ",\n"
          << "  \"RemoteAccessAllowed\": false,\n"
-         << "  \"AuthenticationEnabled\": false,\n"
+         << "  \"AuthenticationEnabled\": " << (http_.user.empty() ? "false" : "true") << ",\n"
          << "  \"DicomAet\": \"" << kAet << "\",\n"
          << "  \"DicomPort\": " << dicomPort_ << ",\n"
          << "  \"DicomCheckCalledAet\": true,\n"
@@ -179,6 +179,10 @@ OrthancServer::LaunchResult OrthancServer::Launch(std::string& error, const Orth
          << "  \"LuaScripts\": [" << JsonString(script) << "],\n"
          << "  \"Plugins\": [" << PluginList(plugins_) << "],\n"
          << "  \"StorageCompression\": false";
+  if (!http_.certificate.empty())
+    config << ",\n  \"SslEnabled\": true,\n  \"SslCertificate\": " << JsonString(http_.certificate);
+  if (!http_.user.empty())
+    config << ",\n  \"RegisteredUsers\": {" << JsonString(http_.user) << ": " << JsonString(http_.password) << "}";
   if (!tls.certificate.empty()) {
     config << ",\n  \"DicomTlsEnabled\": true,\n"
            << "  \"DicomTlsCertificate\": " << JsonString(tls.certificate) << ",\n"
@@ -247,16 +251,23 @@ void OrthancServer::Stop() {
   pid_ = -1;
 }
 
+std::string OrthancServer::BaseUrl() const {
+  return std::string(http_.certificate.empty() ? "http" : "https") + "://127.0.0.1:" + std::to_string(httpPort_);
+}
+
 bool OrthancServer::Get(const std::string& uri, std::string& body) const {
   body.clear();
-  const std::string url = "http://127.0.0.1:" + std::to_string(httpPort_) + uri;
-  return RunProgram({"/usr/bin/curl", "-sf", "--max-time", "20", url}, &body) == 0;
+  std::vector<std::string> argv{"/usr/bin/curl", "-sf", "--max-time", "20"};
+  if (!http_.ca.empty()) argv.insert(argv.end(), {"--cacert", http_.ca});
+  if (!http_.user.empty()) argv.insert(argv.end(), {"-u", http_.user + ":" + http_.password});
+  argv.push_back(BaseUrl() + uri);
+  return RunProgram(argv, &body) == 0;
 }
 
 bool OrthancServer::DeleteAll() const {
   std::string body;
   if (!Get("/patients", body)) return false;
-  const std::string base = "http://127.0.0.1:" + std::to_string(httpPort_) + "/patients/";
+  const std::string base = BaseUrl() + "/patients/";
   // The answer is a JSON list of quoted identifiers.
   for (size_t at = 0; (at = body.find('"', at)) != std::string::npos;) {
     const size_t end = body.find('"', at + 1);
@@ -277,7 +288,8 @@ std::vector<std::string> OrthancServer::Received() const {
   return uids;
 }
 
-bool MakeCertificates(const std::string& folder, std::string& error) {
+bool MakeCertificates(const std::string& folder, std::string& error, const std::string& serverNames,
+                      const std::string& serverCommonName) {
   const std::string openssl = "/usr/bin/openssl";
   const auto run = [&](const std::vector<std::string>& args) {
     std::vector<std::string> argv{openssl};
@@ -288,13 +300,14 @@ bool MakeCertificates(const std::string& folder, std::string& error) {
     return false;
   };
   const std::string f = folder + "/";
-  std::ofstream(f + "server.ext") << "subjectAltName=IP:127.0.0.1\nbasicConstraints=CA:FALSE\n";
+  std::ofstream(f + "server.ext") << (serverNames.empty() ? "" : "subjectAltName=" + serverNames + "\n")
+                                  << "basicConstraints=CA:FALSE\n";
   std::ofstream(f + "client.ext") << "basicConstraints=CA:FALSE\n";
   if (!run({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=Pelmora Test CA", "-keyout",
             f + "ca.key", "-out", f + "ca.pem"}))
     return false;
   for (const std::string name : {"server", "client"}) {
-    if (!run({"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=" + (name == "server" ? std::string("127.0.0.1") : name),
+    if (!run({"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=" + (name == "server" ? serverCommonName : name),
               "-keyout", f + name + ".key", "-out", f + name + ".csr"}))
       return false;
     if (!run({"x509", "-req", "-in", f + name + ".csr", "-CA", f + "ca.pem", "-CAkey", f + "ca.key",

@@ -14,6 +14,13 @@ struct OrthancTls {
   std::string certificate, privateKey, trusted;  // PEM files; TLS is on when certificate is set
 };
 
+// Its REST API (and DICOMweb) over HTTPS, with a user, when set.
+struct OrthancHttp {
+  std::string certificate;  // PEM file with the server's certificate and key: HTTPS
+  std::string ca;           // what the harness's own requests trust
+  std::string user, password;
+};
+
 class OrthancServer {
  public:
   static constexpr const char* kAet = "ORTHANC";
@@ -41,6 +48,9 @@ class OrthancServer {
   // to load (paths of shared libraries).
   void AddConfiguration(std::string members) { extraConfiguration_ += ",\n  " + members; }
   void AddPlugin(std::string path) { plugins_.push_back(std::move(path)); }
+  void ConfigureHttp(OrthancHttp http) { http_ = std::move(http); }
+  // "http://127.0.0.1:PORT" (https with a certificate).
+  std::string BaseUrl() const;
 
   bool Running() const { return pid_ > 0; }
   int DicomPort() const { return dicomPort_; }
@@ -64,6 +74,7 @@ class OrthancServer {
   std::string droppedPatient_;
   std::string extraConfiguration_;
   std::vector<std::string> plugins_;
+  OrthancHttp http_;
   pid_t pid_ = -1;
   int dicomPort_ = 0, httpPort_ = 0;
 };
@@ -77,9 +88,12 @@ bool PortAnswers(int port);
 // was killed); stdout and stderr are captured when given.
 int RunProgram(const std::vector<std::string>& argv, std::string* out = nullptr, std::string* err = nullptr);
 
-// Makes a CA, a server certificate for 127.0.0.1 and a client certificate,
-// all signed by the CA, in folder with openssl: ca.pem, server.pem,
-// server.key, client.pem, client.key. False with the reason on failure.
-bool MakeCertificates(const std::string& folder, std::string& error);
+// Makes a CA, a server certificate and a client certificate, all signed by
+// the CA, in folder with openssl: ca.pem, server.pem, server.key,
+// client.pem, client.key. The server's certificate has the subject
+// alternative names given ("IP:127.0.0.1,DNS:localhost"; none when empty)
+// and the common name given. False with the reason on failure.
+bool MakeCertificates(const std::string& folder, std::string& error,
+                      const std::string& serverNames = "IP:127.0.0.1", const std::string& serverCommonName = "127.0.0.1");
 
 }  // namespace pelmora::testing

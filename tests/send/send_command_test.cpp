@@ -194,7 +194,9 @@ TEST_F(SendCommandTest, ArchiveSurvivesTheSenderKilledHalfWay) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
       std::string text;
       RunProgram({"/bin/cat", log}, &text);
-      EXPECT_NE(text.find("interrupted; run it again to finish"), std::string::npos) << text;
+      // One line with the count, not one per report left.
+      EXPECT_NE(text.find(" not sent; run it again to finish"), std::string::npos) << text;
+      EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4) << text;
     }
   }
   ASSERT_LT(server_->Received().size(), entries.size());
@@ -249,13 +251,14 @@ TEST_F(SendCommandTest, BadSetUpsAreNamedBeforeAnythingIsSent) {
   }
   EXPECT_EQ(server_->Received().size(), 0u);
 
-  // A file that is not a report is named and never sent; the others go.
+  // A file that is not a report is named and never sent; the others go,
+  // and the job is done (exit 0), as the help says.
   const std::string bad = (folder_ / "bad.kxr").string();
   WriteFile(bad, std::vector<uint8_t>(300, 7));
   std::string err;
-  EXPECT_EQ(RunProgram(Command({"-q", bad, report}), nullptr, &err), 1) << err;
-  EXPECT_NE(err.find(fs::canonical(bad).string() + ": "), std::string::npos) << err;
-  EXPECT_NE(err.find("sent and verified 1, failed 1"), std::string::npos) << err;
+  EXPECT_EQ(RunProgram(Command({"-q", bad, report}), nullptr, &err), 0) << err;
+  EXPECT_NE(err.find(fs::canonical(bad).string() + ": not a report: "), std::string::npos) << err;
+  EXPECT_NE(err.find("sent and verified 1, failed 0, not reports 1"), std::string::npos) << err;
   EXPECT_EQ(server_->Received().size(), 1u);
 }
 

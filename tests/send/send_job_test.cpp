@@ -107,8 +107,10 @@ TEST_F(SendJobTest, SendsVerifiesAndRerunsWithoutSendingTwice) {
 
   SendSummary first = Run(reports, Options());
   EXPECT_EQ(first.sentAndVerified, 40u);
-  EXPECT_EQ(first.failed, 1u);
-  EXPECT_EQ(first.results.back().outcome, SendOutcome::kFailed);
+  EXPECT_EQ(first.failed, 0u);
+  EXPECT_EQ(first.notReports, 1u);
+  EXPECT_TRUE(first.Complete());
+  EXPECT_EQ(first.results.back().outcome, SendOutcome::kNotAReport);
   EXPECT_EQ(first.results.back().reason, "not a valid report");
   EXPECT_EQ(InstancesHeld(), 40u);
   EXPECT_EQ(server_->Received().size(), 40u);
@@ -179,7 +181,14 @@ TEST_F(SendJobTest, ServerKilledHalfWay) {
     if (c.restartDuringRun) {
       EXPECT_EQ(first.sentAndVerified, reports.size());
     } else {
-      EXPECT_GT(first.failed, 0u);
+      EXPECT_GT(first.notAttempted, 0u);
+      EXPECT_NE(first.fatal.find("the PACS at 127.0.0.1:" + std::to_string(server_->DicomPort()) +
+                                 " cannot be reached: "),
+                std::string::npos)
+          << first.fatal;
+      EXPECT_NE(first.fatal.find(std::to_string(first.notAttempted) + " reports not sent; run again to finish"),
+                std::string::npos)
+          << first.fatal;
       std::string error;
       ASSERT_TRUE(server_->Start(error)) << error;
       SendSummary second = Run(reports, options);
@@ -196,7 +205,9 @@ TEST_F(SendJobTest, ServerKilledHalfWay) {
   }
 }
 
-TEST_F(SendJobTest, UnusableDestinationsFailEveryReportWithTheReason) {
+// A destination that refuses, or cannot be reached when the tries are
+// spent, stops the job with the reason; the journal is left as it was.
+TEST_F(SendJobTest, UnusableDestinationsStopTheJobWithTheReason) {
   StartServer();
   const std::vector<std::string> reports = MakeReports(6);
   struct Case {
@@ -207,11 +218,11 @@ TEST_F(SendJobTest, UnusableDestinationsFailEveryReportWithTheReason) {
   };
   const int nobody = testing::FreePort();
   for (const Case& c : {Case{"unknown called AE title", "NOBODY", OrthancServer::kCallingAet, server_->DicomPort(),
-                             "association rejected"},
+                             "association rejected: "},
                         Case{"calling AE title not allowed", OrthancServer::kAet, "STRANGER", server_->DicomPort(),
                              "Calling AE Title Not Recognized"},
                         Case{"nothing listening", OrthancServer::kAet, OrthancServer::kCallingAet, nobody,
-                             "cannot connect"}}) {
+                             "cannot be reached: cannot connect to 127.0.0.1:"}}) {
     SCOPED_TRACE(c.name);
     fs::remove(folder_ / "journal.sqlite");
     SendJobOptions options = Options(2);
@@ -220,8 +231,9 @@ TEST_F(SendJobTest, UnusableDestinationsFailEveryReportWithTheReason) {
     options.address.port = c.port;
     options.retries = 1;
     const SendSummary summary = Run(reports, options);
-    EXPECT_EQ(summary.failed + summary.notAttempted, reports.size());
-    for (const ReportResult& r : summary.results) EXPECT_NE(r.reason.find(c.reason), std::string::npos) << r.reason;
+    EXPECT_EQ(summary.notAttempted, reports.size());
+    EXPECT_NE(summary.fatal.find(c.reason), std::string::npos) << summary.fatal;
+    EXPECT_TRUE(Journal().empty());
   }
   EXPECT_EQ(server_->Received().size(), 0u);
   EXPECT_EQ(InstancesHeld(), 0u);
@@ -263,6 +275,53 @@ TEST_F(SendJobTest, TlsWithCertificatesOnBothSides) {
   EXPECT_NE(untrusted.fatal.find("certificate verify failed"), std::string::npos) << untrusted.fatal;
   EXPECT_EQ(untrusted.sentAndVerified, 0u);
   EXPECT_EQ(InstancesHeld(), reports.size());
+}
+
+// The PACS's certificate must name the host (or the name given for it): its
+// subject alternative names first, the common name only without them. A
+// certificate of our CA for another host is refused with both names.
+TEST_F(SendJobTest, TlsChecksTheServersName) {
+  struct Case {
+    const char* names;       // the server certificate's subject alternative names
+    const char* commonName;  // and its common name
+    const char* host;
+    const char* serverName;  // given for the host, or empty
+    const char* refusal;     // empty: accepted
+  };
+  const Case cases[] = {
+      {"DNS:evil.example.org", "evil.example.org", "127.0.0.1", "",
+       "the PACS's certificate is for evil.example.org, not for 127.0.0.1"},
+      {"DNS:evil.example.org", "127.0.0.1", "127.0.0.1", "", "is for evil.example.org, not for 127.0.0.1"},
+      {"DNS:localhost", "localhost", "localhost", "", ""},
+      {"IP:127.0.0.1", "pacs", "127.0.0.1", "", ""},
+      {"DNS:pacs.example.org", "pacs", "127.0.0.1", "pacs.example.org", ""},
+      {"DNS:pacs.example.org", "pacs", "127.0.0.1", "other.example.org",
+       "is for pacs.example.org, not for other.example.org"},
+      {"", "localhost", "localhost", "", ""},  // no alternative names: the common name counts
+      {"", "evil.example.org", "localhost", "", "is for evil.example.org, not for localhost"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.names) + " / " + c.commonName + " for " + c.host + " " + c.serverName);
+    const std::string certs = (folder_ / ("certs" + std::to_string(n))).string();
+    fs::create_directories(certs);
+    std::string error;
+    ASSERT_TRUE(testing::MakeCertificates(certs, error, c.names, c.commonName)) << error;
+    server_ = std::make_unique<OrthancServer>((folder_ / ("pacs" + std::to_string(n))).string());
+    StartServer({certs + "/server.pem", certs + "/server.key", certs + "/ca.pem"});
+    const std::vector<std::string> reports = MakeReports(2, 1 + 10 * n++);
+    SendJobOptions options = Options(1);
+    options.address.host = c.host;
+    options.address.tls = {true, certs + "/ca.pem", certs + "/client.pem", certs + "/client.key", c.serverName};
+    const SendSummary summary = Run(reports, options);
+    if (c.refusal[0] == 0) {
+      EXPECT_EQ(summary.sentAndVerified, reports.size()) << summary.fatal;
+      continue;
+    }
+    EXPECT_NE(summary.fatal.find(c.refusal), std::string::npos) << summary.fatal;
+    EXPECT_EQ(summary.sentAndVerified, 0u);
+    EXPECT_EQ(server_->Received().size(), 0u);
+  }
 }
 
 }  // namespace

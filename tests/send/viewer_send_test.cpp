@@ -33,7 +33,7 @@ class UnattendedHost : public pacsui::SendHost {
   }
   pacsui::JobSetup SendSetup() const override {
     pacsui::JobSetup setup;
-    setup.converter = [](const QString&) {
+    setup.converter = [](const QString&, const QString&) {
       exchange::DicomOptions options;
       options.folders = DefaultDataFolders();
       return exchange::MakeDicomConverter(options);
@@ -87,7 +87,8 @@ class ViewerSendTest : public ::testing::Test {
   }
 
   // The settings a user left in the dialog, TLS with the files given.
-  void StoreSettings(UnattendedHost& host, const std::string& ca, const std::string& cert, const std::string& key) {
+  void StoreSettings(UnattendedHost& host, const std::string& ca, const std::string& cert, const std::string& key,
+                     const std::string& serverName = "") {
     pacsui::PacsSettings v;
     v.host = "127.0.0.1";
     v.port = server_->DicomPort();
@@ -97,6 +98,7 @@ class ViewerSendTest : public ::testing::Test {
     v.caFile = QString::fromStdString(ca);
     v.certFile = QString::fromStdString(cert);
     v.keyFile = QString::fromStdString(key);
+    v.tlsServerName = QString::fromStdString(serverName);
     std::unique_ptr<QSettings> file = host.OpenSendSettings();
     settings::Store store(*file);
     pacsui::WritePacsSettings(store, v);
@@ -125,25 +127,32 @@ TEST_F(ViewerSendTest, WrongCertificatesAreRefusedWithTheReason) {
   const QString report = QStringLiteral(PELMORA_SAMPLES_DIR "/venous.kxr");
   const std::string missing = (folder_ / "certs" / "missing.pem").string();
   struct Case {
-    std::string ca, cert, key;
+    std::string ca, cert, key, serverName;
     std::string error;    // shown before the job, nothing sent; or empty
     const char* summary;  // in the summary of a job that sent nothing (%1: the PACS's port)
   };
   const Case cases[] = {
       // A CA that did not sign the PACS's certificate: the handshake fails,
       // which stops the job at once.
-      {(folder_ / "other" / "ca.pem").string(), Cert("client.pem"), Cert("client.key"), "",
+      {(folder_ / "other" / "ca.pem").string(), Cert("client.pem"), Cert("client.key"), "", "",
        "Stopped: cannot connect to 127.0.0.1:%1: TLS error: certificate verify failed"},
-      // Without our certificate the PACS, which asks for one, hangs up.
-      {Cert("ca.pem"), "", "", "", "venous.kxr: cannot connect to 127.0.0.1:%1: "},
-      {missing, "", "", "Cannot read the CA certificates file " + missing + ": No such file or directory.", ""},
-      {Cert("ca.pem"), Cert("client.pem"), "", "The certificate and the private key go together.", ""},
+      // The certificate is for 127.0.0.1; the field names another host.
+      {Cert("ca.pem"), Cert("client.pem"), Cert("client.key"), "pacs.example.org", "",
+       "Stopped: the PACS's certificate is for 127.0.0.1, not for pacs.example.org"},
+      // Without our certificate the PACS, which asks for one, hangs up: said
+      // at once, with the likely cause.
+      {Cert("ca.pem"), "", "", "", "",
+       "Stopped: cannot connect to 127.0.0.1:%1: Peer aborted Association (or never connected) (likely cause: "
+       "the PACS wants a client certificate, and none was given)"},
+      {missing, "", "", "", "Cannot read the CA certificates file " + missing + ": No such file or directory.", ""},
+      {Cert("ca.pem"), Cert("client.pem"), "", "", "The certificate and the private key go together.", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ca + " | " + c.cert + " | " + c.key);
     UnattendedHost host(folder_);
-    StoreSettings(host, c.ca, c.cert, c.key);
+    StoreSettings(host, c.ca, c.cert, c.key, c.serverName);
     const auto summary = pacsui::RunSendCommand(host, {report});
+    EXPECT_EQ(host.shown.tlsServerName.toStdString(), c.serverName);
     if (!c.error.empty()) {
       EXPECT_FALSE(summary);
       EXPECT_EQ(host.error.toStdString(), c.error);

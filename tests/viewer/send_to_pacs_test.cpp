@@ -115,11 +115,11 @@ class SendToPacsTest : public QObject {
     QCOMPARE(QString::fromStdString(rows[0].path), QFileInfo(report).canonicalFilePath());
     QCOMPARE(rows[0].state, pelmora::exchange::JournalState::kVerified);
     QCOMPARE(rows[0].kind, std::string("image"));
-    QCOMPARE(server_->Received(), std::vector<std::string>{rows[0].sopInstanceUid});
+    QCOMPARE(server_->Received(), std::vector<std::string>{rows[0].identity.sopInstanceUid});
     const QJsonArray instances = QJsonDocument::fromJson(Get(*server_, "/instances?expand")).array();
     QCOMPARE(instances.size(), 1);
     QCOMPARE(instances[0].toObject()["MainDicomTags"].toObject()["SOPInstanceUID"].toString(),
-             QString::fromStdString(rows[0].sopInstanceUid));
+             QString::fromStdString(rows[0].identity.sopInstanceUid));
 
     // The values typed are kept for the next time, in a group of their own.
     {
@@ -172,11 +172,12 @@ class SendToPacsTest : public QObject {
     QVERIFY(app->MainFrame()->RouteCommand(cmd::FileSendToPacs));
     QCOMPARE(app->summaries.size(), 1);
     const pacsui::SummaryMessage& m = app->summaries[0];
-    QVERIFY2(m.text.startsWith("Found 3, already verified 0, sent and verified 2, failed 1."), qPrintable(m.text));
-    QVERIFY(!m.complete);
+    QVERIFY2(m.text.startsWith("Found 3, already verified 0, sent and verified 2, failed 0, not reports 1."),
+             qPrintable(m.text));
+    QVERIFY(m.complete);  // every report is verified; the file that is not one is named
     // The report that is not one is named with the reason, and never sent.
     const QString notes = QDir::toNativeSeparators(QFileInfo(folder + "notes.kxr").canonicalFilePath());
-    QVERIFY2(m.text.contains("\n" + notes + ": "), qPrintable(m.text));
+    QVERIFY2(m.text.contains("\n" + notes + ": not a report: "), qPrintable(m.text));
     QCOMPARE(server_->Received().size(), before + 2);
     QStringList verified;
     for (const auto& row : Journal()) {

@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QtTest>
@@ -281,16 +282,19 @@ class AppTest : public QObject {
 
   void failedOpensGiveTheirPlaceBack_data() {
     QTest::addColumn<QString>("path");
-    QTest::newRow("missing file") << files_.filePath("missing.kxr");
-    QTest::newRow("not a report") << bad_;
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing file") << files_.filePath("missing.kxr") << "No such file or directory";
+    QTest::newRow("not a report") << bad_ << "not a valid report";
   }
   void failedOpensGiveTheirPlaceBack() {
     QFETCH(QString, path);
+    QFETCH(QString, reason);
     Store()->setValue("options/Number of Documents", 0);
     auto app = Start();
     QVERIFY(!app->OpenDocumentFile(path));
     QCOMPARE(app->messages.size(), 1);
-    QCOMPARE(app->messages[0].first, "There was an error loading this document:\n" + QFileInfo(path).absoluteFilePath());
+    QCOMPARE(app->messages[0].first,
+             "There was an error loading this document:\n" + QFileInfo(path).absoluteFilePath() + "\n" + reason);
     QCOMPARE(app->openReportCount, 0);
     QCOMPARE(OpenWindows(*app), 0);
     QVERIFY(app->RecentFileList().isEmpty());
@@ -500,6 +504,49 @@ class AppTest : public QObject {
     frame->UpdateCmdUI();
     QVERIFY(!qobject_cast<CPelmoraView*>(frame->ActiveView()));
     QVERIFY(!next->isEnabled() && !previous->isEnabled());
+  }
+
+  // A step goes past the reports that cannot be loaded (each shows its
+  // message) to the next one that loads, and the status bar names those
+  // skipped; with none left that loads, the window stays as it was.
+  void stepsGoPastReportsThatFailToLoad() {
+    QTemporaryDir folder;
+    const QString a = WriteReport(folder, "a.kxr"), d = WriteReport(folder, "d.kxr");
+    for (const char* name : {"b.kxr", "c.kxr", "e.kxr"}) {
+      // Passes the report check (its head is a report's) but is too large to load.
+      QFile big(WriteReport(folder, name));
+      QVERIFY(big.open(QIODevice::ReadWrite) && big.resize(64 * 1024 * 1024 + 1));
+    }
+    auto app = Start();
+    CMainFrame* frame = app->MainFrame();
+    QAction* next = frame->Action(cmd::NextReport);
+    QAction* previous = frame->Action(cmd::PreviousReport);
+    QVERIFY(app->OpenDocumentFile(a));
+    CChildFrame* window = frame->ActiveChild();
+    const auto loadErrors = [&](const QStringList& names) {
+      QCOMPARE(app->messages.size(), names.size());
+      for (int i = 0; i < names.size(); ++i) {
+        QVERIFY(app->messages[i].first.startsWith("There was an error loading this document:\n"));
+        QVERIFY2(app->messages[i].first.contains(names[i]), qPrintable(app->messages[i].first));
+      }
+      app->messages.clear();
+    };
+    struct Step {
+      QAction* action;
+      QString shows;
+      QStringList skipped;
+    } const steps[] = {{next, d, {"b.kxr", "c.kxr"}}, {previous, a, {"c.kxr", "b.kxr"}},
+                       {next, d, {"b.kxr", "c.kxr"}}, {next, d, {"e.kxr"}}};
+    for (const Step& step : steps) {
+      frame->statusBar()->clearMessage();
+      step.action->trigger();
+      loadErrors(step.skipped);
+      QCOMPARE(frame->ActiveChild(), window);
+      QCOMPARE(frame->ActiveDocument()->PathName(), QFileInfo(step.shows).absoluteFilePath());
+      QCOMPARE(frame->statusBar()->currentMessage(), "Skipped, could not be loaded: " + step.skipped.join(", "));
+      QCOMPARE(app->DocManager()->Documents().size(), 1);
+      QCOMPARE(app->openReportCount, 1);
+    }
   }
 
   // The folder is read again at each step; a report open elsewhere is
@@ -853,13 +900,13 @@ class AppTest : public QObject {
     QTemporaryDir data;
     const QString exe = "/opt/My App/pelmora";
     bool changed = false;
-    QVERIFY(RegisterOpenCommand(exe, data.path(), false, &changed));
+    QVERIFY(RegisterOpenCommand(exe, data.path(), {}, false, &changed));
     QVERIFY(changed);
     QFile desktop(data.filePath("applications/pelmora.desktop"));
     QVERIFY(desktop.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(desktop.readAll());
     QVERIFY(text.startsWith("[Desktop Entry]\n"));
-    QVERIFY(text.contains("\nExec=\"/opt/My App/pelmora\" %f\n"));
+    QVERIFY(text.contains("\nExec=\"/opt/My App/pelmora\" %F\n"));
     QVERIFY(text.contains("\nMimeType=application/x-pelmora-report;\n"));
     QFile mime(data.filePath("mime/packages/pelmora.xml"));
     QVERIFY(mime.open(QIODevice::ReadOnly));
@@ -868,14 +915,55 @@ class AppTest : public QObject {
     QVERIFY(xml.contains("<glob pattern=\"*.kxr\"/>"));
     QVERIFY(QFile::exists(data.filePath("icons/hicolor/128x128/apps/pelmora.png")));
     // Unchanged: nothing is written again.
-    QVERIFY(RegisterOpenCommand(exe, data.path(), false, &changed));
+    QVERIFY(RegisterOpenCommand(exe, data.path(), {}, false, &changed));
     QVERIFY(!changed);
     // Another executable rewrites the entry.
-    QVERIFY(RegisterOpenCommand("/usr/bin/pelmora", data.path(), false, &changed));
+    QVERIFY(RegisterOpenCommand("/usr/bin/pelmora", data.path(), {}, false, &changed));
     QVERIFY(changed);
     // A data folder that cannot be made is a silent failure.
     const QString blocked = WriteTestFile(data.filePath("file"), "x");
-    QVERIFY(!RegisterOpenCommand(exe, blocked, false, &changed));
+    QVERIFY(!RegisterOpenCommand(exe, blocked, {}, false, &changed));
+  }
+
+  void desktopEntryProgram() {
+    for (const QString& exe : {QString("/opt/My App/pelmora"), QString("/a\\b/50%/p\"q`$")})
+      QCOMPARE(DesktopEntryProgram(DesktopEntryText(exe)), exe);
+    QCOMPARE(DesktopEntryProgram("[Desktop Entry]\nExec=pelmora %F\n"), QString("pelmora"));
+    QCOMPARE(DesktopEntryProgram("[Desktop Entry]\n"), QString());
+  }
+
+  // An installed entry for everyone: the user's own is not written, and one
+  // left by a build that is gone is removed so that the system's counts.
+  void registrationDefersToTheSystemEntry() {
+    QTemporaryDir data, system;
+    QVERIFY(QDir().mkpath(system.filePath("applications")));
+    WriteTestFile(system.filePath("applications/pelmora.desktop"), "[Desktop Entry]\nExec=pelmora %F\n");
+    const QString exe = QCoreApplication::applicationFilePath();
+    bool changed = true;
+    QVERIFY(RegisterOpenCommand(exe, data.path(), {system.path()}, false, &changed));
+    QVERIFY(!changed);
+    QVERIFY(!QFile::exists(data.filePath("applications/pelmora.desktop")));
+
+    // A user entry of a program that still exists stays as it is.
+    QVERIFY(RegisterOpenCommand(exe, data.path(), {}, false, &changed));
+    QVERIFY(RegisterOpenCommand(exe, data.path(), {system.path()}, false, &changed));
+    QVERIFY(!changed);
+    QVERIFY(QFile::exists(data.filePath("applications/pelmora.desktop")));
+
+    // One whose program is gone goes, with its MIME package and icon.
+    QVERIFY(RegisterOpenCommand(data.filePath("gone/pelmora"), data.path(), {}, false, &changed));
+    QVERIFY(RegisterOpenCommand(exe, data.path(), {system.path()}, false, &changed));
+    QVERIFY(changed);
+    for (const char* file : {"applications/pelmora.desktop", "mime/packages/pelmora.xml",
+                             "icons/hicolor/128x128/apps/pelmora.png"})
+      QVERIFY2(!QFile::exists(data.filePath(file)), file);
+
+    // Without a system entry, a stale user entry is mended: it names this program.
+    QVERIFY(RegisterOpenCommand(data.filePath("gone/pelmora"), data.path(), {}, false, &changed));
+    QVERIFY(RegisterOpenCommand(exe, data.path(), {}, false, &changed));
+    QFile entry(data.filePath("applications/pelmora.desktop"));
+    QVERIFY(entry.open(QIODevice::ReadOnly));
+    QCOMPARE(DesktopEntryProgram(QString::fromUtf8(entry.readAll())), exe);
   }
 };
 

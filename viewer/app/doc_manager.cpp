@@ -39,8 +39,10 @@ void CDocManager::Adopt(CDocument* doc) {
   connect(doc, &CDocument::CloseRequested, this, [this, doc] { CloseDocument(doc); });
 }
 
-CPelmoraDoc* CDocManager::FindOrLoad(const QString& path, const CPelmoraDoc* replaced, bool& loaded) {
+CPelmoraDoc* CDocManager::FindOrLoad(const QString& path, const CPelmoraDoc* replaced, bool& loaded,
+                                     bool* loadFailed) {
   loaded = false;
+  if (loadFailed) *loadFailed = false;
   // An open report is activated, before the open-document limit is asked.
   if (CDocument* open = FindDocument(path)) {
     Activate(open);
@@ -48,6 +50,7 @@ CPelmoraDoc* CDocManager::FindOrLoad(const QString& path, const CPelmoraDoc* rep
   }
   auto* doc = new CPelmoraDoc(host_, render_);
   if (!doc->OnOpenDocument(QFileInfo(path).absoluteFilePath(), replaced)) {
+    if (loadFailed) *loadFailed = doc->LoadFailed();
     delete doc;  // lowers the open-report count again
     return nullptr;
   }
@@ -67,14 +70,15 @@ CPelmoraDoc* CDocManager::OpenDocumentFile(const QString& path) {
   return doc;
 }
 
-CPelmoraDoc* CDocManager::OpenInFrame(CChildFrame* child, const QString& path) {
+CPelmoraDoc* CDocManager::OpenInFrame(CChildFrame* child, const QString& path, bool* loadFailed) {
+  if (loadFailed) *loadFailed = false;
   auto* shown = child ? dynamic_cast<CPelmoraView*>(child->View()) : nullptr;
   CPelmoraDoc* before = shown ? shown->GetDocument() : nullptr;
   if (!before) return nullptr;
   // The report shown before gives up its place under the single-report
   // limit when this window is its last.
   bool loaded;
-  CPelmoraDoc* doc = FindOrLoad(path, before->Views().size() == 1 ? before : nullptr, loaded);
+  CPelmoraDoc* doc = FindOrLoad(path, before->Views().size() == 1 ? before : nullptr, loaded, loadFailed);
   if (!loaded) return doc;
   auto* view = new CPelmoraView(doc, host_);
   disconnect(before, &CDocument::TitleChanged, child, nullptr);

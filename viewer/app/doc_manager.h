@@ -26,8 +26,9 @@ class CDocManager : public QObject {
   // shown before is released when that was its last window. A report open
   // already is activated instead and child stays as it is; so does child
   // when the open fails (after its message). Null then, or when child shows
-  // no report.
-  CPelmoraDoc* OpenInFrame(CChildFrame* child, const QString& path);
+  // no report; *loadFailed (when given) tells a file that could not be
+  // loaded from a refusal by the single-report limit.
+  CPelmoraDoc* OpenInFrame(CChildFrame* child, const QString& path, bool* loadFailed = nullptr);
   // Takes ownership of any document and shows view (owned by its window)
   // for it; the route for documents other than reports.
   CChildFrame* AttachDocument(CDocument* doc, QWidget* view);
@@ -51,7 +52,7 @@ class CDocManager : public QObject {
   // The report under path: the open one, activated, or else one loaded
   // from the file and adopted (loaded set), replaced not counting against
   // the single-report limit. Null when the load failed (after its message).
-  CPelmoraDoc* FindOrLoad(const QString& path, const CPelmoraDoc* replaced, bool& loaded);
+  CPelmoraDoc* FindOrLoad(const QString& path, const CPelmoraDoc* replaced, bool& loaded, bool* loadFailed = nullptr);
   // Brings the first window of an open document to the front.
   void Activate(CDocument* doc);
   void OnViewClosed(CDocument* doc, QWidget* view);

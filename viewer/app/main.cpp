@@ -4,9 +4,13 @@
 // Both print with the stored margins and scale, without showing a window.
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <cstdio>
 
 #include "app/pelmora_app.h"
+#include "app/single_instance.h"
+#include "base/version.h"
+#include "settings/settings_store.h"
 
 namespace {
 
@@ -18,6 +22,17 @@ bool PrintsWithoutWindow(int argc, char** argv) {
     if (a == "--print" || a == "--print-to" || a.startsWith("--print-to=")) return true;
   }
   return false;
+}
+
+const char kExitStatuses[] =
+    "\nExit status:\n"
+    "  0  the viewer ran (or handed its reports to the one already running); printed\n"
+    "  1  none of the reports named could be opened, or printing failed\n"
+    "  2  usage error\n";
+
+int UsageError(const QString& complaint) {
+  std::fprintf(stderr, "pelmora: %s\nTry 'pelmora --help' for more information.\n", qPrintable(complaint));
+  return 2;
 }
 
 }  // namespace
@@ -32,9 +47,14 @@ int main(int argc, char** argv) {
   QGuiApplication::setDesktopFileName(QStringLiteral("pelmora"));
 
   QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral("Shows, prints and exports exam report files."));
-  parser.addHelpOption();
-  parser.addVersionOption();
+  parser.setApplicationDescription(QStringLiteral(
+      "Shows, prints and exports exam report files.\n"
+      "Reports given while a viewer of the same user runs open in that viewer."));
+  const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
+                                QStringLiteral("Show this help."));
+  const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version."));
+  parser.addOption(help);
+  parser.addOption(version);
   parser.addPositionalArgument(QStringLiteral("REPORT"), QStringLiteral("Report files to open."),
                                QStringLiteral("[REPORT...]"));
   const QCommandLineOption print(QStringLiteral("print"),
@@ -44,24 +64,51 @@ int main(int argc, char** argv) {
                                    QStringLiteral("FILE"));
   parser.addOption(print);
   parser.addOption(printTo);
-  parser.process(qapp);
+  if (!parser.parse(QCoreApplication::arguments())) return UsageError(parser.errorText());
+  if (parser.isSet(help)) {
+    // The program by its name, not by the path it was started with.
+    QString text = parser.helpText();
+    const qsizetype options = text.indexOf(QLatin1String(" [options]"));
+    if (text.startsWith(QLatin1String("Usage: ")) && options > 0) text.replace(7, options - 7, QStringLiteral("pelmora"));
+    std::fputs(qPrintable(text + QString::fromLatin1(kExitStatuses)), stdout);
+    return 0;
+  }
+  if (parser.isSet(version)) {
+    std::printf("pelmora %s\n", PELMORA_VERSION);
+    return 0;
+  }
 
   if (parser.isSet(print) || parser.isSet(printTo)) {
     const QStringList reports = parser.positionalArguments();
     if (reports.size() != 1 || (parser.isSet(print) && parser.isSet(printTo)) ||
         (parser.isSet(printTo) && parser.value(printTo).isEmpty())) {
-      fprintf(stderr, "pelmora: --print and --print-to take exactly one report, and not both\n");
-      return 2;
+      return UsageError(QStringLiteral("--print and --print-to take exactly one report, and not both"));
     }
     CPelmoraApp app;
     return app.PrintFromCommandLine(reports.first(), parser.isSet(printTo) ? parser.value(printTo) : QString());
   }
+
+  // A viewer of this user and settings that runs already takes the reports.
+  const QString socket = InstanceSocketPath(settings::OpenUserFile()->fileName());
+  QStringList files;
+  for (const QString& file : parser.positionalArguments()) files << QFileInfo(file).absoluteFilePath();
+  if (HandOverToRunningInstance(socket, files)) return 0;
 
   CPelmoraApp app;
   if (!app.InitInstance(parser.positionalArguments())) {
     app.ExitInstance();
     return 1;
   }
+  CInstanceServer server;
+  QObject::connect(&server, &CInstanceServer::filesHandedOver, [&app](const QStringList& handed) {
+    for (const QString& file : handed) app.OpenDocumentFile(file);
+    if (CMainFrame* frame = app.MainFrame()) {
+      if (frame->isMinimized()) frame->showNormal();
+      frame->raise();
+      frame->activateWindow();
+    }
+  });
+  server.Listen(socket);  // without it this viewer runs alone
   const int status = qapp.exec();
   app.ExitInstance();
   return status;

@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QScreen>
 #include <QSettings>
+#include <QStatusBar>
 #include <QStyle>
 #include <algorithm>
 
@@ -63,9 +64,11 @@ CPelmoraApp::CPelmoraApp(CPelmoraDoc::RenderFunction render)
   connect(reportFolders_.get(), &FolderReportCache::Changed, this, [this] {
     if (frame_) frame_->UpdateCmdUI();
   });
-  sendSetup.converter = [](const QString& kind) {
+  sendSetup.converter = [](const QString& kind, const QString& colour) {
     pelmora::exchange::DicomOptions options;
     options.kind = kind == QLatin1String("pdf") ? pelmora::exchange::DicomKind::Pdf : pelmora::exchange::DicomKind::Image;
+    options.colour = colour == QLatin1String("palette") ? pelmora::exchange::DicomColour::Palette
+                                                        : pelmora::exchange::DicomColour::Rgb;
     options.folders = pelmora::DefaultDataFolders();
     return pelmora::exchange::MakeDicomConverter(options);
   };
@@ -83,7 +86,7 @@ QString CPelmoraApp::DefaultArchiveFolder() {
 }
 
 void CPelmoraApp::RegisterWithDesktop() {
-  RegisterOpenCommand(QCoreApplication::applicationFilePath(), UserDataHome(), true);
+  RegisterOpenCommand(QCoreApplication::applicationFilePath(), UserDataHome(), SystemDataDirs(), true);
 }
 
 bool CPelmoraApp::InitInstance(const QStringList& files) {
@@ -220,12 +223,15 @@ void CPelmoraApp::AddResultsWindow(CViewResult* view, const QString& title) {
   searchResults = doc;
 }
 
-pelmora::SearchCriteria CPelmoraApp::LastCriteria() const { return {lastSearchName, lastSearchId, lastSearchDate}; }
+pelmora::SearchCriteria CPelmoraApp::LastCriteria() const {
+  return {lastSearchName, lastSearchId, lastSearchDate, lastSearchText};
+}
 
 void CPelmoraApp::SetLastCriteria(const pelmora::SearchCriteria& criteria) {
   lastSearchName = criteria.name;
   lastSearchId = criteria.id;
   lastSearchDate = criteria.date;
+  lastSearchText = criteria.text;
 }
 
 CPelmoraDoc* CPelmoraApp::OpenDocumentFile(const QString& path) {
@@ -284,10 +290,29 @@ QString CPelmoraApp::StepTarget(int direction, bool fresh) {
 
 void CPelmoraApp::OnStepReport(int direction) {
   // The folder as it is now: files come and go between steps.
-  const QString target = StepTarget(direction, true);
+  QString target = StepTarget(direction, true);
   CChildFrame* child = frame_ ? frame_->ActiveChild() : nullptr;
-  if (!target.isEmpty() && child)
-    if (CPelmoraDoc* doc = docs_->OpenInFrame(child, target)) AddToRecentFileList(doc->PathName());
+  // A report that cannot be loaded shows its message and the step goes on
+  // to the next one that loads, in the listing just read; the status bar
+  // names those skipped. A refusal by the single-report limit ends it.
+  QStringList skipped;
+  const QString folder = QFileInfo(target).absolutePath();
+  const QStringList* listing = target.isEmpty() ? nullptr : reportFolders_->Reports(folder);
+  const QStringList names = listing ? *listing : QStringList();
+  while (!target.isEmpty() && child) {
+    bool loadFailed = false;
+    if (CPelmoraDoc* doc = docs_->OpenInFrame(child, target, &loadFailed)) {
+      AddToRecentFileList(doc->PathName());
+      break;
+    }
+    if (!loadFailed) break;
+    const QString name = QFileInfo(target).fileName();
+    skipped.append(name);
+    const QString after = pelmora::NeighbourReport(names, name, direction);
+    target = after.isEmpty() ? QString() : QDir(folder).filePath(after);
+  }
+  if (frame_ && !skipped.isEmpty())
+    frame_->statusBar()->showMessage(QStringLiteral("Skipped, could not be loaded: %1").arg(skipped.join(QStringLiteral(", "))));
   if (frame_) frame_->UpdateCmdUI();
 }
 

@@ -77,7 +77,7 @@ class CPelmoraApp : public QObject,
   // scale are in the print store.
   settings::Values values;
   // Run-time state.
-  QString lastSearchName, lastSearchId, lastSearchDate;
+  QString lastSearchName, lastSearchId, lastSearchDate, lastSearchText;
   CSearchResultDoc* searchResults = nullptr;
   int openReportCount = 0;
   // How Send to PACS converts and sends; tests change it.

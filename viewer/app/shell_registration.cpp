@@ -26,13 +26,9 @@ bool WriteIfChanged(const QString& path, const QByteArray& bytes, bool& changed)
   if (existing.open(QIODevice::ReadOnly) && existing.readAll() == bytes) return true;
   existing.close();
   if (!QDir().mkpath(QFileInfo(path).absolutePath())) return false;
-  const pelmora::Status written =
-      pelmora::WriteAtomically(pelmora::EncodeLocalName(path).toStdString(), 0666, [&](const pelmora::ByteSink& sink) {
-        return sink(reinterpret_cast<const uint8_t*>(bytes.constData()), size_t(bytes.size()))
-                   ? pelmora::Status::Ok()
-                   : pelmora::Status::Error("write failed");
-      });
-  if (!written) return false;
+  if (!pelmora::WriteAtomically(pelmora::EncodeLocalName(path).toStdString(), 0666, bytes.constData(),
+                                size_t(bytes.size())))
+    return false;
   changed = true;
   return true;
 }
@@ -76,23 +72,93 @@ QString DesktopEntryText(const QString& executable) {
   QString text = QString::fromUtf8(ReadResource(QStringLiteral(":/pelmora/pelmora.desktop")));
   QStringList lines = text.split(QLatin1Char('\n'));
   for (QString& line : lines)
-    if (line.startsWith(QLatin1String("Exec="))) line = QStringLiteral("Exec=%1 %f").arg(DesktopExecArgument(executable));
+    if (line.startsWith(QLatin1String("Exec="))) line = QStringLiteral("Exec=%1 %F").arg(DesktopExecArgument(executable));
   return lines.join(QLatin1Char('\n'));
 }
 
 QString MimePackageText() { return QString::fromUtf8(ReadResource(QStringLiteral(":/pelmora/pelmora-mime.xml"))); }
 
-bool RegisterOpenCommand(const QString& executable, const QString& dataHome, bool runUpdaters, bool* changed) {
+QStringList SystemDataDirs() {
+  QStringList dirs;
+  for (const QString& dir : qEnvironmentVariable("XDG_DATA_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts))
+    if (QDir::isAbsolutePath(dir)) dirs << dir;
+  if (dirs.isEmpty()) dirs = {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")};
+  return dirs;
+}
+
+QString DesktopEntryProgram(const QString& entryText) {
+  for (const QString& line : entryText.split(QLatin1Char('\n'))) {
+    if (!line.startsWith(QLatin1String("Exec="))) continue;
+    // Undo the string escapes, then read the first argument, quoted or not.
+    QString value;
+    const QString raw = line.mid(5);
+    for (qsizetype i = 0; i < raw.size(); ++i) {
+      if (raw[i] == QLatin1Char('\\') && i + 1 < raw.size()) {
+        const QChar next = raw[++i];
+        value += next == QLatin1Char('n') ? QChar('\n') : next == QLatin1Char('t') ? QChar('\t')
+                 : next == QLatin1Char('r') ? QChar('\r') : next;
+      } else {
+        value += raw[i];
+      }
+    }
+    QString program;
+    if (value.startsWith(QLatin1Char('"'))) {
+      for (qsizetype i = 1; i < value.size() && value[i] != QLatin1Char('"'); ++i) {
+        if (value[i] == QLatin1Char('\\') && i + 1 < value.size()) ++i;
+        program += value[i];
+      }
+    } else {
+      program = value.section(QLatin1Char(' '), 0, 0);
+    }
+    return program.replace(QLatin1String("%%"), QLatin1String("%"));
+  }
+  return {};
+}
+
+namespace {
+
+// Removes path when it exists; false when it could not be removed.
+bool RemoveIfThere(const QString& path, bool& changed) {
+  if (!QFileInfo::exists(path)) return true;
+  if (!QFile::remove(path)) return false;
+  changed = true;
+  return true;
+}
+
+}  // namespace
+
+bool RegisterOpenCommand(const QString& executable, const QString& dataHome, const QStringList& systemDirs,
+                         bool runUpdaters, bool* changed) {
   bool desktopChanged = false, mimeChanged = false, iconChanged = false;
-  bool ok = WriteIfChanged(dataHome + QStringLiteral("/applications/pelmora.desktop"),
-                           DesktopEntryText(executable).toUtf8(), desktopChanged);
-  ok = WriteIfChanged(dataHome + QStringLiteral("/mime/packages/pelmora.xml"), MimePackageText().toUtf8(),
-                      mimeChanged) && ok;
-  QByteArray png;
-  QBuffer buffer(&png);
-  buffer.open(QIODevice::WriteOnly);
-  if (res::ProgramIcon().pixmap(128, 128).save(&buffer, "PNG"))
-    ok = WriteIfChanged(dataHome + QStringLiteral("/icons/hicolor/128x128/apps/pelmora.png"), png, iconChanged) && ok;
+  const QString entryPath = dataHome + QStringLiteral("/applications/pelmora.desktop");
+  const QString mimePath = dataHome + QStringLiteral("/mime/packages/pelmora.xml");
+  const QString iconPath = dataHome + QStringLiteral("/icons/hicolor/128x128/apps/pelmora.png");
+  bool systemEntry = false;
+  for (const QString& dir : systemDirs)
+    if (QFileInfo::exists(dir + QStringLiteral("/applications/pelmora.desktop")) &&
+        QDir(dir).canonicalPath() != QDir(dataHome).canonicalPath())
+      systemEntry = true;
+  bool ok = true;
+  if (systemEntry) {
+    // Installed for everyone: only a user entry whose program is gone goes.
+    QFile entry(entryPath);
+    if (entry.open(QIODevice::ReadOnly)) {
+      const QString program = DesktopEntryProgram(QString::fromUtf8(entry.readAll()));
+      entry.close();
+      if (!program.isEmpty() && QDir::isAbsolutePath(program) && !QFileInfo(program).isExecutable()) {
+        ok = RemoveIfThere(entryPath, desktopChanged);
+        ok = RemoveIfThere(mimePath, mimeChanged) && ok;
+        ok = RemoveIfThere(iconPath, iconChanged) && ok;
+      }
+    }
+  } else {
+    ok = WriteIfChanged(entryPath, DesktopEntryText(executable).toUtf8(), desktopChanged);
+    ok = WriteIfChanged(mimePath, MimePackageText().toUtf8(), mimeChanged) && ok;
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (res::ProgramIconImage(128).save(&buffer, "PNG")) ok = WriteIfChanged(iconPath, png, iconChanged) && ok;
+  }
   if (runUpdaters) {
     // Refreshing the desktop's caches is a courtesy; a missing tool is fine.
     if (mimeChanged && !QStandardPaths::findExecutable(QStringLiteral("update-mime-database")).isEmpty())

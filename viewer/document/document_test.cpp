@@ -52,20 +52,22 @@ class DocumentTest : public QObject {
 
   void openFailures_data() {
     QTest::addColumn<QString>("path");
-    QTest::newRow("missing file") << Path("missing.kxr");
-    QTest::newRow("empty file") << WriteTestFile(Path("empty.kxr"), {});
-    QTest::newRow("refused by the renderer") << WriteTestFile(Path("bad.kxr"), "BAD report");
-    QTest::newRow("a folder") << dir_.path();
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing file") << Path("missing.kxr") << "No such file or directory";
+    QTest::newRow("empty file") << WriteTestFile(Path("empty.kxr"), {}) << "too short to be a report";
+    QTest::newRow("refused by the renderer") << WriteTestFile(Path("bad.kxr"), "BAD report") << "not a valid report";
+    QTest::newRow("a folder") << dir_.path() << "Is a directory";
     // Neither is read: a FIFO without a writer would block, a large file fill the memory.
     const QString fifo = Path("fifo.kxr");
     if (!QFileInfo::exists(fifo)) QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    QTest::newRow("a FIFO") << fifo;
+    QTest::newRow("a FIFO") << fifo << "not a regular file";
     QFile large(Path("large.kxr"));
     QVERIFY(large.open(QIODevice::WriteOnly) && large.resize((64 << 20) + 1));  // sparse
-    QTest::newRow("over 64 MiB") << large.fileName();
+    QTest::newRow("over 64 MiB") << large.fileName() << "too large to be a report";
   }
   void openFailures() {
     QFETCH(QString, path);
+    QFETCH(QString, reason);
     TestingHost host;
     {
       CPelmoraDoc doc(host, FakeRender);
@@ -76,7 +78,7 @@ class DocumentTest : public QObject {
     }
     QCOMPARE(host.openReportCount, 0);
     QCOMPARE(host.messages.size(), 1);
-    QCOMPARE(host.messages[0].first, "There was an error loading this document:\n" + path);
+    QCOMPARE(host.messages[0].first, "There was an error loading this document:\n" + path + "\n" + reason);
     QCOMPARE(host.messages[0].second, MessageIcon::Stop);
   }
 
@@ -169,6 +171,8 @@ class DocumentTest : public QObject {
     QTest::newRow("kxr (the default)") << "kxr" << QStringList{kxr, bmp, pdf, png, all} << "kxr";
     QTest::newRow("pdf") << "pdf" << QStringList{pdf, kxr, bmp, png, all} << "pdf";
     QTest::newRow("png") << "png" << QStringList{png, kxr, bmp, pdf, all} << "png";
+    QTest::newRow("PDF is pdf") << "PDF" << QStringList{pdf, kxr, bmp, png, all} << "pdf";
+    QTest::newRow("Png is png") << "Png" << QStringList{png, kxr, bmp, pdf, all} << "png";
     QTest::newRow("empty") << "" << QStringList{kxr, bmp, pdf, png, all} << "kxr";
   }
   void saveAsFilters() {
@@ -200,30 +204,30 @@ class DocumentTest : public QObject {
     host.colorMode = colorMode;
     auto doc = Open(host);
     QVERIFY(doc);
-    // PNG: the page's own pixels and palette.
-    const QString png = Path(QString("page%1.png").arg(colorMode));
-    doc->SaveAsTo(png);
-    QVERIFY(host.messages.isEmpty());
-    QCOMPARE(host.previousExt, QString("png"));
-    const QImage read(png);
-    QCOMPARE(read.size(), QSize(2400, 3150));
-    QCOMPARE(read.convertToFormat(QImage::Format_RGB32), doc->PageImage().convertToFormat(QImage::Format_RGB32));
+    // PNG: the page's own pixels and palette; the extension in any case.
+    for (const QString ext : {"png", "PNG", "Png"}) {
+      const QString png = Path(QString("page%1.%2").arg(colorMode).arg(ext));
+      doc->SaveAsTo(png);
+      QVERIFY(host.messages.isEmpty());
+      QCOMPARE(host.previousExt, ext);  // as typed
+      const QImage read(png, "png");
+      QCOMPARE(read.size(), QSize(2400, 3150));
+      QCOMPARE(read.convertToFormat(QImage::Format_RGB32), doc->PageImage().convertToFormat(QImage::Format_RGB32));
+    }
     // PDF: one page of 8 x 10.5 inches holding the page as one 2400 x 3150 image.
-    const QString pdf = Path(QString("page%1.pdf").arg(colorMode));
-    doc->SaveAsTo(pdf);
-    QVERIFY(host.messages.isEmpty());
-    QCOMPARE(host.previousExt, QString("pdf"));
-    QVERIFY(ReadAll(pdf).startsWith("%PDF-"));
-    if (QStandardPaths::findExecutable("pdfimages").isEmpty()) return;
-    QProcess images;
-    images.start("pdfimages", {"-list", pdf});
-    QVERIFY(images.waitForFinished(60000));
-    const QString list = QString::fromLatin1(images.readAllStandardOutput());
-    QVERIFY2(list.contains(QRegularExpression("\\b2400\\s+3150\\b")), qPrintable(list));
-    // A name ending otherwise (here ".PDF") still copies the report.
-    const QString copy = Path("copy.PDF");
-    doc->SaveAsTo(copy);
-    QCOMPARE(ReadAll(copy), ReadAll(reportPath_));
+    for (const QString ext : {"pdf", "PDF"}) {
+      const QString pdf = Path(QString("page%1.%2").arg(colorMode).arg(ext));
+      doc->SaveAsTo(pdf);
+      QVERIFY(host.messages.isEmpty());
+      QCOMPARE(host.previousExt, ext);
+      QVERIFY(ReadAll(pdf).startsWith("%PDF-"));
+      if (QStandardPaths::findExecutable("pdfimages").isEmpty()) continue;
+      QProcess images;
+      images.start("pdfimages", {"-list", pdf});
+      QVERIFY(images.waitForFinished(60000));
+      const QString list = QString::fromLatin1(images.readAllStandardOutput());
+      QVERIFY2(list.contains(QRegularExpression("\\b2400\\s+3150\\b")), qPrintable(list));
+    }
   }
 
   void saveBitmapFile_data() {
@@ -316,7 +320,8 @@ class DocumentTest : public QObject {
     QCOMPARE(::mkfifo(raw.constData(), 0600), 0);
     doc->SaveAsTo(Path("fromfifo.kxr"));
     QCOMPARE(host.messages.size(), 1);
-    QCOMPARE(host.messages[0].first, QString("Could not write file"));
+    QCOMPARE(host.messages[0].first, "Could not read file\n" + pelmora::DecodeLocalName(raw.toStdString()) +
+                                         "\nnot a regular file");
     QVERIFY(!QFileInfo::exists(Path("fromfifo.kxr")));
     ::unlink(raw.constData());  // a name QTemporaryDir cannot spell
   }
@@ -392,6 +397,21 @@ class DocumentTest : public QObject {
     QVERIFY(host.messages.isEmpty());
     QVERIFY(QFileInfo(link).isSymLink());
     QVERIFY(ReadAll(target).size() > 3);
+  }
+
+  // The report's file deleted (or made unreadable) since it was opened: the
+  // copy says that the report could not be read, naming it and why.
+  void saveReportCopyOfADeletedReport() {
+    TestingHost host;
+    const QString source = WriteTestFile(Path("deleted.kxr"), "a report deleted after it was opened");
+    auto doc = std::make_unique<CPelmoraDoc>(host, FakeRender);
+    QVERIFY(doc->OnOpenDocument(source));
+    QVERIFY(QFile::remove(source));
+    doc->SaveAsTo(Path("fromdeleted.kxr"));
+    QCOMPARE(host.messages.size(), 1);
+    QCOMPARE(host.messages[0].first, "Could not read file\n" + source + "\nNo such file or directory");
+    QCOMPARE(int(host.messages[0].second), int(MessageIcon::None));
+    QVERIFY(!QFileInfo::exists(Path("fromdeleted.kxr")));
   }
 
   void saveIntoMissingFolder() {

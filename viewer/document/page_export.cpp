@@ -1,6 +1,7 @@
 // Copy and Save As: the page to the clipboard, to a bitmap, PDF or PNG
 // file, or the report file copied byte for byte.
 #include <QClipboard>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMimeData>
@@ -39,11 +40,19 @@ constexpr SaveAsType kSaveAsTypes[] = {
 
 }  // namespace
 
+bool ExtensionIs(const QString& ext, const char* type) {
+  // "bmp" exactly (an upper-case BMP copies the report); the types added
+  // to it in any case.
+  const Qt::CaseSensitivity cs = qstrcmp(type, "pdf") == 0 || qstrcmp(type, "png") == 0 ? Qt::CaseInsensitive
+                                                                                        : Qt::CaseSensitive;
+  return ext.compare(QLatin1String(type), cs) == 0;
+}
+
 QStringList SaveAsFilters(const QString& previousExt) {
   QStringList filters;
   for (const SaveAsType& t : kSaveAsTypes) {
     const QString filter = QString::fromLatin1(t.filter);
-    if (previousExt == QLatin1String(t.ext))
+    if (ExtensionIs(previousExt, t.ext))
       filters.prepend(filter);
     else
       filters.append(filter);
@@ -78,11 +87,11 @@ void CPelmoraDoc::OnFileSaveAs() {
 void CPelmoraDoc::SaveAsTo(const QString& path) {
   const QString ext = ExtensionOf(path);
   host_.SavePreviousExt(ext);  // kept whatever happens next
-  if (ext == QLatin1String("bmp"))
+  if (ExtensionIs(ext, "bmp"))
     WriteBitmapFile(path);
-  else if (ext == QLatin1String("pdf"))
+  else if (ExtensionIs(ext, "pdf"))
     WritePdfFile(path);
-  else if (ext == QLatin1String("png"))
+  else if (ExtensionIs(ext, "png"))
     WritePngFile(path);
   else
     CopyReportFile(path);
@@ -123,19 +132,19 @@ void CPelmoraDoc::CopyReportFile(const QString& path) {
   // The copy comes from the file on disk, opened read-only so that a report
   // on read-only media or without write permission can still be copied, and
   // by the name's own bytes. What is no longer a regular report file there
-  // (a FIFO put in its place, say) is refused without being read.
+  // (a FIFO put in its place, say) is refused without being read. Whatever
+  // keeps it from being read (deleted, replaced, unreadable) is said with
+  // the file's name and the reason.
   std::vector<uint8_t> bytes;
   if (const pelmora::Status read = pelmora::page::ReadReport(pelmora::EncodeLocalName(PathName()).toStdString(), bytes);
       !read) {
-    host_.ShowMessage(read.kind() == pelmora::StatusKind::kIoError ? QStringLiteral("Could not read file")
-                                                                   : QStringLiteral("Could not write file"),
+    host_.ShowMessage(QStringLiteral("Could not read file\n%1\n%2")
+                          .arg(QDir::toNativeSeparators(PathName()), QString::fromStdString(read.reason())),
                       MessageIcon::None);
     return;
   }
   const pelmora::Status copied =
-      pelmora::WriteAtomically(pelmora::EncodeLocalName(path).toStdString(), 0666, [&](const pelmora::ByteSink& sink) {
-        return sink(bytes.data(), bytes.size()) ? pelmora::Status::Ok() : pelmora::Status::Error("write failed");
-      });
+      pelmora::WriteAtomically(pelmora::EncodeLocalName(path).toStdString(), 0666, bytes.data(), bytes.size());
   if (!copied) {
     host_.ShowMessage(QStringLiteral("Could not write file"), MessageIcon::None);
   }

@@ -15,3 +15,6 @@ QString FilterSuffix(const QString& filter);
 
 // The text after the last dot of the file name; empty without a dot.
 QString ExtensionOf(const QString& path);
+// Whether ext chooses the Save As type whose filter lists type ("bmp",
+// "pdf", "png", "kxr"): "bmp" and "kxr" exactly, "pdf" and "png" in any case.
+bool ExtensionIs(const QString& ext, const char* type);

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QThread>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "exchange/report_info.h"
 #include "archive/local_name.h"
 #include "page/read_report.h"
+#include "page/render_status.h"
 #include "pelmora/render.h"
 #include "resources/command_ids.h"
 
@@ -63,9 +65,14 @@ bool CPelmoraDoc::OnOpenDocument(const QString& path, const CPelmoraDoc* replace
   if (refused) return false;
 
   loaded_ = false;
-  auto fail = [&] {
+  loadFailed_ = false;
+  // The message names the file and, on a line of its own, why it could not
+  // be loaded, in the words pelmora-render uses.
+  auto fail = [&](const std::string& reason) {
     pixels_.reset();
-    host_.ShowMessage(QStringLiteral("There was an error loading this document:\n%1").arg(QDir::toNativeSeparators(path)),
+    loadFailed_ = true;
+    host_.ShowMessage(QStringLiteral("There was an error loading this document:\n%1\n%2")
+                          .arg(QDir::toNativeSeparators(path), QString::fromStdString(reason)),
                       MessageIcon::Stop);
     return false;
   };
@@ -75,7 +82,8 @@ bool CPelmoraDoc::OnOpenDocument(const QString& path, const CPelmoraDoc* replace
   std::vector<uint8_t> bytes;
   // The name's own bytes: a row of the archive search may name a file whose
   // name is not UTF-8.
-  if (!page::ReadReport(pelmora::EncodeLocalName(path).toStdString(), bytes)) return fail();
+  if (const pelmora::Status read = page::ReadReport(pelmora::EncodeLocalName(path).toStdString(), bytes); !read)
+    return fail(read.reason());
   patient_ = pelmora::HeadTextsOf(bytes.data(), bytes.size());
   pelmora::exchange::ReportInfo info;
   pdfTitle_ = pelmora::exchange::ReadReportInfo(bytes, info).ok() ? pelmora::exchange::DocumentTitle(info) : std::string();
@@ -86,7 +94,7 @@ bool CPelmoraDoc::OnOpenDocument(const QString& path, const CPelmoraDoc* replace
   // Not cleared: a render that succeeds writes every row, and the page of one
   // that fails is dropped. Clearing 7.5 MB first took as long as the render.
   pixels_.reset(new (std::nothrow) uint8_t[page::ImageBytes(eight)]);
-  if (!pixels_) return fail();
+  if (!pixels_) return fail(pelmora::SystemReason(ENOMEM));
   width_ = pelmora::kPageWidth;
   height_ = pelmora::kPageHeight;
 
@@ -94,7 +102,7 @@ bool CPelmoraDoc::OnOpenDocument(const QString& path, const CPelmoraDoc* replace
   // The words of the page for finding and copying; no pixels are drawn for it.
   if (status == 0) pelmora::ReadPageText(text_, bytes.data(), static_cast<uint32_t>(bytes.size()));
   bytes = {};
-  if (status != 0) return fail();
+  if (status != 0) return fail(page::FromRenderStatus(status).reason());
   loaded_ = true;
   SetPathName(path);
   return true;

@@ -36,6 +36,9 @@ class CPelmoraDoc : public CDocument {
 
   bool HasPage() const { return pixels_ != nullptr; }
   bool Loaded() const { return loaded_; }
+  // True after an open failed because of the file (it could not be read or
+  // rendered), not because of the single-report limit.
+  bool LoadFailed() const { return loadFailed_; }
   bool EightBit() const { return eightBit_; }
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -88,6 +91,7 @@ class CPelmoraDoc : public CDocument {
   int width_ = 0;
   int height_ = 0;
   bool loaded_ = false;
+  bool loadFailed_ = false;
   pelmora::page::PageBitmapInfo info_{};
   bool eightBit_ = false;
   pelmora::HeadTexts patient_;

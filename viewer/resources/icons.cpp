@@ -141,6 +141,17 @@ QIcon ProgramIcon() {
   return icon;
 }
 
+QImage ProgramIconImage(int size) {
+  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.scale(size / 16.0, size / 16.0);
+  DrawProgram(p);
+  p.end();
+  return image;
+}
+
 QIcon ToolbarIcon(int id) {
   switch (id) {
     case cmd::FileOpen: return Render(DrawOpen);

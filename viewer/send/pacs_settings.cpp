@@ -2,21 +2,22 @@
 
 #include <QFile>
 
+#include "exchange/pacs/send_rules.h"
 #include "exchange/pacs/tls_check.h"
 
 namespace pacsui {
 namespace {
 
-// An AE title is at most 16 characters of the default repertoire: printable
-// ASCII without the backslash, which separates values in DICOM.
+// The rule of pelmora-send, in the dialog's words.
 QString CheckAet(const QString& aet, const char* which) {
-  const QString name = QString::fromLatin1(which);
-  if (aet.trimmed().isEmpty()) return QStringLiteral("The %1 AE title is empty.").arg(name);
-  if (aet.size() > 16) return QStringLiteral("The %1 AE title has more than 16 characters.").arg(name);
-  for (const QChar c : aet)
-    if (c.unicode() < 0x20 || c.unicode() > 0x7e || c == u'\\')
-      return QStringLiteral("The %1 AE title may hold only printable ASCII characters, no backslash.").arg(name);
-  return {};
+  const std::string problem = pelmora::exchange::AeTitleProblem(aet.toStdString());
+  if (problem.empty()) return {};
+  return QStringLiteral("The %1 AE title %2.").arg(QLatin1String(which), QString::fromStdString(problem));
+}
+
+bool KnownKind(const QString& kind) {
+  pelmora::exchange::DicomKind k;
+  return pelmora::exchange::ParseDicomKind(kind.toStdString(), k);
 }
 
 }  // namespace
@@ -29,11 +30,14 @@ PacsSettings ReadPacsSettings(const settings::Store& store) {
   v.calledAet = store.Read(settings::kPacsCalledAet);
   v.callingAet = store.Read(settings::kPacsCallingAet);
   const QString kind = store.Read(settings::kPacsKind);
-  if (kind == QLatin1String("image") || kind == QLatin1String("pdf")) v.kind = kind;
+  if (KnownKind(kind)) v.kind = kind;
+  const QString colour = store.Read(settings::kPacsColour);
+  if (colour == QLatin1String("rgb") || colour == QLatin1String("palette")) v.colour = colour;
   v.tls = store.Read(settings::kPacsTls) == 1;
   v.caFile = store.Read(settings::kPacsCaFile);
   v.certFile = store.Read(settings::kPacsCertFile);
   v.keyFile = store.Read(settings::kPacsKeyFile);
+  v.tlsServerName = store.Read(settings::kPacsTlsServerName);
   return v;
 }
 
@@ -43,15 +47,17 @@ void WritePacsSettings(settings::Store& store, const PacsSettings& v) {
   store.Write(settings::kPacsCalledAet, v.calledAet);
   store.Write(settings::kPacsCallingAet, v.callingAet);
   store.Write(settings::kPacsKind, v.kind);
+  store.Write(settings::kPacsColour, v.colour);
   store.Write(settings::kPacsTls, v.tls ? 1 : 0);
   store.Write(settings::kPacsCaFile, v.caFile);
   store.Write(settings::kPacsCertFile, v.certFile);
   store.Write(settings::kPacsKeyFile, v.keyFile);
+  store.Write(settings::kPacsTlsServerName, v.tlsServerName);
 }
 
 pelmora::exchange::TlsSettings TlsOf(const PacsSettings& v) {
   return {v.tls, QFile::encodeName(v.caFile).toStdString(), QFile::encodeName(v.certFile).toStdString(),
-          QFile::encodeName(v.keyFile).toStdString()};
+          QFile::encodeName(v.keyFile).toStdString(), v.tlsServerName.trimmed().toStdString()};
 }
 
 PacsField CheckPacsSettings(const PacsSettings& v, QString* problem) {
@@ -63,7 +69,7 @@ PacsField CheckPacsSettings(const PacsSettings& v, QString* problem) {
   if (v.port < 1 || v.port > 65535) return fail(PacsField::Port, QStringLiteral("The port must be from 1 to 65535."));
   if (QString e = CheckAet(v.calledAet, "called"); !e.isEmpty()) return fail(PacsField::CalledAet, e);
   if (QString e = CheckAet(v.callingAet, "calling"); !e.isEmpty()) return fail(PacsField::CallingAet, e);
-  if (v.kind != QLatin1String("image") && v.kind != QLatin1String("pdf"))
+  if (!KnownKind(v.kind))
     return fail(PacsField::Kind, QStringLiteral("The kind must be image or pdf."));
   using pelmora::exchange::TlsFile;
   if (const pelmora::exchange::TlsProblem tls = pelmora::exchange::CheckTlsSettings(TlsOf(v)); !tls.ok()) {

@@ -17,11 +17,13 @@ struct PacsSettings {
   QString calledAet = QString::fromLatin1(settings::kPacsCalledAet.fallback);
   QString callingAet = QString::fromLatin1(settings::kPacsCallingAet.fallback);
   QString kind = QString::fromLatin1(settings::kPacsKind.fallback);  // "image" (the page) or "pdf" (its PDF document)
+  QString colour = QString::fromLatin1(settings::kPacsColour.fallback);  // "rgb" or "palette": the colour page's pixels
   // DICOM over TLS; the files are kept when it is off, and then unused.
   bool tls = settings::kPacsTls.fallback != 0;
   QString caFile;    // the certificates the PACS's certificate must chain to (PEM)
   QString certFile;  // our certificate and its private key (PEM), for a PACS that asks for one
   QString keyFile;
+  QString tlsServerName;  // the name the PACS's certificate must hold; empty: the host
 };
 
 // The group's values; a missing or unusable value gives its default.

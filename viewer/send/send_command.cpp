@@ -6,10 +6,9 @@
 #include <QMessageBox>
 #include <QSettings>
 
-#include <stdlib.h>
-
 #include "archive/local_name.h"
 #include "document/document.h"
+#include "exchange/pacs/journal_path.h"
 #include "exchange/pacs/send_journal.h"
 #include "search/result_view.h"
 #include "send/pacs_settings.h"
@@ -53,10 +52,7 @@ std::unique_ptr<pelmora::exchange::SendSummary> RunSendCommand(SendHost& host, c
   // DecodeLocalName) must reach the file it came from.
   for (const QString& path : paths) {
     std::string key = pelmora::EncodeLocalName(QFileInfo(path).absoluteFilePath()).toStdString();
-    if (char* real = ::realpath(key.c_str(), nullptr)) {
-      key = real;
-      ::free(real);
-    }
+    (void)pelmora::exchange::JournalPath(key, key);  // as it is when it cannot be resolved: the job names why
     shown << QDir::toNativeSeparators(pelmora::DecodeLocalName(key));
     reports.push_back(std::move(key));
   }
@@ -98,7 +94,7 @@ std::unique_ptr<pelmora::exchange::SendSummary> RunSendCommand(SendHost& host, c
   options.address.callingAet = values.callingAet.toStdString();
   options.address.tls = TlsOf(values);
   options.kind = values.kind.toStdString();
-  options.convert = setup.converter ? setup.converter(values.kind) : nullptr;
+  options.convert = setup.converter ? setup.converter(values.kind, values.colour) : nullptr;
   if (!options.convert) {
     host.ShowSendError(QStringLiteral("Reports cannot be made into DICOM objects of kind %1.").arg(values.kind));
     return nullptr;

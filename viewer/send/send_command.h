@@ -23,11 +23,11 @@ namespace pacsui {
 
 // What the job takes besides the dialog's values.
 struct JobSetup {
-  // The converter of a kind ("image" or "pdf").
-  std::function<pelmora::exchange::ReportConverter(const QString& kind)> converter;
+  // The converter of a kind ("image" or "pdf") and colour form ("rgb" or "palette").
+  std::function<pelmora::exchange::ReportConverter(const QString& kind, const QString& colour)> converter;
   int associations = 2;
-  int retries = 5;                // further tries after a transient failure
-  double retryWaitSeconds = 2.0;  // before the first, doubled for each further one
+  int retries = pelmora::exchange::kDefaultRetries;  // further tries after the PACS could not be reached
+  double retryWaitSeconds = pelmora::exchange::kDefaultRetryWaitSeconds;  // before the first, doubled for each further one
   QString journal;                // empty: the default place
 };
 

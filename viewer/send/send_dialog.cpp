@@ -38,11 +38,15 @@ CSendDialog::CSendDialog(const QString& what, const QString& journal, QWidget* p
   kindList = new QComboBox;
   kindList->addItem(QStringLiteral("Page image (Secondary Capture)"), QStringLiteral("image"));
   kindList->addItem(QStringLiteral("PDF document (Encapsulated PDF)"), QStringLiteral("pdf"));
+  colourList = new QComboBox;
+  colourList->addItem(QStringLiteral("RGB (every viewer shows it)"), QStringLiteral("rgb"));
+  colourList->addItem(QStringLiteral("Palette (40 colours, smaller)"), QStringLiteral("palette"));
   form->addRow(QStringLiteral("&Host:"), hostEdit);
   form->addRow(QStringLiteral("&Port:"), portBox);
   form->addRow(QStringLiteral("&Called AE title (the PACS):"), calledEdit);
   form->addRow(QStringLiteral("C&alling AE title (Pelmora):"), callingEdit);
   form->addRow(QStringLiteral("&Kind:"), kindList);
+  form->addRow(QStringLiteral("Co&lours of the image:"), colourList);
   tlsBox = new QCheckBox(QStringLiteral("Use &TLS"));
   form->addRow(QString(), tlsBox);
   const QString pem = QStringLiteral("PEM files (*.pem *.crt *.cer);;All files (*)");
@@ -50,6 +54,12 @@ CSendDialog::CSendDialog(const QString& what, const QString& journal, QWidget* p
   certBrowse = AddFileRow(form, QStringLiteral("&Own certificate:"), certEdit, QStringLiteral("Own Certificate"), pem);
   keyBrowse = AddFileRow(form, QStringLiteral("Own private ke&y:"), keyEdit, QStringLiteral("Own Private Key"),
                          QStringLiteral("PEM files (*.pem *.key);;All files (*)"));
+  serverNameEdit = new QLineEdit;
+  serverNameEdit->setPlaceholderText(QStringLiteral("the host, unless its certificate names another"));
+  auto* serverNameLabel = new QLabel(QStringLiteral("Certificate &name:"));
+  serverNameLabel->setBuddy(serverNameEdit);
+  form->addRow(serverNameLabel, serverNameEdit);
+  tlsWidgets_ << serverNameLabel << serverNameEdit;
   caEdit->setPlaceholderText(QStringLiteral("PEM file, needed with TLS"));
   certEdit->setPlaceholderText(QStringLiteral("PEM file, when the PACS asks for one"));
   keyEdit->setPlaceholderText(QStringLiteral("PEM file without a passphrase"));
@@ -102,10 +112,12 @@ void CSendDialog::SetValues(const pacsui::PacsSettings& v) {
   calledEdit->setText(v.calledAet);
   callingEdit->setText(v.callingAet);
   kindList->setCurrentIndex(std::max(0, kindList->findData(v.kind)));
+  colourList->setCurrentIndex(std::max(0, colourList->findData(v.colour)));
   tlsBox->setChecked(v.tls);
   caEdit->setText(v.caFile);
   certEdit->setText(v.certFile);
   keyEdit->setText(v.keyFile);
+  serverNameEdit->setText(v.tlsServerName);
   UpdateTlsFields();
 }
 
@@ -116,11 +128,13 @@ pacsui::PacsSettings CSendDialog::Values() const {
   v.calledAet = calledEdit->text().trimmed();
   v.callingAet = callingEdit->text().trimmed();
   v.kind = kindList->currentData().toString();
+  v.colour = colourList->currentData().toString();
   v.tls = tlsBox->isChecked();
   // Paths as typed: a file name may begin or end with a space.
   v.caFile = caEdit->text();
   v.certFile = certEdit->text();
   v.keyFile = keyEdit->text();
+  v.tlsServerName = serverNameEdit->text().trimmed();
   return v;
 }
 

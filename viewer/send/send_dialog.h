@@ -34,11 +34,13 @@ class CSendDialog : public QDialog {
   QLineEdit* calledEdit = nullptr;
   QLineEdit* callingEdit = nullptr;
   QComboBox* kindList = nullptr;
+  QComboBox* colourList = nullptr;
   // The file fields and their Browse... buttons are enabled only with TLS.
   QCheckBox* tlsBox = nullptr;
   QLineEdit* caEdit = nullptr;
   QLineEdit* certEdit = nullptr;
   QLineEdit* keyEdit = nullptr;
+  QLineEdit* serverNameEdit = nullptr;  // the name the PACS's certificate holds, when not the host
   QPushButton* caBrowse = nullptr;
   QPushButton* certBrowse = nullptr;
   QPushButton* keyBrowse = nullptr;

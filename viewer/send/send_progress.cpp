@@ -17,6 +17,10 @@ CSendProgressDlg::CSendProgressDlg(std::vector<std::string> reports, pelmora::ex
                                    pelmora::exchange::SendJobOptions options, QWidget* parent)
     : QDialog(parent), reports_(std::move(reports)), journal_(journal), options_(std::move(options)) {
   options_.stop = &stop_;
+  // The job's waits reach the window queued, as its reports do.
+  options_.onWait = [this](double seconds, const std::string& reason) {
+    emit waiting(seconds, QString::fromStdString(reason));
+  };
   setWindowTitle(QStringLiteral("Send to PACS"));
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   auto* layout = new QVBoxLayout(this);
@@ -40,6 +44,9 @@ CSendProgressDlg::CSendProgressDlg(std::vector<std::string> reports, pelmora::ex
   connect(cancelButton, &QPushButton::clicked, this, &CSendProgressDlg::Cancel);
   layout->addWidget(buttons);
   connect(this, &CSendProgressDlg::reportFinished, this, &CSendProgressDlg::OnReportFinished, Qt::QueuedConnection);
+  connect(this, &CSendProgressDlg::waiting, this, &CSendProgressDlg::OnWaiting, Qt::QueuedConnection);
+  waitTimer_.setInterval(500);
+  connect(&waitTimer_, &QTimer::timeout, this, &CSendProgressDlg::ShowWait);
   UpdateCounts();
 }
 
@@ -74,9 +81,11 @@ void CSendProgressDlg::Start() {
 void CSendProgressDlg::OnReportFinished(int, int outcome) {
   ++done_;
   switch (SendOutcome(outcome)) {
-    case SendOutcome::kSentAndVerified: ++sent_; break;
+    case SendOutcome::kSentAndVerified:
+    case SendOutcome::kSentNotVerified: ++sent_; break;
     case SendOutcome::kAlreadyVerified: ++verifiedBefore_; break;
-    case SendOutcome::kFailed: ++failed_; break;
+    case SendOutcome::kFailed:
+    case SendOutcome::kNotAReport: ++failed_; break;
     case SendOutcome::kNotAttempted: break;
   }
   bar->setValue(done_);
@@ -84,9 +93,33 @@ void CSendProgressDlg::OnReportFinished(int, int outcome) {
   // The time left from the pace of the reports that went over the network;
   // ones already verified take next to none.
   const int remaining = int(reports_.size()) - done_;
-  if (stop_.load() || remaining <= 0 || sent_ == 0) return;
+  if (stop_.load() || remaining <= 0 || sent_ == 0 || waitTimer_.isActive()) return;
   const double seconds = double(clock_.elapsed()) / 1000.0 / sent_ * remaining;
   timeLabel->setText(QStringLiteral("About %1 left").arg(FormatDuration(seconds)));
+}
+
+void CSendProgressDlg::OnWaiting(double seconds, const QString& reason) {
+  if (seconds <= 0) {
+    waitTimer_.stop();
+    waitReason_.clear();
+    timeLabel->setText(QStringLiteral(" "));
+    return;
+  }
+  waitReason_ = reason;
+  waitEnd_.setRemainingTime(qint64(seconds * 1000));
+  waitTimer_.start();
+  ShowWait();
+}
+
+void CSendProgressDlg::ShowWait() {
+  if (stop_.load()) return;
+  if (waitEnd_.hasExpired()) {
+    timeLabel->setText(QStringLiteral("Trying the PACS again (%1)").arg(waitReason_));
+    waitTimer_.stop();
+    return;
+  }
+  timeLabel->setText(QStringLiteral("The PACS cannot be reached (%1). Trying again in %2")
+                         .arg(waitReason_, FormatDuration(double(waitEnd_.remainingTime()) / 1000.0)));
 }
 
 void CSendProgressDlg::UpdateCounts() {
@@ -101,6 +134,7 @@ void CSendProgressDlg::UpdateCounts() {
 void CSendProgressDlg::Cancel() {
   if (!worker_ || stop_.load()) return;
   stop_.store(true);
+  waitTimer_.stop();
   cancelButton->setEnabled(false);
   timeLabel->setText(QStringLiteral("Stopping when the reports in progress are finished..."));
 }

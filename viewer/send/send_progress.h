@@ -4,7 +4,9 @@
 // program keeps painting; the window closes only when the worker has ended.
 #pragma once
 #include <QDialog>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <atomic>
 #include <string>
 #include <vector>
@@ -47,6 +49,9 @@ class CSendProgressDlg : public QDialog {
  signals:
   // From the worker thread, queued: report index is finished with outcome.
   void reportFinished(int index, int outcome);
+  // From the worker thread, queued: the job waits seconds before trying the
+  // PACS again (0: it answers again).
+  void waiting(double seconds, const QString& reason);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -56,6 +61,8 @@ class CSendProgressDlg : public QDialog {
   void OnReportFinished(int index, int outcome);
   void OnJobEnded();
   void UpdateCounts();
+  void OnWaiting(double seconds, const QString& reason);
+  void ShowWait();
 
   std::vector<std::string> reports_;
   pelmora::exchange::SendJournal& journal_;
@@ -66,4 +73,7 @@ class CSendProgressDlg : public QDialog {
   bool started_ = false, ended_ = false;
   int done_ = 0, sent_ = 0, verifiedBefore_ = 0, failed_ = 0;
   QElapsedTimer clock_;
+  QTimer waitTimer_;  // counts a wait down in timeLabel
+  QDeadlineTimer waitEnd_;
+  QString waitReason_;
 };

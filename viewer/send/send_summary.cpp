@@ -11,8 +11,10 @@ SummaryMessage MakeSummaryMessage(const QStringList& reports, const pelmora::exc
                        .arg(reports.size())
                        .arg(summary.alreadyVerified)
                        .arg(summary.sentAndVerified);
+  if (summary.sentNotVerified) counts += QStringLiteral(", sent, not verified %1").arg(summary.sentNotVerified);
   if (summary.changed) counts += QStringLiteral(" (%1 changed since they were sent)").arg(summary.changed);
   counts += QStringLiteral(", failed %1").arg(summary.failed);
+  if (summary.notReports) counts += QStringLiteral(", not reports %1").arg(summary.notReports);
   if (summary.notAttempted) counts += QStringLiteral(", not sent %1").arg(summary.notAttempted);
   counts += QLatin1Char('.');
 
@@ -21,6 +23,15 @@ SummaryMessage MakeSummaryMessage(const QStringList& reports, const pelmora::exc
     const pelmora::exchange::ReportResult& r = summary.results[size_t(i)];
     for (const std::string& warning : r.warnings)
       details << QStringLiteral("%1: warning: %2").arg(reports[i], QString::fromStdString(warning));
+    if (r.changed)
+      details << QStringLiteral("%1: changed since it was sent: sent as a new object; the old one stays in the PACS")
+                     .arg(reports[i]);
+    if (r.outcome == SendOutcome::kNotAReport) {
+      const QString line = QStringLiteral("%1: not a report: %2").arg(reports[i], QString::fromStdString(r.reason));
+      details << line;
+      failures << line;
+      continue;
+    }
     if (r.outcome != SendOutcome::kFailed && r.outcome != SendOutcome::kNotAttempted) continue;
     // Reports left by a cancelled job all say so; the count tells them.
     if (r.outcome == SendOutcome::kNotAttempted && summary.interrupted) continue;
@@ -39,7 +50,7 @@ SummaryMessage MakeSummaryMessage(const QStringList& reports, const pelmora::exc
     m.text += QStringLiteral("\n\nCancelled: Send to PACS again finishes the job; what is verified is not sent twice.");
   m.text += QStringLiteral("\n\nJournal: %1").arg(journal);
   if (details.size() > failures.size() || failures.size() > kFailuresShown) m.details = details.join(QLatin1Char('\n'));
-  m.complete = summary.failed == 0 && summary.notAttempted == 0;
+  m.complete = summary.Complete();
   return m;
 }
 

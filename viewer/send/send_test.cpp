@@ -107,6 +107,7 @@ class SendTest : public QObject {
     QCOMPARE(defaults.callingAet, QString("PELMORA"));
     QCOMPARE(defaults.port, 104);
     QCOMPARE(defaults.kind, QString("image"));
+    QCOMPARE(defaults.colour, QString("rgb"));
     QVERIFY(defaults.host.isEmpty() && defaults.calledAet.isEmpty());
     QVERIFY(!defaults.tls);
     QVERIFY(defaults.caFile.isEmpty() && defaults.certFile.isEmpty() && defaults.keyFile.isEmpty());
@@ -117,6 +118,7 @@ class SendTest : public QObject {
     v.calledAet = "ARCHIVE";
     v.callingAet = "WARD3";
     v.kind = "pdf";
+    v.colour = "palette";
     v.tls = true;
     v.caFile = "/etc/pelmora/clinic ca.pem";
     v.certFile = QString::fromUtf8("/home/r\u00f6ntgen/ws3.pem");
@@ -131,6 +133,7 @@ class SendTest : public QObject {
     QCOMPARE(back.calledAet, v.calledAet);
     QCOMPARE(back.callingAet, v.callingAet);
     QCOMPARE(back.kind, v.kind);
+    QCOMPARE(back.colour, v.colour);
     QCOMPARE(back.tls, true);
     QCOMPARE(back.caFile, v.caFile);
     QCOMPARE(back.certFile, v.certFile);
@@ -143,10 +146,12 @@ class SendTest : public QObject {
     // Values edited by hand into nonsense give the defaults.
     file.setValue("pacs/port", "99999");
     file.setValue("pacs/kind", "video");
+    file.setValue("pacs/colour", "sepia");
     file.setValue("pacs/tls", "yes");
     const PacsSettings odd = pacsui::ReadPacsSettings(store);
     QCOMPARE(odd.port, 104);
     QCOMPARE(odd.kind, QString("image"));
+    QCOMPARE(odd.colour, QString("rgb"));
     QCOMPARE(odd.tls, false);
   }
 

@@ -53,12 +53,16 @@ inline constexpr IntKey kPacsPort{kPacsGroup, "port", 104};
 inline constexpr TextKey kPacsCalledAet{kPacsGroup, "called AE title", ""};
 inline constexpr TextKey kPacsCallingAet{kPacsGroup, "calling AE title", "PELMORA"};
 inline constexpr TextKey kPacsKind{kPacsGroup, "kind", "image"};
+// The colour page's pixels in an image: "rgb" (every reader shows it) or "palette".
+inline constexpr TextKey kPacsColour{kPacsGroup, "colour", "rgb"};
 // DICOM over TLS (1) or plain (0), and the PEM files it uses. Only the
 // files' paths are kept: never a key's contents or a passphrase.
 inline constexpr IntKey kPacsTls{kPacsGroup, "tls", 0};
 inline constexpr TextKey kPacsCaFile{kPacsGroup, "CA certificates file", ""};
 inline constexpr TextKey kPacsCertFile{kPacsGroup, "certificate file", ""};
 inline constexpr TextKey kPacsKeyFile{kPacsGroup, "private key file", ""};
+// The name the PACS's certificate must hold when it is not the host.
+inline constexpr TextKey kPacsTlsServerName{kPacsGroup, "TLS server name", ""};
 
 // Group "Recent File List": keys File1 to File4, most recent first.
 inline constexpr int kRecentEntries = 4;

@@ -10,6 +10,7 @@
 #include <QPrinter>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <cmath>
 #include <vector>
 
 #include "document/pelmora_doc.h"
@@ -69,17 +70,20 @@ void CPelmoraView::SetZoomMode(int mode) {
   zoomWindowRect_ = OuterRect();
   mode_ = mode;
   ++zoomApplications_;
-  // The true client size: the area inside the frame, scroll bars included.
+  // The true client size: the area inside the frame, scroll bars included,
+  // in device pixels: at 100% a page pixel is a pixel of the screen, and the
+  // fit modes use every pixel the screen has.
   const QRect client = ClientArea();
-  const int W = client.width(), H = client.height();
-  const int V = verticalScrollBar()->sizeHint().width();
-  const int S = horizontalScrollBar()->sizeHint().height();
+  const int W = Device(client.width()), H = Device(client.height());
+  const int V = Device(verticalScrollBar()->sizeHint().width());
+  const int S = Device(horizontalScrollBar()->sizeHint().height());
   const int PW = doc_ ? doc_->Width() : zoom::kPageWidth;
   const int PH = doc_ ? doc_->Height() : zoom::kPageHeight;
   const zoom::Size s = zoom::ShownSize(mode, W, H, V, S, PW, PH);
   // This view's own copy: other views of the document keep theirs.
   display_ = PaintsFromPage(mode) || !doc_ ? QImage() : doc_->PrepareDisplayBitmap(s.w, s.h);
-  SetScrollSizes(QSize(std::max(s.w, 0), std::max(s.h, 0)));
+  shownDevice_ = QSize(std::max(s.w, 0), std::max(s.h, 0));
+  SetScrollSizes(LogicalSize(shownDevice_));
   viewport()->update();
 }
 
@@ -102,7 +106,7 @@ void CPelmoraView::ZoomAround(int mode, QPoint anchor) {
 bool CPelmoraView::StepZoom(int direction) { return StepZoom(direction, viewport()->rect().center()); }
 
 bool CPelmoraView::StepZoom(int direction, QPoint anchor) {
-  const int next = zoom::StepFrom(scrollSize_.width(), doc_ ? doc_->Width() : zoom::kPageWidth, direction);
+  const int next = zoom::StepFrom(shownDevice_.width(), doc_ ? doc_->Width() : zoom::kPageWidth, direction);
   if (next < 0) return false;
   ZoomAround(next, anchor);
   host_.SetZoomBoxSelection(mode_);
@@ -160,7 +164,8 @@ void CPelmoraView::OnInitialUpdate() {
     SetZoomMode(setting);
   } else {
     mode_ = zoom::Zoom100;
-    SetScrollSizes(QSize(doc_ ? doc_->Width() : zoom::kPageWidth, doc_ ? doc_->Height() : zoom::kPageHeight));
+    shownDevice_ = QSize(doc_ ? doc_->Width() : zoom::kPageWidth, doc_ ? doc_->Height() : zoom::kPageHeight);
+    SetScrollSizes(LogicalSize(shownDevice_));
   }
 }
 
@@ -195,24 +200,30 @@ void CPelmoraView::paintEvent(QPaintEvent* event) {
   p.fillRect(event->rect(), palette().brush(QPalette::Mid));
   if (!doc_ || !doc_->HasPage()) return;
   const QPoint origin = BitmapOrigin();
+  const qreal dpr = Dpr();
+  // Images are placed in device pixels, one image pixel a screen pixel.
+  auto place = [&](const QRect& device, const QImage& image) {
+    p.drawImage(QRectF(QPointF(device.topLeft()) / dpr, QSizeF(device.size()) / dpr), image);
+  };
+  const QPoint originDevice = DevicePoint(origin);
+  const QRect exposed = DeviceRect(event->rect());
   if (mode_ == zoom::Zoom100) {
     // Only the part of the page that is to be repainted is unpacked.
-    const QRect part = event->rect().translated(-origin);
+    const QRect part = exposed.translated(-originDevice).intersected(QRect(0, 0, doc_->Width(), doc_->Height()));
     const QImage region = doc_->PageRegion(part);
-    if (!region.isNull())
-      p.drawImage(part.intersected(QRect(0, 0, doc_->Width(), doc_->Height())).topLeft() + origin, region);
+    if (!region.isNull()) place(part.translated(originDevice), region);
   } else if (PaintsFromPage(mode_)) {
-    PaintEnlarged(p, event->rect(), origin);
+    PaintEnlarged(p, exposed, originDevice);
   } else if (!display_.isNull()) {
-    p.drawImage(origin, display_);
+    place(QRect(originDevice, display_.size()), display_);
   }
   text_.Paint(p, [this](const QRect& r) { return PageToViewport(r); });
 }
 
 void CPelmoraView::PaintEnlarged(QPainter& p, const QRect& exposed, QPoint origin) const {
   // Each screen pixel takes the page pixel it falls in, so the enlarged
-  // page stays sharp; only the part to be repainted is built.
-  const QSize shown = scrollSize_;
+  // page stays sharp; only the part to be repainted is built. In device pixels.
+  const QSize shown = shownDevice_;
   const QRect target = exposed.intersected(QRect(origin, shown));
   if (target.isEmpty() || zoom::StepPercent(mode_) <= 0) return;
   const QRect c = target.translated(-origin);  // in shown-page pixels
@@ -232,7 +243,8 @@ void CPelmoraView::PaintEnlarged(QPainter& p, const QRect& exposed, QPoint origi
     uchar* dst = out.scanLine(y);
     for (int x = 0; x < c.width(); ++x) dst[x] = row[column[static_cast<size_t>(x)]];
   }
-  p.drawImage(target.topLeft(), out);
+  const qreal dpr = Dpr();
+  p.drawImage(QRectF(QPointF(target.topLeft()) / dpr, QSizeF(target.size()) / dpr), out);
 }
 
 void CPelmoraView::OnPrint(QPainter& painter) const {
@@ -455,7 +467,7 @@ bool CPelmoraView::OnUpdateCmdUI(CCmdUI& ui) {
   }
   if (ui.Id() == cmd::ZoomIn || ui.Id() == cmd::ZoomOut) {
     const int PW = doc_ ? doc_->Width() : zoom::kPageWidth;
-    ui.Enable(zoom::StepFrom(scrollSize_.width(), PW, ui.Id() == cmd::ZoomIn ? 1 : -1) >= 0);
+    ui.Enable(zoom::StepFrom(shownDevice_.width(), PW, ui.Id() == cmd::ZoomIn ? 1 : -1) >= 0);
     return true;
   }
   if (ui.Id() == cmd::ZoomBox || ui.Id() == cmd::FilePrint || ui.Id() == cmd::FilePrintSetup) {
@@ -567,21 +579,45 @@ void CPelmoraView::CopyText() const {
 }
 
 QRect CPelmoraView::PageToViewport(const QRect& r) const {
-  const int PW = doc_ ? doc_->Width() : zoom::kPageWidth;
-  const int PH = doc_ ? doc_->Height() : zoom::kPageHeight;
-  const QPoint o = BitmapOrigin();
-  const int sw = scrollSize_.width(), sh = scrollSize_.height();
-  const int x0 = r.left() * sw / PW, x1 = (r.right() + 1) * sw / PW;
-  const int y0 = r.top() * sh / PH, y1 = (r.bottom() + 1) * sh / PH;
-  return QRect(o.x() + x0, o.y() + y0, std::max(1, x1 - x0), std::max(1, y1 - y0));
+  const double PW = doc_ ? doc_->Width() : zoom::kPageWidth;
+  const double PH = doc_ ? doc_->Height() : zoom::kPageHeight;
+  const QPointF o = BitmapOrigin();
+  const double dpr = Dpr();
+  const double sx = shownDevice_.width() / PW / dpr, sy = shownDevice_.height() / PH / dpr;
+  const QRectF shown(o.x() + r.left() * sx, o.y() + r.top() * sy, r.width() * sx, r.height() * sy);
+  QRect out = shown.toAlignedRect();
+  out.setWidth(std::max(1, out.width()));
+  out.setHeight(std::max(1, out.height()));
+  return out;
 }
 
 QRect CPelmoraView::ViewportToPage(const QRect& r) const {
-  const int PW = doc_ ? doc_->Width() : zoom::kPageWidth;
-  const int PH = doc_ ? doc_->Height() : zoom::kPageHeight;
-  const QPoint o = BitmapOrigin();
-  const int sw = std::max(1, scrollSize_.width()), sh = std::max(1, scrollSize_.height());
-  const int x0 = (r.left() - o.x()) * PW / sw, x1 = (r.right() + 1 - o.x()) * PW / sw;
-  const int y0 = (r.top() - o.y()) * PH / sh, y1 = (r.bottom() + 1 - o.y()) * PH / sh;
-  return QRect(x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0));
+  const double PW = doc_ ? doc_->Width() : zoom::kPageWidth;
+  const double PH = doc_ ? doc_->Height() : zoom::kPageHeight;
+  const QPointF o = BitmapOrigin();
+  const double dpr = Dpr();
+  const double sx = std::max(1, shownDevice_.width()) / PW / dpr;
+  const double sy = std::max(1, shownDevice_.height()) / PH / dpr;
+  const QRectF page((r.left() - o.x()) / sx, (r.top() - o.y()) / sy, r.width() / sx, r.height() / sy);
+  QRect out = page.toAlignedRect();
+  out.setWidth(std::max(1, out.width()));
+  out.setHeight(std::max(1, out.height()));
+  return out;
+}
+
+qreal CPelmoraView::Dpr() const { return std::max<qreal>(1.0, viewport()->devicePixelRatioF()); }
+
+int CPelmoraView::Device(int logical) const { return static_cast<int>(std::floor(logical * Dpr() + 1e-9)); }
+
+QSize CPelmoraView::LogicalSize(QSize device) const {
+  const qreal dpr = Dpr();
+  return QSize(static_cast<int>(std::ceil(device.width() / dpr - 1e-9)),
+               static_cast<int>(std::ceil(device.height() / dpr - 1e-9)));
+}
+
+QPoint CPelmoraView::DevicePoint(QPoint logical) const { return (QPointF(logical) * Dpr()).toPoint(); }
+
+QRect CPelmoraView::DeviceRect(const QRect& logical) const {
+  const qreal dpr = Dpr();
+  return QRectF(QPointF(logical.topLeft()) * dpr, QSizeF(logical.size()) * dpr).toAlignedRect();
 }

@@ -84,6 +84,7 @@ class CPelmoraView : public QAbstractScrollArea, public CCmdTarget, public print
 
   // State seen by the frame and by tests.
   QSize ScrollSize() const { return scrollSize_; }       // the scroll range
+  QSize ShownDeviceSize() const { return shownDevice_; } // the page as shown, in device pixels
   QPoint BitmapOrigin() const;                             // where painting puts the page
   QImage ShownBitmap() const { return display_; }          // this view's scaled page; null when painted from the page
   bool ResizeTimerActive() const { return timer_.isActive(); }
@@ -113,12 +114,19 @@ class CPelmoraView : public QAbstractScrollArea, public CCmdTarget, public print
   void OnFindQuery(const QString& query);
   void ShowCurrentMatch();
   QRect ViewportToPage(const QRect& viewRect) const;
+  // Device pixels of the screen per view pixel (2 on a screen scaled 200%).
+  qreal Dpr() const;
+  int Device(int logical) const;           // whole device pixels within a length
+  QSize LogicalSize(QSize device) const;   // view pixels that hold a device size
+  QPoint DevicePoint(QPoint logical) const;
+  QRect DeviceRect(const QRect& logical) const;  // the device pixels a view rectangle touches
 
   CPelmoraDoc* doc_;
   CViewerHost& host_;
   int mode_ = zoom::Zoom100;
   QRect zoomWindowRect_;
-  QSize scrollSize_;        // the page as shown: the scroll range
+  QSize scrollSize_;        // the page as shown: the scroll range, in view pixels
+  QSize shownDevice_;       // the page as shown, in device pixels
   QImage display_;          // the page reduced or fitted for this view; null: painted from the page
   QPoint dragFrom_;         // pointer position where a left-button drag started
   QPoint dragScroll_;       // the scroll position then

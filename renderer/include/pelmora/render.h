@@ -1,6 +1,7 @@
 // The renderer's public face: a report file's bytes in, one page raster out.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -97,6 +98,21 @@ struct PageTextLine {
   uint32_t readingOffset, readingLength;  // the line in PageText::reading, without its line break
 };
 
+// What ReadPageText keeps between its calls on one PageText (the glyph row
+// summaries of the built-in fonts). A copy starts empty.
+struct PageTextWork;
+class PageTextScratch {
+ public:
+  PageTextScratch();
+  ~PageTextScratch();
+  PageTextScratch(const PageTextScratch&);
+  PageTextScratch& operator=(const PageTextScratch&);
+  PageTextWork& work();
+
+ private:
+  std::unique_ptr<PageTextWork> work_;
+};
+
 // The page's text in reading order. One object may be used for many reports
 // in turn: ReadPageText replaces its contents and keeps its memory.
 struct PageText {
@@ -110,6 +126,7 @@ struct PageText {
   // two texts given as one space per 30 pixels (at least one), touching
   // texts joined.
   std::u32string reading;
+  PageTextScratch scratch;
 };
 
 // The page text of the report in fileBytes into text, fonts looked up in

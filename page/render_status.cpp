@@ -1,8 +1,10 @@
-// The renderer's status as words, in a file of its own: programs that only
-// write page images link it without the head record texts and their Qt.
-#include "exchange/report_info.h"
+#include "page/render_status.h"
 
-namespace pelmora::exchange {
+#include <string>
+
+#include "pelmora/render.h"
+
+namespace pelmora::page {
 
 Status FromRenderStatus(int16_t status) {
   if (status == kStatusOk) return Status::Ok();
@@ -11,4 +13,4 @@ Status FromRenderStatus(int16_t status) {
   return Status::Error("not rendered (status " + std::to_string(status) + ")");
 }
 
-}  // namespace pelmora::exchange
+}  // namespace pelmora::page

@@ -1,28 +1,34 @@
-// PDF output of the document builds of pelmora-render.
+// PDF documents of pelmora-render.
+#include "cli/render/pdf_files.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
-#include "cli/render/page_job.h"
-#include "exchange/report_info.h"
 #include "base/file_io.h"
+#include "exchange/report_info.h"
 
 namespace pelmora::cli {
 
-Status RenderPdf(std::vector<uint8_t>& bytes, const std::string& report, const std::string& destination,
-                 const Settings& s, std::vector<uint8_t>& raster, MergedPage* merged) {
+Status PdfFiles::WriteDocument(std::vector<uint8_t>& bytes, const std::string& report, const std::string& destination,
+                               const OutputSettings& s, std::vector<uint8_t>& raster, std::vector<std::string>&,
+                               MergedPage* merged) {
+  if (s.format != Format::kPdf) return Status::Error("this build of the program writes PDF documents only");
   exchange::ReportInfo info;
   if (const Status read = exchange::ReadReportInfo(bytes, info); !read.ok()) return read;
+  // The text layer, from the report's bytes before the render releases them.
+  PageText text;
+  ReadPageText(text, bytes.data(), static_cast<uint32_t>(bytes.size()), s.folders);
   if (const Status rendered = RenderIntoRaster(bytes, report, destination, s, raster); !rendered.ok())
     return rendered;
   std::string title = exchange::DocumentTitle(info);
   std::string bookmark = title.empty() ? std::filesystem::path(report).filename().string() : title;
   MergedPage page;
-  // One strip at a time, whatever the jobs: four at once would need four
-  // compressors beside the page, and the peak memory of one page to PDF stays
-  // under 24 MiB only with one.
+  // One strip at a time on this worker, whatever the jobs: strips side by
+  // side would each need a compressor beside the page.
   if (const Status made = exchange::MakePdfPageImage(raster.data(), s.eightBit, bookmark, page.image); !made.ok())
     return made;
+  exchange::SetPdfPageText(text, page.image);
   if (merged) {
     page.patientName = info.patientName;
     *merged = std::move(page);
@@ -34,7 +40,8 @@ Status RenderPdf(std::vector<uint8_t>& bytes, const std::string& report, const s
 }
 
 // A merged document that silently lacked a report would pass for the whole set.
-int WriteMerged(const RenderOptions& options, const Settings& s, std::vector<MergedPage>& merged, size_t failures) {
+int PdfFiles::WriteMerged(const RenderOptions& options, const OutputSettings& s, std::vector<MergedPage>& merged,
+                          size_t failures) {
   const std::string& destination = options.output;
   if (failures) {
     std::fprintf(stderr, "pelmora-render: %s not written: %zu of %zu reports failed\n", destination.c_str(), failures,

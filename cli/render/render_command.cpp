@@ -1,24 +1,23 @@
-// pelmora-render: report files to page images (BMP or PNG) and documents
-// (PDF, DICOM).
+#include "cli/render/render_command.h"
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/temporary_files.h"
+#include "base/version.h"
 #include "cli/common/command_line.h"
 #include "cli/common/standard_output.h"
 #include "cli/render/batch.h"
 #include "cli/render/options.h"
-#include "cli/render/page_job.h"
+#include "cli/render/hand_over.h"
 #include "pelmora/render.h"
 
-#ifndef PELMORA_VERSION
-#define PELMORA_VERSION "0.0.0"
-#endif
 
-int main(int argc, char** argv) {
-  using namespace pelmora::cli;
+namespace pelmora::cli {
+
+int RunRenderCommand(int argc, char** argv, DocumentWriter* documents) {
   const std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
   const ParsedOptions parsed = ParseRenderOptions(args);
   if (!parsed.error.empty()) {
@@ -33,10 +32,9 @@ int main(int argc, char** argv) {
     return FinishStandardOutput("pelmora-render", 0);
   }
   // An interrupted run leaves no temporary file of a page it was writing.
-  pelmora::temporary_files::RemoveTemporaryFilesOnSignals();
-  if (parsed.options.format == Format::kPdf || parsed.options.format == Format::kDcm) {
-    if (const int status = HandOverDocuments(argv, parsed.options); status >= 0) return status;
-  }
+  temporary_files::RemoveTemporaryFilesOnSignals();
+  if (!documents && (parsed.options.format == Format::kPdf || parsed.options.format == Format::kDcm))
+    return HandOverDocuments(argv, parsed.options);
   // The output folder is made when it does not exist yet.
   if (!parsed.options.outDir.empty()) {
     std::error_code ec;
@@ -47,5 +45,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  return RenderReports(parsed.options);
+  return RenderReports(parsed.options, documents);
 }
+
+}  // namespace pelmora::cli

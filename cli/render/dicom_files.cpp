@@ -1,11 +1,16 @@
-// DICOM output of the document builds of pelmora-render.
+// DICOM files of pelmora-render.
+#include "cli/render/dicom_files.h"
+
+#include <cstdio>
+
 #include "base/file_io.h"
-#include "cli/render/page_job.h"
 
 namespace pelmora::cli {
 
-Status WriteDicom(const std::vector<uint8_t>& bytes, const std::string& report, const std::string& destination,
-                  const Settings& s, std::vector<std::string>& warnings, exchange::PageDocumentWriter writePdf) {
+Status DicomFiles::WriteDocument(std::vector<uint8_t>& bytes, const std::string& report,
+                                 const std::string& destination, const OutputSettings& s, std::vector<uint8_t>&,
+                                 std::vector<std::string>& warnings, MergedPage*) {
+  if (s.format != Format::kDcm) return Status::Error("this build of the program writes DICOM files only");
   if (SameFile(report, destination))
     return Status::Error("the page would replace the report itself (" + destination + ")");
   // Written as it is made: the file is never held whole (a refused report
@@ -14,7 +19,7 @@ Status WriteDicom(const std::vector<uint8_t>& bytes, const std::string& report, 
   Status made = Status::Ok();
   bool sinkFailed = false;
   const Status written = WriteFile(destination, s.fileMode, [&](const ByteSink& sink) {
-    made = exchange::WriteDicomFile(bytes, s.dicom, &identity, writePdf, [&](const uint8_t* data, size_t size) {
+    made = exchange::WriteDicomFile(bytes, s.dicom, &identity, pdfKind_, [&](const uint8_t* data, size_t size) {
       if (!sink(data, size)) sinkFailed = true;
       return !sinkFailed;
     });
@@ -24,6 +29,11 @@ Status WriteDicom(const std::vector<uint8_t>& bytes, const std::string& report, 
   if (!made.ok() && !sinkFailed) return made;
   if (written.ok()) warnings = identity.warnings;
   return written;
+}
+
+int DicomFiles::WriteMerged(const RenderOptions&, const OutputSettings&, std::vector<MergedPage>&, size_t) {
+  std::fputs("pelmora-render: a merged document is a PDF document\n", stderr);
+  return 1;
 }
 
 }  // namespace pelmora::cli

@@ -1,0 +1,39 @@
+// The TLS layer of an association with a PACS: the profile, our certificate
+// and key, the CA certificates the PACS's certificate must chain to, and the
+// check that the certificate names the PACS (subject alternative names, DNS
+// and IP, first; the common name only when there are none).
+#pragma once
+#include <memory>
+#include <string>
+
+#include "base/status.h"
+#include "exchange/pacs/pacs_connection.h"
+
+#include <functional>
+
+class DcmTransportLayer;
+
+namespace pelmora::exchange {
+
+// What the name check saw during a handshake, for the message when it failed.
+struct TlsNameCheck {
+  std::string expected;   // the name the certificate must hold
+  std::string presented;  // the names the certificate holds, when they did not match
+  bool mismatch = false;
+};
+
+// The name a PACS's certificate must hold: tls.serverName, else the host.
+std::string TlsServerName(const PacsAddress& address);
+
+// "evil.example.org, 10.0.0.9": the DNS and IP names of a PEM certificate's
+// subject alternative names, else its common name (for tests and messages).
+std::string CertificateNames(const std::string& pemFile);
+
+// A requestor's TLS layer for address; check (kept alive by the caller for
+// as long as the layer is used) records a name that did not match, and
+// onSocket is told the socket of each connection before its handshake.
+// Fails (kRefused) with the file or the step that went wrong.
+Status MakeTlsLayer(const PacsAddress& address, TlsNameCheck* check, std::function<void(int)> onSocket,
+                    std::unique_ptr<DcmTransportLayer>& layer);
+
+}  // namespace pelmora::exchange

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The head texts without Qt: code page 437 to Unicode, the cleaning of the
 // three fields, and their UTF-8 form, for programs that need no more of the
 // archive core (the document writer maps no Qt libraries for them).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The head record's three texts (patient name, ID, exam date) as bytes and
 // as UTF-8, without Qt: what every reader shares, and all that a program
 // writing documents needs of them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The floor (one page raster written, then read once on another processor,
 // where the next stage reads it), the cached memset for reference, and
 // RenderPage on the samples and on the dense page, in both depths.

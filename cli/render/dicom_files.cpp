@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // DICOM files of pelmora-render.
 #include "cli/render/dicom_files.h"
 

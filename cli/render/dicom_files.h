@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // DICOM files of pelmora-render: pelmora-render-dicom writes DICOM images
 // with this alone (no PDF library), pelmora-render-documents both kinds
 // through DocumentFiles.

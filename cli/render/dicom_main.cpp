@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // pelmora-render-dicom: pelmora-render with DICOM image output, mapping no PDF library.
 #include "cli/render/dicom_files.h"
 #include "cli/render/render_command.h"

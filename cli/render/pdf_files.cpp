@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // PDF documents of pelmora-render.
 #include "cli/render/pdf_files.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // PDF documents of pelmora-render: pelmora-render-pdf writes them with this
 // alone (no DICOM library), pelmora-render-documents through DocumentFiles.
 #pragma once

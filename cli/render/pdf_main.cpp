@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // pelmora-render-pdf: pelmora-render with PDF output, mapping no DICOM library.
 #include "cli/render/pdf_files.h"
 #include "cli/render/render_command.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // MakeDicomFile with both kinds: the PDF kind's document made by the PDF
 // library (qpdf), which only this file of the DICOM code needs.
 #include "exchange/dicom/dicom_object.h"

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # pelmora-samplegen --help prints its usage and writes nothing; an unknown
 # option is a usage error and makes no folder of that name either.
 file(REMOVE_RECURSE ${WORK})

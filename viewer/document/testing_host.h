@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Test doubles for the offscreen viewer tests: a host that records what
 // would have been shown to the user, and a page "renderer" that needs no
 // report format.
@@ -30,7 +31,8 @@ class TestingHost : public CViewerHost {
   QString SaveFolder() const override { return saveFolder; }
   QString PreviousExt() const override { return previousExt; }
   void SavePreviousExt(const QString& ext) override { previousExt = ext; }
-  int& OpenReportCount() override { return openReportCount; }
+  int OpenReportCount() const override { return openReportCount; }
+  void CountOpenReport(int change) override { openReportCount += change; }
   void ShowMessage(const QString& text, MessageIcon icon) override { messages.append({text, icon}); }
   QString GetSaveFileName(const SaveFileRequest& request) override {
     saveRequests.append(request);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The application's settings over the user's settings store: section
 // "options", the recent-file list and the main window's placement, read once
 // at start; options and recent files are written key by key as values change,
@@ -14,7 +15,7 @@
 
 namespace settings {
 
-struct Values {
+struct Options {
   QString archive;
   QString images;
   QString previousExt = QString::fromLatin1(kPreviousExt.fallback);
@@ -24,10 +25,11 @@ struct Values {
 };
 
 // Reads the options in their order, with defaults.
-Values Read(const QString& defaultArchive);
+Options ReadOptions(const QString& defaultArchive);
 
-void Write(const TextKey& key, const QString& value);
-void Write(const IntKey& key, int value);
+// Writes one key of the options at once.
+void WriteOption(const TextKey& key, const QString& value);
+void WriteOption(const IntKey& key, int value);
 
 // Group "Main Window": where the main window was when the program last
 // ended, and whether its report windows were maximised. An empty geometry

@@ -110,7 +110,7 @@ void PrintRatios(const std::map<std::string, Result>& results, std::FILE* to) {
            std::string("BM_ReadHeadsThreads/") + n, 1.15);
   }
   atMost("text search / read whole files, 5000 reports", "BM_TextSearch/5000", "BM_ReadWholeFiles/5000", 1.5);
-  if (const double find = time("BM_FindTextProcess/100000/iterations:3"); find > 0)
+  if (const double find = time("BM_FindTextProcess/100000"); find > 0)
     ratios.push_back({"pelmora-find --text, 100000 reports (s)", find, "<= 2.00", find <= 2.0});
   for (const char* report : {"arterial", "dense"}) {
     atMost(std::string("open to paint / render + downscale, ") + report, std::string("BM_OpenToPaint/") + report,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The archive walk on a POSIX system: folders opened relative to their
 // parents' descriptors and files opened relative to their folder.
 #include <cerrno>

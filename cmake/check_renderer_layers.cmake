@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Checks that the includes between the renderer's folders run one way
 # (docs/architecture.md, section 1: "Inside renderer/ the same rule holds"):
 #   compose/ > text/, primitives/ > engine/ > datafiles/ > report/ > include/ (the public header)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // pelmora-find: searches an archive folder for reports by patient name, ID
 // and exam date, with the matcher, file check and date sort key of the viewer.
 #include <QCoreApplication>

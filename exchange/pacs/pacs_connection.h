@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One DICOM association with a PACS: storing objects (C-STORE) and asking
 // whether it holds them (C-FIND at the image level), over plain TCP or TLS.
 // Every step returns a Status whose kind tells who it belongs to (see

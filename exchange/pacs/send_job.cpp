@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "exchange/pacs/send_job.h"
 
 #include <sys/stat.h>
@@ -316,6 +317,12 @@ class Job {
     }
     result.warnings = std::move(item.converted.warnings);
     entry.identity = item.converted.identity;
+    if (!row) {
+      if (Status s = journal_.OtherObjects(key_, options_.kind, path, result.otherObjects); !s.ok()) {
+        SetFatal(s.reason());
+        return;
+      }
+    }
     const SendPlan plan = PlanSend(row, entry.identity, unknownDestination_, options_.verify);
     result.changed = plan.changed;
     item.askFirst = plan.askFirst;

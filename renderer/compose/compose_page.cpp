@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Page composition: the header block, labels, traces with their captions,
 // text items, picture items and line strokes become drawing objects in their
 // lists, each at the running index of its list.
@@ -106,7 +107,7 @@ void CreateTrace(RenderContext& ctx, const TraceItem& item) {
   if (!TraceSlotUsed(item) || !TraceSlotNormal(item)) return;
   const int32_t index = ctx.traceIndex;
   TraceBuffers* buffers =
-      index >= 0 && index < static_cast<int32_t>(kTraceSlots) ? &ctx.traceBuffers[index] : nullptr;
+      ctx.traceBuffers && index >= 0 && index < static_cast<int32_t>(kTraceSlots) ? &ctx.traceBuffers[index] : nullptr;
   CreateTraceObject(ctx.lists[kTraceList], index, item, ctx.head.raw, SpectralBlock(ctx.decode), buffers);
   TextItem caption{};
   caption.x = item.x;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Composition of traces and labels: the objects at the running indexes of
 // their lists, and the caption texts taken from the head record.
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@ using testing::MakeTraceItem;
 class TraceComposition {
  public:
   explicit TraceComposition(int traces = 1) : ctx_(std::make_unique<RenderContext>()) {
+    ctx_->traceBuffers.reset(new TraceBuffers[kTraceSlots]());
     SetList(kTraceList, traces);
     SetList(kTextList, 2 * traces);
   }

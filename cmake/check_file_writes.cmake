@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Every output file is written through pelmora::WriteAtomically
 # (docs/architecture.md, section 1: "Every output file the program makes
 # goes through pelmora::WriteAtomically"). This check fails on the usual

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The folders above the renderer use only the folders below them
 # (docs/architecture.md, section 1: "Each folder is a library of its own and
 # uses only the folders below it"). This check fails on an include that names

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "exchange/pacs/send_job.h"
 
 #include <sys/stat.h>
@@ -316,6 +317,12 @@ class Job {
     }
     result.warnings = std::move(item.converted.warnings);
     entry.identity = item.converted.identity;
+    if (!row) {
+      if (Status s = journal_.OtherObjects(key_, options_.kind, path, result.otherObjects); !s.ok()) {
+        SetFatal(s.reason());
+        return;
+      }
+    }
     const SendPlan plan = PlanSend(row, entry.identity, unknownDestination_, options_.verify);
     result.changed = plan.changed;
     item.askFirst = plan.askFirst;
@@ -428,7 +435,9 @@ class Job {
       }
     } else if (!stored.empty() && Verify(session, stored, false)) {
       for (Item* item : stored)
-        if (!item->done) Fail(*item, "the PACS took it but does not find it when asked");
+        if (!item->done)
+          Fail(*item, options_.verify == VerifyMode::kCommit ? "the PACS took it but does not commit to keeping it"
+                                                             : "the PACS took it but does not find it when asked");
     }
     LeaveUnsent(all);
     Record(all);

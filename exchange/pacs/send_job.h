@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The send job: converts reports to DICOM objects, stores them at a
 // destination on several sessions (associations) at once, verifies that the
 // destination holds each one, and keeps the journal of every step so that a
@@ -61,6 +62,9 @@ struct ReportResult {
   std::string reason;
   std::vector<std::string> warnings;  // from the conversion
   bool changed = false;               // done earlier with other bytes: sent as a new object, the old one stays
+  // Objects of the report made earlier with other options (their journal
+  // kinds), which stay at the destination beside the one sent now.
+  std::vector<std::string> otherObjects;
   int64_t size = 0;
 };
 

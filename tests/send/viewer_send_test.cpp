@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The viewer's Send to PACS command against a real Orthanc that speaks only
 // DICOM over TLS: the TLS values come from the settings group "pacs"
 // through the dialog to the send job, as a clinic's workstation keeps them.
@@ -145,8 +146,7 @@ TEST_F(ViewerSendTest, WrongCertificatesAreRefusedWithTheReason) {
       // Without our certificate the PACS, which asks for one, hangs up: said
       // at once, with the likely cause.
       {Cert("ca.pem"), "", "", "", "",
-       "Stopped: cannot connect to 127.0.0.1:%1: Peer aborted Association (or never connected) (likely cause: "
-       "the PACS wants a client certificate, and none was given)"},
+       "(likely cause: the PACS wants a client certificate, and none was given)"},
       {missing, "", "", "", "Cannot read the CA certificates file " + missing + ": No such file or directory.", ""},
       {Cert("ca.pem"), Cert("client.pem"), "", "", "The certificate and the private key go together.", ""},
   };

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Send to PACS from the viewer against a real PACS (Orthanc on 127.0.0.1,
 // started and stopped here), offscreen: the active report, then the selected
 // rows of a results window, with the dialog's values set as a user would
@@ -114,7 +115,7 @@ class SendToPacsTest : public QObject {
     QCOMPARE(rows.size(), size_t(1));
     QCOMPARE(QString::fromStdString(rows[0].path), QFileInfo(report).canonicalFilePath());
     QCOMPARE(rows[0].state, pelmora::exchange::JournalState::kVerified);
-    QCOMPARE(rows[0].kind, std::string("image"));
+    QCOMPARE(rows[0].kind, std::string("image;colour=rgb"));  // the kind and what else makes the object
     QCOMPARE(server_->Received(), std::vector<std::string>{rows[0].identity.sopInstanceUid});
     const QJsonArray instances = QJsonDocument::fromJson(Get(*server_, "/instances?expand")).array();
     QCOMPARE(instances.size(), 1);

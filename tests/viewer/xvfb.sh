@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Shared by the viewer's end-to-end tests and scripts/screenshot.sh: a
 # private X server and a viewer run in it. Source it; call xvfb_start first.
 #
@@ -110,4 +111,24 @@ screen_until() {
   done
   echo "$out"
   return 1
+}
+
+# Starts $pelmora on $report (named $name) with the "zoom" setting $1 and the
+# colour page, further arguments NAME=VALUE added to its environment, its
+# output in $work/log; sets win to the main window's id once the report
+# window shows and gives it the focus.
+start_viewer() {
+  local home
+  home=$(make_home "$1")
+  shift
+  printf 'Number%%20of%%20colors=1\n' >>"$home/.config/Holvard/Pelmora.conf"
+  env HOME="$home" XDG_RUNTIME_DIR="$work" "$@" "$pelmora" "$report" >"$work/log" 2>&1 &
+  VIEWER_PID=$!
+  if ! win=$(wait_window "^Pelmora - $name"); then
+    sed 's/^/    /' "$work/log"
+    viewer_stop
+    return 1
+  fi
+  timeout "$E2E_WAIT" xdotool windowfocus --sync "$win" 2>/dev/null
+  return 0
 }

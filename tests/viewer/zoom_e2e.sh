@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Zoom and scrolling of the real viewer in a real X server:
 #  - two windows on one report, one fitted to the window and one at 100%
 #    (Window > New Window, Ctrl+0, Window > Tile), each show their own size;
@@ -21,22 +22,6 @@ xvfb_start || exit 1
 name=$(basename "$report")
 failures=0
 
-# Starts the viewer on the report with the given "zoom"; sets win to the
-# main window's id once the report window shows.
-start_viewer() {
-  local home
-  home=$(make_home "$1")
-  printf 'Number%%20of%%20colors=1\n' >>"$home/.config/Holvard/Pelmora.conf"
-  HOME=$home XDG_RUNTIME_DIR=$work "$pelmora" "$report" >"$work/log" 2>&1 &
-  VIEWER_PID=$!
-  if ! win=$(wait_window "^Pelmora - $name"); then
-    sed 's/^/    /' "$work/log"
-    viewer_stop
-    return 1
-  fi
-  timeout "$E2E_WAIT" xdotool windowfocus --sync "$win" 2>/dev/null
-  return 0
-}
 
 stop_viewer() { viewer_stop; }
 

@@ -14,7 +14,8 @@ packages=(
   libdeflate-dev libqpdf-dev qpdf icc-profiles-free
   libdcmtk-dev dcmtk dicom3tools orthanc libssl-dev
   libsqlite3-dev sqlite3
-  orthanc-postgresql postgresql
+  orthanc-postgresql postgresql orthanc-dicomweb libcurl4-openssl-dev socat
+  libgdcm-tools python3-pydicom
   help2man desktop-file-utils appstream
 )
 

@@ -21,6 +21,8 @@ struct SendOptions {
   std::string journal;  // empty: the default place
   bool tls = false;
   std::string ca, cert, key, tlsServerName;
+  std::string stow;                 // --stow URL: a DICOMweb archive instead of the DICOM network
+  std::string tokenFile, basicFile;  // its credentials (else from the environment)
   exchange::VerifyMode verify = exchange::VerifyMode::kFind;
   int retries = exchange::kDefaultRetries;
   double retryWait = exchange::kDefaultRetryWaitSeconds;  // seconds before the first retry, doubled for each further one

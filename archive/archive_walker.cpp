@@ -131,7 +131,8 @@ void ArchiveWalker::StartReadingAhead() {
   // each other in the kernel.
   try {
     if (!pool_) {
-      const int readers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kReaders);
+      const int most = patterns_.text.empty() ? kReaders : kTextReaders;
+      const int readers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, most);
       pool_ = std::make_unique<ReadAheadPool>(readers - 1);
       slots_.resize(ReadAheadPool::kWindow);
     }
@@ -206,9 +207,13 @@ void ArchiveWalker::ExamineText(size_t index, HeadSlot& slot) const {
   CleanHeadTexts(slot.head);
   slot.outcome = HeadSlot::kNoMatch;
   if (!MatchHeadFields(slot.head, patterns_) || count < kHeaderSize) return;
-  // A read that stopped short found the end of the file.
-  const uint32_t fileSize = count < static_cast<int64_t>(start.size()) ? static_cast<uint32_t>(count) : UINT32_MAX;
-  const FileSpan where = PageTextSpan(start.data(), fileSize);
+  // A read that stopped short found the end of the file: all of it is here.
+  if (count < static_cast<int64_t>(start.size())) {
+    if (ReadPageText(page, start.data(), static_cast<uint32_t>(count), DataFolders{}) != kStatusOk) return;
+    MatchText(page, slot);
+    return;
+  }
+  const FileSpan where = PageTextSpan(start.data(), UINT32_MAX);
   const uint8_t* bytes = nullptr;
   uint32_t size = 0;
   if (where.size > 0 && uint64_t{where.offset} + where.size <= static_cast<uint64_t>(count)) {
@@ -225,6 +230,10 @@ void ArchiveWalker::ExamineText(size_t index, HeadSlot& slot) const {
     size = static_cast<uint32_t>(n);
   }
   if (ReadPageText(page, start.data(), kHeaderSize, bytes, size, DataFolders{}) != kStatusOk) return;
+  MatchText(page, slot);
+}
+
+void ArchiveWalker::MatchText(const PageText& page, HeadSlot& slot) const {
   const TextLines lines = textLines_ == TextLines::kNone ? TextLines::kFirst : textLines_;
   if (MatchPageText(page, patterns_.text, lines, &slot.textLines)) slot.outcome = HeadSlot::kMatch;
 }

@@ -51,6 +51,9 @@ class ArchiveWalker {
   static constexpr int kParallelBatch = 64;
   // Threads that read heads, the calling thread included.
   static constexpr int kReaders = 4;
+  // With a text criterion: each file's page text is made and searched, work
+  // for the processor more than for the kernel, so more threads help.
+  static constexpr int kTextReaders = 8;
 
   // With a text criterion: which lines of a matching report's page text go
   // into its row (ResultRow::textLine always holds the first).
@@ -112,6 +115,7 @@ class ArchiveWalker {
   // The same with a text criterion: the head, then the page's text, reading
   // the head record and the text span of the file and nothing else.
   void ExamineText(size_t index, HeadSlot& slot) const;
+  void MatchText(const PageText& page, HeadSlot& slot) const;
   // The entry's name: its bytes, and as shown and put into rows.
   const char* LocalName(const Entry& entry) const { return names_.data() + entry.offset; }
   QString Name(const Entry& entry) const;

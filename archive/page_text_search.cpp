@@ -49,6 +49,8 @@ TextPatterns MakeTextPatterns(const QString& criterion) {
   for (const QString& word : typed.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts)) {
     p.words.push_back(word);
     p.patterns.push_back(ToCodePoints(PreparePattern(word)));
+    p.cores.push_back(ToCodePoints(word.toLower()));
+    p.plain.push_back(!word.contains(QLatin1Char('*')) && !word.contains(QLatin1Char('?')));
   }
   return p;
 }
@@ -60,18 +62,30 @@ bool MatchPageText(const PageText& page, const TextPatterns& patterns, TextLines
   std::u32string lower(page.reading.size(), U'\0');
   for (size_t i = 0; i < lower.size(); ++i) lower[i] = Lower(page.reading[i]);
   const size_t n = patterns.patterns.size();
+  // A word without wildcards holds no blank: found anywhere in the text, it
+  // is inside one of its words. The others are tried word by word.
   std::vector<bool> found(n, false);
   size_t missing = n;
-  ForEachWord(lower, 0, lower.size(), [&](size_t start, size_t end) {
-    const std::u32string_view word(lower.data() + start, end - start);
-    for (size_t w = 0; w < n; ++w) {
-      if (!found[w] && WildcardMatch(word, patterns.patterns[w])) {
-        found[w] = true;
-        --missing;
-      }
+  for (size_t w = 0; w < n; ++w) {
+    if (patterns.plain[w] && lower.find(patterns.cores[w]) != std::u32string::npos) {
+      found[w] = true;
+      --missing;
+    } else if (patterns.plain[w]) {
+      return false;
     }
-    return missing > 0;
-  });
+  }
+  if (missing > 0) {
+    ForEachWord(lower, 0, lower.size(), [&](size_t start, size_t end) {
+      const std::u32string_view word(lower.data() + start, end - start);
+      for (size_t w = 0; w < n; ++w) {
+        if (!found[w] && WildcardMatch(word, patterns.patterns[w])) {
+          found[w] = true;
+          --missing;
+        }
+      }
+      return missing > 0;
+    });
+  }
   if (missing > 0) return false;
   if (!lines || which == TextLines::kNone) return true;
   for (size_t l = 0; l < page.lines.size(); ++l) {
@@ -82,20 +96,28 @@ bool MatchPageText(const PageText& page, const TextPatterns& patterns, TextLines
     ForEachWord(lower, begin, end, [&](size_t start, size_t stop) {
       const std::u32string_view word(lower.data() + start, stop - start);
       for (size_t w = 0; w < n; ++w) {
+        const int at = static_cast<int>(start - begin);
+        if (patterns.plain[w]) {  // its first place in each word of the text
+          const size_t k = word.find(patterns.cores[w]);
+          if (k != std::u32string_view::npos)
+            match.matches.push_back({static_cast<int>(w), at + static_cast<int>(k),
+                                     static_cast<int>(patterns.cores[w].size())});
+          continue;
+        }
         if (!WildcardMatch(word, patterns.patterns[w])) continue;
         // The pattern without the '*' that PreparePattern put around it.
         std::u32string_view core(patterns.patterns[w]);
         core = core.substr(1, core.size() - 2);
         TextMatch m = FirstMatchIn(word, core, static_cast<int>(w));
-        m.start += static_cast<int>(start - begin);
+        m.start += at;
         match.matches.push_back(m);
       }
       return true;
     });
     if (match.matches.empty()) continue;
     match.line = static_cast<int>(l);
-    const std::u32string_view text = std::u32string_view(page.reading).substr(begin, end - begin);
-    match.text = QString::fromUcs4(text.data(), static_cast<qsizetype>(text.size()));
+    const std::u32string_view shown = std::u32string_view(page.reading).substr(begin, end - begin);
+    match.text = QString::fromUcs4(shown.data(), static_cast<qsizetype>(shown.size()));
     lines->push_back(std::move(match));
     if (which == TextLines::kFirst) break;
   }

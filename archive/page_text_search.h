@@ -16,6 +16,10 @@ namespace pelmora {
 struct TextPatterns {
   std::vector<QString> words;
   std::vector<std::u32string> patterns;
+  // Each word lower-cased as typed, and whether it holds no wildcard (then
+  // it is found as it stands, a plain search of the text).
+  std::vector<std::u32string> cores;
+  std::vector<bool> plain;
   bool empty() const { return patterns.empty(); }
   bool operator==(const TextPatterns&) const = default;
 };

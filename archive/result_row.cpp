@@ -11,6 +11,7 @@ QString ResultRow::Column(int column) const {
     case kIdColumn: return id;
     case kDateColumn: return date;
     case kSortKeyColumn: return sortKey;
+    case kTextColumn: return textLine;
     default: return QString();
   }
 }

@@ -20,7 +20,8 @@ class SortableRows {
 };
 
 // Columns of a results row.
-enum ResultColumn { kFileColumn = 0, kNameColumn, kIdColumn, kDateColumn, kSortKeyColumn, kResultColumns };
+// kTextColumn: the first line of the page's text that matched a text criterion.
+enum ResultColumn { kFileColumn = 0, kNameColumn, kIdColumn, kDateColumn, kSortKeyColumn, kTextColumn, kResultColumns };
 
 // Compares two texts code point by code point after mapping the ASCII
 // capitals A to Z to small letters: the first difference decides by code

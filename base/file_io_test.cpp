@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/temp_folder.h"
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -23,12 +25,6 @@ namespace fs = std::filesystem;
 
 class FileIo : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "pelmora-file-io-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
   void Put(const std::string& name, const std::string& text) const { std::ofstream(Path(name)) << text; }
@@ -58,7 +54,8 @@ class FileIo : public ::testing::Test {
     return s ? "" : s.reason();
   }
 
-  fs::path dir_;
+  testing::TempFolder folder_{"pelmora-file-io"};
+  const fs::path& dir_ = folder_.path();
 };
 
 TEST_F(FileIo, OnlyRegularFilesAreReplacedAndLinksAreFollowed) {

@@ -31,6 +31,7 @@ void RegisterOpenBenchmarks();
 void RegisterProcessBenchmarks();
 void RegisterPngBenchmarks();
 void RegisterExportBenchmarks();
+void RegisterTextBenchmarks();
 
 namespace {
 
@@ -108,6 +109,9 @@ void PrintRatios(const std::map<std::string, Result>& results, std::FILE* to) {
     atMost(std::string("pelmora-find / 4-thread head reader, ") + n, std::string("BM_FindProcess/") + n,
            std::string("BM_ReadHeadsThreads/") + n, 1.15);
   }
+  atMost("text search / read whole files, 5000 reports", "BM_TextSearch/5000", "BM_ReadWholeFiles/5000", 1.5);
+  if (const double find = time("BM_FindTextProcess/100000/iterations:3"); find > 0)
+    ratios.push_back({"pelmora-find --text, 100000 reports (s)", find, "<= 2.00", find <= 2.0});
   for (const char* report : {"arterial", "dense"}) {
     atMost(std::string("open to paint / render + downscale, ") + report, std::string("BM_OpenToPaint/") + report,
            std::string("BM_RenderThenDownscale/") + report, 1.5);
@@ -208,6 +212,7 @@ int main(int argc, char** argv) {
   RegisterPngBenchmarks();
   RegisterProcessBenchmarks();
   RegisterExportBenchmarks();
+  RegisterTextBenchmarks();
 
   std::unique_ptr<benchmark::BenchmarkReporter> inner;
   if (format == "json")

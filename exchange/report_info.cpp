@@ -5,12 +5,10 @@
 
 #include "archive/head_texts.h"
 #include "base/file_io.h"
+#include "base/version.h"
 #include "page/read_report.h"
 #include "page/render_status.h"
 
-#ifndef PELMORA_VERSION
-#define PELMORA_VERSION "0.0.0"
-#endif
 
 namespace pelmora::exchange {
 

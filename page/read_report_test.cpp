@@ -1,11 +1,11 @@
 #include "page/read_report.h"
 
-#include <stdlib.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+
+#include "support/temp_folder.h"
 
 namespace pelmora::page {
 namespace {
@@ -13,9 +13,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(ReadReport, ReportsOfMoreThanTheLimitAreRefusedUnread) {
-  std::string pattern = (fs::temp_directory_path() / "pelmora-read-report-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  const fs::path dir = pattern;
+  const testing::TempFolder folder("pelmora-read-report");
+  const fs::path& dir = folder.path();
   for (const auto& [name, size] : {std::pair{"limit", kMaxReportBytes}, std::pair{"large", kMaxReportBytes + 1}}) {
     std::ofstream(dir / name);
     fs::resize_file(dir / name, size);  // sparse: nothing is written
@@ -28,7 +27,6 @@ TEST(ReadReport, ReportsOfMoreThanTheLimitAreRefusedUnread) {
   EXPECT_EQ(large.kind(), StatusKind::kInvalidData);
   EXPECT_EQ(large.reason(), "too large to be a report");
   EXPECT_TRUE(bytes.empty());
-  fs::remove_all(dir);
 }
 
 }  // namespace

@@ -1,23 +1,23 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that Pelmora builds, tests and runs with.
-# Idempotent: installs only what is missing. Needs root (or sudo) the first time.
+# Installs the Debian packages that Pelmora builds, tests and runs with, from
+# the lists in scripts/packages/: build.txt (to build), run.txt (what the
+# installed programs need; the Debian package's Depends) and test.txt (tests,
+# sanitizer build, fuzzing, benchmarks). Idempotent: installs only what is
+# missing. Needs root (or sudo) the first time.
+# Usage: bootstrap.sh [build|run|test]...   (default: all three)
 set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+lists=("$@")
+[ ${#lists[@]} -eq 0 ] && lists=(build run test)
 
-packages=(
-  g++ cmake ninja-build pkg-config git
-  libgtest-dev libgmock-dev libbenchmark-dev
-  libpng-dev libfreetype-dev
-  qt6-base-dev
-  clang-14 libclang-rt-14-dev
-  fonts-dejavu-core fonts-dejavu-extra fonts-liberation fonts-freefont-ttf
-  xvfb xdotool x11-utils x11-apps xclip imagemagick poppler-utils
-  libdeflate-dev libqpdf-dev qpdf icc-profiles-free
-  libdcmtk-dev dcmtk dicom3tools orthanc libssl-dev
-  libsqlite3-dev sqlite3
-  orthanc-postgresql postgresql orthanc-dicomweb libcurl4-openssl-dev socat
-  libgdcm-tools python3-pydicom
-  help2man desktop-file-utils appstream
-)
+packages=()
+for list in "${lists[@]}"; do
+  file=$here/packages/$list.txt
+  [ -f "$file" ] || { echo "bootstrap: no package list $file" >&2; exit 2; }
+  while read -r p _; do
+    [ -n "$p" ] && [ "${p:0:1}" != "#" ] && packages+=("$p")
+  done <"$file"
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -8,6 +8,7 @@
 #include "archive/archive_walker.h"
 #include "archive/date_sort_key.h"
 #include "archive/local_name.h"
+#include "base/version.h"
 #include "cli/common/fields.h"
 #include "cli/common/standard_output.h"
 #include "cli/find/find_options.h"
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
     return pelmora::cli::FinishStandardOutput(kProgram, kExitOk);
   }
   if (o.version) {
-    pelmora::cli::WriteStandardOutput("pelmora-find " PELMORA_VERSION_TEXT "\n");
+    pelmora::cli::WriteStandardOutput("pelmora-find " PELMORA_VERSION "\n");
     return pelmora::cli::FinishStandardOutput(kProgram, kExitOk);
   }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/temporary_files.h"
+#include "base/version.h"
 #include "cli/common/command_line.h"
 #include "cli/common/standard_output.h"
 #include "cli/render/batch.h"
@@ -13,9 +14,6 @@
 #include "cli/render/hand_over.h"
 #include "pelmora/render.h"
 
-#ifndef PELMORA_VERSION
-#define PELMORA_VERSION "0.0.0"
-#endif
 
 namespace pelmora::cli {
 

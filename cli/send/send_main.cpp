@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/version.h"
 #include "cli/common/standard_output.h"
 #include "cli/send/send_options.h"
 #include "cli/common/command_line.h"
@@ -120,8 +121,11 @@ int main(int argc, char** argv) {
     return kExitFailed;
   }
   std::fprintf(stderr, "pelmora-send: %zu reports found (%s)", stock.reports.size(), Bytes(total).c_str());
+  if (!stock.notReports.empty()) std::fprintf(stderr, "; %zu files named as reports are not reports", stock.notReports.size());
   if (stock.otherFiles) std::fprintf(stderr, "; %d other files left out", stock.otherFiles);
   std::fputs("\n", stderr);
+  for (const std::string& file : stock.notReports)
+    std::fprintf(stderr, "pelmora-send: %s: not a report, left out\n", file.c_str());
   for (const std::string& folder : stock.skippedFolders)
     std::fprintf(stderr, "pelmora-send: %s: cannot be listed, left out\n", folder.c_str());
 
@@ -142,7 +146,7 @@ int main(int argc, char** argv) {
   job.address.tls = cli::SendTls(o);
   job.verify = o.verify;
   if (!o.stow.empty()) job.destination = exchange::MakeDicomWebDestination(web);
-  job.kind = exchange::DicomKindName(dicom.kind);
+  job.kind = exchange::ObjectKey(dicom);
   job.convert = exchange::MakeDicomConverter(dicom);
   job.associations = o.associations;
   job.retries = o.retries;
@@ -156,15 +160,16 @@ int main(int argc, char** argv) {
   CatchStopSignals();
   cli::ConsoleProgress progress(paths.size(), !o.quiet && paths.size() > 0 && ::isatty(STDERR_FILENO));
   job.onWait = [&](double seconds, const std::string& reason) {
-    if (seconds > 0) progress.Message(reason + "; waiting " + FormatDuration(seconds) + " to try again");
-    else progress.Message("the PACS answers again");
+    if (seconds > 0) progress.Message("pelmora-send: " + reason + "; waiting " + FormatDuration(seconds) + " to try again");
+    else progress.Message("pelmora-send: the PACS answers again");
   };
   // Warnings and files that are not reports are said as they come; the
   // summary counts them.
   const exchange::SendSummary summary =
       exchange::RunSendJob(paths, journal, job, [&](size_t i, const exchange::ReportResult& r) {
-        for (const std::string& warning : r.warnings) progress.Message(paths[i] + ": warning: " + warning);
-        if (r.outcome == exchange::SendOutcome::kNotAReport) progress.Message(paths[i] + ": not a report: " + r.reason);
+        for (const std::string& warning : r.warnings) progress.Message("pelmora-send: " + paths[i] + ": warning: " + warning);
+        if (r.outcome == exchange::SendOutcome::kNotAReport)
+          progress.Message("pelmora-send: " + paths[i] + ": not a report: " + r.reason);
         progress.Done(r.outcome == exchange::SendOutcome::kSentAndVerified ||
                           r.outcome == exchange::SendOutcome::kSentNotVerified,
                       r.outcome == exchange::SendOutcome::kFailed);
@@ -176,17 +181,23 @@ int main(int argc, char** argv) {
   if (summary.sentNotVerified) std::fprintf(stderr, ", sent, not verified %zu", summary.sentNotVerified);
   if (summary.changed) std::fprintf(stderr, " (%zu changed since they were sent)", summary.changed);
   std::fprintf(stderr, ", failed %zu", summary.failed);
-  if (summary.notReports) std::fprintf(stderr, ", not reports %zu", summary.notReports);
+  if (const size_t notReports = summary.notReports + stock.notReports.size())
+    std::fprintf(stderr, ", not reports %zu", notReports);
   if (summary.notAttempted) std::fprintf(stderr, ", not sent %zu", summary.notAttempted);
   std::fputs("\n", stderr);
   for (size_t i = 0; i < paths.size(); ++i) {
     const exchange::ReportResult& r = summary.results[i];
     if (r.outcome == exchange::SendOutcome::kFailed)
       std::fprintf(stderr, "pelmora-send: %s: %s\n", paths[i].c_str(), r.reason.c_str());
-    else if (r.changed)
+    if (r.outcome != exchange::SendOutcome::kSentAndVerified && r.outcome != exchange::SendOutcome::kSentNotVerified)
+      continue;
+    if (r.changed)
       std::fprintf(stderr,
                    "pelmora-send: %s: changed since it was sent: sent as a new object; the old one stays in the PACS\n",
                    paths[i].c_str());
+    for (const std::string& other : r.otherObjects)
+      std::fprintf(stderr, "pelmora-send: %s: made with other options than before; the object made as %s stays in the PACS\n",
+                   paths[i].c_str(), other.c_str());
   }
   if (summary.sentNotVerified)
     std::fprintf(stderr, "pelmora-send: with --verify none the PACS was not asked whether it holds what it took\n");

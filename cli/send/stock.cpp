@@ -5,6 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
 #include <set>
 
 #include "archive/archive_walker.h"
@@ -38,6 +41,34 @@ void ReadHead(StockEntry& entry) {
   entry.date = HeadTextUtf8(texts.date);
 }
 
+bool HasReportExtension(const std::filesystem::path& path) {
+  std::string extension = path.extension().string();
+  for (char& c : extension) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return extension == ".kxr";
+}
+
+// The files of folder (and with recursive its subfolders, never through a
+// link) named as reports that the walk did not find as reports.
+void FindNotReports(const std::string& folder, bool recursive, const std::set<std::string>& found,
+                    std::vector<std::string>& notReports) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const auto consider = [&](const fs::directory_entry& entry) {
+    std::error_code e;
+    if (!entry.is_regular_file(e) || !HasReportExtension(entry.path())) return;
+    if (!found.count(entry.path().string())) notReports.push_back(entry.path().string());
+  };
+  const size_t first = notReports.size();
+  if (recursive) {
+    for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec))
+      consider(*it);
+  } else {
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) consider(*it);
+  }
+  std::sort(notReports.begin() + ptrdiff_t(first), notReports.end());
+}
+
 }  // namespace
 
 Status TakeStock(const std::vector<std::string>& inputs, bool recursive, Stock& stock) {
@@ -64,12 +95,14 @@ Status TakeStock(const std::vector<std::string>& inputs, bool recursive, Stock& 
     if (const Status started = walker.Start(); !started)
       return Status::Error(started.kind(), input + ": cannot list the folder: " + started.reason());
     int found = 0;
+    std::set<std::string> foundPaths;  // as the walk names them
     bool more = true;
     while (more) {
       more = walker.SearchBatch(256, [&](const ResultRow& row) {
         ++found;
         StockEntry entry;
         entry.path = EncodeLocalName(row.Path()).toStdString();
+        foundPaths.insert(entry.path);
         // A link in the folder is the file it points to, as on the command line.
         if (!exchange::JournalPath(entry.path, entry.path).ok()) return;
         struct stat fileInfo;
@@ -80,6 +113,9 @@ Status TakeStock(const std::vector<std::string>& inputs, bool recursive, Stock& 
         add(std::move(entry));
       });
     }
+    for (const QString& skipped : walker.SkippedFiles())  // unreadable: said by the job when named, not here
+      foundPaths.insert(EncodeLocalName(walker.Folder() + skipped).toStdString());
+    FindNotReports(EncodeLocalName(walker.Folder()).toStdString(), recursive, foundPaths, stock.notReports);
     stock.otherFiles += walker.FilesSearched() - found;
     for (const QString& folder : walker.SkippedFolders())
       stock.skippedFolders.push_back(EncodeLocalName(walker.Folder() + folder).toStdString());

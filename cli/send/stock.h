@@ -17,14 +17,19 @@ struct StockEntry {
 
 struct Stock {
   std::vector<StockEntry> reports;
-  int otherFiles = 0;  // files in the folders that are not reports
+  int otherFiles = 0;  // files in the folders that the archive search looks at and that are not reports
+  // Files in the folders named as reports (".kxr") that are not reports
+  // (a wrong first byte, too short), by path: named, never sent.
+  std::vector<std::string> notReports;
   std::vector<std::string> skippedFolders;  // subfolders that could not be listed
 };
 
 // Folders give the reports in them (the archive search's file check; with
 // recursive, also those in subfolders) in name order; files named are taken
 // as they are, reports or not, so that a file that is not a valid report is
-// named as such. Fails on an input that does not exist or cannot be read.
+// named as such. Every path is resolved as the journal keys it (a link and
+// the file it points to are one report). Fails on an input that does not
+// exist or cannot be read.
 Status TakeStock(const std::vector<std::string>& inputs, bool recursive, Stock& stock);
 
 }  // namespace pelmora::cli

@@ -14,4 +14,34 @@ ReportConverter MakeDicomConverter(const DicomOptions& options) {
   };
 }
 
+namespace {
+
+std::string KeyText(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '%') out += "%25";
+    else if (c == ';') out += "%3B";
+    else if (c == '=') out += "%3D";
+    else out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string ObjectKey(const DicomOptions& o) {
+  std::string key = DicomKindName(o.kind);
+  if (o.kind == DicomKind::Image) {
+    if (o.grey) key += ";grey";
+    else if (o.colour != DicomColour::Palette) key += ";colour=rgb";
+  }
+  const auto add = [&](const char* name, const std::string& value) {
+    if (!value.empty()) key += std::string(";") + name + "=" + KeyText(value);
+  };
+  add("accession", o.accession);
+  add("institution", o.institution);
+  add("description", o.studyDescription);
+  return key;
+}
+
 }  // namespace pelmora::exchange

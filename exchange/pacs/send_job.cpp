@@ -316,6 +316,12 @@ class Job {
     }
     result.warnings = std::move(item.converted.warnings);
     entry.identity = item.converted.identity;
+    if (!row) {
+      if (Status s = journal_.OtherObjects(key_, options_.kind, path, result.otherObjects); !s.ok()) {
+        SetFatal(s.reason());
+        return;
+      }
+    }
     const SendPlan plan = PlanSend(row, entry.identity, unknownDestination_, options_.verify);
     result.changed = plan.changed;
     item.askFirst = plan.askFirst;

@@ -61,6 +61,9 @@ struct ReportResult {
   std::string reason;
   std::vector<std::string> warnings;  // from the conversion
   bool changed = false;               // done earlier with other bytes: sent as a new object, the old one stays
+  // Objects of the report made earlier with other options (their journal
+  // kinds), which stay at the destination beside the one sent now.
+  std::vector<std::string> otherObjects;
   int64_t size = 0;
 };
 

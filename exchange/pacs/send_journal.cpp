@@ -14,7 +14,9 @@
 namespace pelmora::exchange {
 namespace {
 
-constexpr int kSchemaVersion = 1;
+// Written into the file's user_version; a journal of a later schema is refused
+// rather than written over by rows it does not know. 2: the history.
+constexpr int kSchemaVersion = 2;
 
 // How to go on from a journal that cannot be used.
 constexpr const char* kNewJournalAdvice =
@@ -45,6 +47,27 @@ CREATE TABLE IF NOT EXISTS reports (
   PRIMARY KEY (destination, kind, path)
 );
 CREATE INDEX IF NOT EXISTS reports_by_instance ON reports (destination, sop_instance_uid);
+CREATE TABLE IF NOT EXISTS history (
+  destination TEXT NOT NULL,
+  kind TEXT NOT NULL,
+  path TEXT NOT NULL,
+  size INTEGER NOT NULL,
+  mtime_ns INTEGER NOT NULL,
+  sha256 TEXT NOT NULL,
+  sop_class_uid TEXT NOT NULL,
+  sop_instance_uid TEXT NOT NULL,
+  study_instance_uid TEXT NOT NULL,
+  series_instance_uid TEXT NOT NULL,
+  patient_name TEXT NOT NULL,
+  patient_id TEXT NOT NULL,
+  study_date TEXT NOT NULL,
+  state TEXT NOT NULL,
+  status_code INTEGER,
+  last_error TEXT NOT NULL,
+  attempts INTEGER NOT NULL,
+  updated TEXT NOT NULL
+);
+CREATE INDEX IF NOT EXISTS history_by_report ON history (destination, kind, path);
 )";
 
 constexpr const char* kColumns =
@@ -163,6 +186,10 @@ Status SendJournal::Open(const std::string& path) {
   path_ = path;
   if (Status damaged = Check(); !damaged.ok())
     return Status::Error(StatusKind::kInvalidData, "journal " + path + ": " + damaged.reason() + "; " + kNewJournalAdvice);
+  if (const int version = SchemaVersion(); version > kSchemaVersion)
+    return Status::Error(StatusKind::kInvalidData, "journal " + path + ": written by a later version of the program (schema " +
+                                                       std::to_string(version) + "; this one knows " +
+                                                       std::to_string(kSchemaVersion) + "); " + kNewJournalAdvice);
   // WAL with synchronous commits: each committed change survives a kill and a
   // power loss. The first write also proves the folder takes the log files.
   Status s = Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
@@ -173,6 +200,11 @@ Status SendJournal::Open(const std::string& path) {
   }
   if (!s.ok()) return fail(s.reason());
   return Status::Ok();
+}
+
+int SendJournal::SchemaVersion() {
+  Statement s(db_, "PRAGMA user_version");
+  return s && sqlite3_step(s.get()) == SQLITE_ROW ? sqlite3_column_int(s.get(), 0) : 0;
 }
 
 Status SendJournal::Check() {
@@ -248,6 +280,18 @@ Status SendJournal::PutAll(const std::vector<const JournalEntry*>& entries) {
 }
 
 Status SendJournal::PutLocked(const JournalEntry& e) {
+  {
+    Statement keep(db_, std::string("INSERT INTO history SELECT ") + kColumns +
+                            ", updated FROM reports WHERE destination = ?1 AND kind = ?2 AND path = ?3 AND "
+                            "sop_instance_uid != ?4 AND state IN ('sent', 'verified')");
+    if (!keep) return Status::Error(StatusKind::kIoError, std::string("journal: ") + sqlite3_errmsg(db_));
+    sqlite3_bind_text(keep.get(), 1, e.destination.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(keep.get(), 2, e.kind.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(keep.get(), 3, e.path.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_bind_text(keep.get(), 4, e.identity.sopInstanceUid.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(keep.get()) != SQLITE_DONE)
+      return Status::Error(StatusKind::kIoError, std::string("journal: ") + sqlite3_errmsg(db_));
+  }
   Statement s(db_, std::string("INSERT OR REPLACE INTO reports (") + kColumns +
                        ", updated) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, "
                        "?17, strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))");
@@ -273,6 +317,36 @@ Status SendJournal::PutLocked(const JournalEntry& e) {
   sqlite3_bind_int(s.get(), 17, e.attempts);
   if (sqlite3_step(s.get()) != SQLITE_DONE) return Status::Error(std::string("journal: ") + sqlite3_errmsg(db_));
   return Status::Ok();
+}
+
+Status SendJournal::OtherObjects(const std::string& destination, const std::string& kind, const std::string& path,
+                                 std::vector<std::string>& kinds) {
+  kinds.clear();
+  std::lock_guard<std::mutex> lock(mutex_);
+  Statement s(db_, "SELECT kind FROM reports WHERE destination = ?1 AND path = ?2 AND kind != ?3 AND "
+                   "state IN ('sent', 'verified') ORDER BY kind");
+  if (!s) return ReadError();
+  sqlite3_bind_text(s.get(), 1, destination.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(s.get(), 2, path.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(s.get(), 3, kind.c_str(), -1, SQLITE_TRANSIENT);
+  int step;
+  while ((step = sqlite3_step(s.get())) == SQLITE_ROW) kinds.push_back(Text(s.get(), 0));
+  if (step != SQLITE_DONE) return ReadError();
+  return Status::Ok();
+}
+
+std::vector<JournalEntry> SendJournal::History(const std::string& destination, const std::string& kind,
+                                               const std::string& path) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  std::vector<JournalEntry> entries;
+  Statement s(db_, std::string("SELECT ") + kColumns +
+                       " FROM history WHERE destination = ?1 AND kind = ?2 AND path = ?3 ORDER BY rowid");
+  if (!s) return entries;
+  sqlite3_bind_text(s.get(), 1, destination.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(s.get(), 2, kind.c_str(), -1, SQLITE_TRANSIENT);
+  sqlite3_bind_text(s.get(), 3, path.c_str(), -1, SQLITE_TRANSIENT);
+  while (sqlite3_step(s.get()) == SQLITE_ROW) entries.push_back(ReadRow(s.get()));
+  return entries;
 }
 
 std::vector<JournalEntry> SendJournal::All() {

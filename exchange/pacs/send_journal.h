@@ -28,7 +28,7 @@ const char* JournalStateName(JournalState state);
 
 struct JournalEntry {
   std::string destination;  // DestinationKey of the PACS
-  std::string kind;         // "image" or "pdf"
+  std::string kind;         // what makes the object: "image;colour=rgb" (see ObjectKey)
   std::string path;         // absolute path of the report
   int64_t size = 0;
   int64_t mtimeNs = 0;
@@ -64,16 +64,26 @@ class SendJournal {
               std::optional<JournalEntry>& entry);
   // Whether any row is for destination.
   Status Knows(const std::string& destination, bool& known);
-  // Inserts or replaces the entry of (destination, kind, path).
+  // The keys (kinds) of the other rows of (destination, path) whose object
+  // reached the destination: made with other options, they stay there.
+  Status OtherObjects(const std::string& destination, const std::string& kind, const std::string& path,
+                      std::vector<std::string>& kinds);
+  // Inserts or replaces the entry of (destination, kind, path). A row it
+  // replaces whose object reached the destination (sent or verified) and
+  // that names another object goes into the history first: what the
+  // destination holds is never forgotten.
   Status Put(const JournalEntry& entry);
   // The same for several entries, in one transaction: all or none.
   Status PutAll(const std::vector<const JournalEntry*>& entries);
   // Every entry, in path order (for tests and reports).
   std::vector<JournalEntry> All();
+  // The objects sent earlier for (destination, kind, path), oldest first.
+  std::vector<JournalEntry> History(const std::string& destination, const std::string& kind, const std::string& path);
 
  private:
   Status Exec(const char* sql);
   Status Check();
+  int SchemaVersion();  // the file's user_version; 0 for a new file
   Status ReadError() const;
   std::string path_;
   Status PutLocked(const JournalEntry& entry);

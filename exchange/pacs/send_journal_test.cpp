@@ -1,11 +1,14 @@
 #include "exchange/pacs/send_journal.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+
+#include "support/temp_folder.h"
 
 namespace pelmora::exchange {
 namespace {
@@ -14,13 +17,8 @@ namespace fs = std::filesystem;
 
 class SendJournalTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("pelmora-journal-" + std::to_string(::getpid()));
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-  fs::path folder_;
+  testing::TempFolder temp_{"pelmora-journal"};
+  const fs::path& folder_ = temp_.path();
 };
 
 TEST_F(SendJournalTest, KeepsEntriesAcrossOpeningsInAPrivateFile) {
@@ -87,6 +85,74 @@ TEST_F(SendJournalTest, RefusesWhatItMustNotWrite) {
   }
   std::ifstream in(target);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "x");
+}
+
+// A journal with damaged pages is refused when opened, with the reason and
+// how to go on; a read that fails later is an error, never "no row" (which
+// would send the report again).
+TEST_F(SendJournalTest, DamageIsRefusedAndReadErrorsAreNotAbsentRows) {
+  const std::string path = (folder_ / "journal.sqlite").string();
+  JournalEntry e;
+  e.destination = "PACS@127.0.0.1:104";
+  e.kind = "image";
+  e.identity.patientName = std::string(200, 'n');
+  {
+    SendJournal journal;
+    ASSERT_TRUE(journal.Open(path).ok());
+    std::vector<JournalEntry> rows(400, e);
+    std::vector<const JournalEntry*> all;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      rows[i].path = "/archive/" + std::to_string(100000 + i) + ".kxr";
+      all.push_back(&rows[i]);
+    }
+    ASSERT_TRUE(journal.PutAll(all).ok());
+  }
+  {
+    // Half-way through the file, where the rows' pages are.
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(std::streamoff(fs::file_size(path) / 2 / 4096 * 4096));
+    const std::string garbage(4096, '\xA5');
+    file.write(garbage.data(), std::streamsize(garbage.size()));
+  }
+  SendJournal damaged;
+  const Status refused = damaged.Open(path);
+  EXPECT_EQ(refused.kind(), StatusKind::kInvalidData);
+  EXPECT_NE(refused.reason().find("journal " + path + ": is damaged ("), std::string::npos) << refused.reason();
+  EXPECT_NE(refused.reason().find("name another (--journal FILE)"), std::string::npos) << refused.reason();
+
+  // A journal whose table went away under it.
+  const std::string other = (folder_ / "other.sqlite").string();
+  SendJournal journal;
+  ASSERT_TRUE(journal.Open(other).ok());
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "DROP TABLE reports", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+  std::optional<JournalEntry> found;
+  const Status read = journal.Find(e.destination, e.kind, "/archive/100001.kxr", found);
+  EXPECT_FALSE(read.ok());
+  EXPECT_NE(read.reason().find("cannot be read"), std::string::npos) << read.reason();
+  bool known = true;
+  EXPECT_FALSE(journal.Knows(e.destination, known).ok());
+}
+
+// A journal of a later schema is refused, not written over.
+TEST_F(SendJournalTest, RefusesAJournalOfALaterSchema) {
+  const std::string path = (folder_ / "later.sqlite").string();
+  {
+    SendJournal journal;
+    ASSERT_TRUE(journal.Open(path).ok());
+  }
+  {
+    // The database header keeps user_version at offset 60, big-endian.
+    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(60);
+    file.write("\0\0\0\x63", 4);  // 99
+  }
+  SendJournal journal;
+  const Status s = journal.Open(path);
+  EXPECT_EQ(s.kind(), StatusKind::kInvalidData);
+  EXPECT_NE(s.reason().find("schema 99; this one knows 2"), std::string::npos) << s.reason();
 }
 
 TEST_F(SendJournalTest, OneSendAtATime) {

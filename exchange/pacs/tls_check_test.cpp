@@ -8,14 +8,16 @@
 #include <filesystem>
 #include <fstream>
 
+#include "support/temp_folder.h"
+
 namespace pelmora::exchange {
 namespace {
 
 namespace fs = std::filesystem;
 
 TEST(TlsCheck, RulesThenEachFileInTurn) {
-  const fs::path folder = fs::temp_directory_path() / ("pelmora-tls-check-" + std::to_string(::getpid()));
-  fs::remove_all(folder);
+  const testing::TempFolder temp("pelmora-tls-check");
+  const fs::path& folder = temp.path();
   fs::create_directories(folder / "folder.pem");
   const auto write = [&](const char* name, const std::string& text) {
     std::ofstream(folder / name) << text;
@@ -67,7 +69,6 @@ TEST(TlsCheck, RulesThenEachFileInTurn) {
     EXPECT_EQ(int(p.file), int(c.file));
     EXPECT_NE(p.message.find(c.message), std::string::npos) << p.message;
   }
-  fs::remove_all(folder);
 }
 
 }  // namespace

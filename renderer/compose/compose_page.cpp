@@ -106,7 +106,7 @@ void CreateTrace(RenderContext& ctx, const TraceItem& item) {
   if (!TraceSlotUsed(item) || !TraceSlotNormal(item)) return;
   const int32_t index = ctx.traceIndex;
   TraceBuffers* buffers =
-      index >= 0 && index < static_cast<int32_t>(kTraceSlots) ? &ctx.traceBuffers[index] : nullptr;
+      ctx.traceBuffers && index >= 0 && index < static_cast<int32_t>(kTraceSlots) ? &ctx.traceBuffers[index] : nullptr;
   CreateTraceObject(ctx.lists[kTraceList], index, item, ctx.head.raw, SpectralBlock(ctx.decode), buffers);
   TextItem caption{};
   caption.x = item.x;

@@ -20,6 +20,7 @@ using testing::MakeTraceItem;
 class TraceComposition {
  public:
   explicit TraceComposition(int traces = 1) : ctx_(std::make_unique<RenderContext>()) {
+    ctx_->traceBuffers.reset(new TraceBuffers[kTraceSlots]());
     SetList(kTraceList, traces);
     SetList(kTextList, 2 * traces);
   }

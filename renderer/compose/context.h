@@ -2,6 +2,7 @@
 // so renders on several threads do not meet.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "datafiles/data_file_store.h"
 #include "engine/engine.h"
@@ -27,7 +28,9 @@ struct RenderContext : RowLoop {
   // The text index after the header texts, the labels and the traces: what
   // each text of the list is, for the page's text.
   int32_t headTextsEnd, labelTextsEnd, captionTextsEnd;
-  TraceBuffers traceBuffers[kTraceSlots];
+  // One a trace slot, made by PreparePage for a page with traces (161 KB
+  // that the page's text, which draws none, does without).
+  std::unique_ptr<TraceBuffers[]> traceBuffers;
 };
 
 // The three steps of RenderPage. PreparePage reads and decodes the report,

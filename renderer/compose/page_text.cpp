@@ -8,6 +8,7 @@
 
 #include "compose/context.h"
 #include "engine/engine.h"
+#include "text/cp437.h"
 #include "text/text_object.h"
 
 namespace pelmora {
@@ -78,23 +79,28 @@ void AddDrawnText(PageText& page, const DrawObject& o, PageTextKind kind) {
   const uint32_t most = t.tailBegin > t.visibleBegin ? t.tailBegin - t.visibleBegin : 0;
   page.chars.resize(item.firstChar + most);
   page.codes.resize(item.firstChar + most);
+  char32_t* const chars = page.chars.data() + item.firstChar;
+  char* const codes = page.codes.data() + item.firstChar;
   uint32_t count = 0;
-  for (uint32_t i = t.visibleBegin; i < t.tailBegin; ++i) {
-    const uint8_t b = t.text[i];
+  PageTextRun run{0, 0, colour};
+  for (const uint8_t *p = t.text + t.visibleBegin, *end = t.text + t.tailBegin; p < end; ++p) {
+    const uint8_t b = *p;
     if (b < kColourCodeEnd) {
       colour = b;
       continue;
     }
-    if (item.runCount == 0 || page.runs.back().colour != colour) {
-      page.runs.push_back(PageTextRun{count, 0, colour});
-      ++item.runCount;
+    if (colour != run.colour) {
+      if (run.count) page.runs.push_back(run);
+      run = PageTextRun{count, 0, colour};
     }
-    ++page.runs.back().count;
+    ++run.count;
     const uint8_t code = b < 32 ? uint8_t{' '} : b;  // bytes 8 to 31 draw as blanks
-    page.codes[item.firstChar + count] = static_cast<char>(code);
-    page.chars[item.firstChar + count] = UnicodeOfCp437(code);
+    codes[count] = static_cast<char>(code);
+    chars[count] = kCp437Unicode[code];
     ++count;
   }
+  if (run.count) page.runs.push_back(run);
+  item.runCount = static_cast<uint32_t>(page.runs.size()) - item.firstRun;
   page.chars.resize(item.firstChar + count);
   page.codes.resize(item.firstChar + count);
   item.charCount = static_cast<uint32_t>(page.chars.size()) - item.firstChar;
@@ -206,16 +212,16 @@ void CollectTexts(RenderContext& ctx, PageText& page) {
 }
 
 // Decodes the texts of the report, composes them into the text list and
-// reads them back into page (creation order). Throws std::bad_alloc.
-int16_t ComposeTexts(RenderContext& ctx, PageText& page, const uint8_t* head, const uint8_t* span, uint32_t spanSize,
+// reads them back into page (creation order). items: the whole file
+// (wholeFile) or the text span. Throws std::bad_alloc.
+int16_t ComposeTexts(RenderContext& ctx, PageText& page, const uint8_t* head, ByteStream items, bool wholeFile,
                      const DataFolders& folders) {
   UseDataFolders(ctx, folders);
   std::memcpy(ctx.head.raw, head, kHeaderSize);
   // Composition reads the report again only for line records, which the
   // texts do not need: its stream is the head record alone.
   ctx.report = MakeStream(ctx.head.raw, kHeaderSize);
-  ByteStream items = MakeStream(span, span ? spanSize : 0);
-  if (!DecodeReportTexts(items, ctx.head, ctx.decode)) return kStatusInvalid;
+  if (!DecodeReportTexts(items, wholeFile, ctx.head, ctx.decode)) return kStatusInvalid;
   LoadFonts(ctx.texts, ctx.store);
   // The glyph row summaries of built-in fonts, made by an earlier call.
   PageTextWork& work = page.scratch.work();
@@ -237,6 +243,24 @@ int16_t ComposeTexts(RenderContext& ctx, PageText& page, const uint8_t* head, co
   return kStatusOk;
 }
 
+// The page text from the head record and the items stream (the whole file
+// or the text span).
+int16_t ReadTexts(PageText& page, const uint8_t* head, ByteStream items, bool wholeFile, const DataFolders& folders) {
+  Clear(page);
+  std::unique_ptr<RenderContext> owner(new (std::nothrow) RenderContext());
+  if (!owner) return kStatusInvalid;
+  int16_t status = kStatusInvalid;
+  try {
+    status = ComposeTexts(*owner, page, head, items, wholeFile, folders);
+    if (status == kStatusOk) ArrangeReadingOrder(page);
+  } catch (const std::bad_alloc&) {
+    status = kStatusInvalid;
+  }
+  ReleaseRender(*owner);
+  if (status != kStatusOk) Clear(page);
+  return status;
+}
+
 }  // namespace
 
 FileSpan PageTextSpan(const uint8_t* head, uint32_t fileSize) {
@@ -253,22 +277,14 @@ FileSpan PageTextSpan(const uint8_t* head, uint32_t fileSize) {
   return FileSpan{offset, static_cast<uint32_t>(size)};
 }
 
+
 int16_t ReadPageText(PageText& page, const uint8_t* head, uint32_t headSize, const uint8_t* span, uint32_t spanSize,
                      const DataFolders& folders) {
-  Clear(page);
-  if (!head || headSize < kHeaderSize) return kStatusTooShort;
-  std::unique_ptr<RenderContext> owner(new (std::nothrow) RenderContext());
-  if (!owner) return kStatusInvalid;
-  int16_t status = kStatusInvalid;
-  try {
-    status = ComposeTexts(*owner, page, head, span, spanSize, folders);
-    if (status == kStatusOk) ArrangeReadingOrder(page);
-  } catch (const std::bad_alloc&) {
-    status = kStatusInvalid;
+  if (!head || headSize < kHeaderSize) {
+    Clear(page);
+    return kStatusTooShort;
   }
-  ReleaseRender(*owner);
-  if (status != kStatusOk) Clear(page);
-  return status;
+  return ReadTexts(page, head, MakeStream(span, span ? spanSize : 0), false, folders);
 }
 
 int16_t ReadPageText(PageText& page, const uint8_t* fileBytes, uint32_t fileSize, const DataFolders& folders) {
@@ -277,8 +293,7 @@ int16_t ReadPageText(PageText& page, const uint8_t* fileBytes, uint32_t fileSize
     Clear(page);
     return kStatusTooShort;
   }
-  const FileSpan span = PageTextSpan(fileBytes, fileSize);
-  return ReadPageText(page, fileBytes, kHeaderSize, span.size ? fileBytes + span.offset : nullptr, span.size, folders);
+  return ReadTexts(page, fileBytes, MakeStream(fileBytes, fileSize), true, folders);
 }
 
 int16_t ReadPageText(PageText& page, const uint8_t* fileBytes, uint32_t fileSize) {

@@ -66,6 +66,9 @@ int16_t PreparePage(RenderContext& ctx, uint8_t* raster, const uint8_t* fileByte
   ctx.decode.hasSpectralBlock = false;
   if (ReadBytes(ctx.report, ctx.head.raw, kHeaderSize) < kHeaderSize) return kStatusTooShort;
   if (!DecodeReport(ctx.report, ctx.head, ctx.decode)) return kStatusInvalid;
+  // Without memory for them the page lacks its traces, as without their list.
+  if (ctx.decode.traceCount > 0 && !ctx.traceBuffers)
+    ctx.traceBuffers.reset(new (std::nothrow) TraceBuffers[kTraceSlots]());
   LoadFonts(ctx.texts, ctx.store);
   AllocateLists(ctx);
   ctx.eightBit = eightBit;

@@ -13,6 +13,7 @@
 #include "engine/pixels.h"
 #include "pelmora/render.h"
 #include "support/report_writer.h"
+#include "support/temp_folder.h"
 
 namespace pelmora {
 namespace {
@@ -226,15 +227,13 @@ TEST(RenderPage, GraphicFolderFollowsTheInstallation) {
 
 // A temporary graphic folder holding one picture file.
 struct GraphicFolder {
-  fs::path path;
+  testing::TempFolder folder{"pelmora-logo"};
+  const fs::path& path = folder.path();
   explicit GraphicFolder(const Bytes& logo) {
-    path = fs::temp_directory_path() / ("pelmora-logo-" + std::to_string(::getpid()));
-    fs::create_directories(path);
     std::FILE* f = std::fopen((path / "hdrlogo.gph").c_str(), "wb");
     if (!logo.empty()) std::fwrite(logo.data(), 1, logo.size(), f);
     std::fclose(f);
   }
-  ~GraphicFolder() { fs::remove_all(path); }
 };
 
 TEST(ComposePage, LogoIsCentredInItsBox) {

@@ -9,6 +9,8 @@
 
 #include <unistd.h>
 
+#include "support/temp_folder.h"
+
 namespace pelmora {
 namespace {
 
@@ -18,10 +20,6 @@ namespace fs = std::filesystem;
 class DataFileStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    root_ = fs::temp_directory_path() /
-            ("pelmora-store-" + std::to_string(::getpid()) + "-" + info->name());
-    fs::remove_all(root_);
     fs::create_directories(root_ / "graphic");
     fs::create_directories(root_ / "program");
     graphic_ = (root_ / "graphic").string();
@@ -31,7 +29,6 @@ class DataFileStoreTest : public ::testing::Test {
   }
   void TearDown() override {
     ReleaseDataFiles(store_);
-    fs::remove_all(root_);
   }
 
   void Write(const fs::path& path, const std::string& bytes) {
@@ -57,7 +54,8 @@ class DataFileStoreTest : public ::testing::Test {
     return n;
   }
 
-  fs::path root_;
+  testing::TempFolder folder_{"pelmora-store"};
+  const fs::path& root_ = folder_.path();
   std::string graphic_, program_;
   DataFileStore store_;
 };

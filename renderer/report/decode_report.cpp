@@ -374,9 +374,9 @@ bool DecodeReport(ByteStream& file, ReportHead& h, DecodeResults& d) {
   return true;
 }
 
-bool DecodeReportTexts(ByteStream& span, ReportHead& h, DecodeResults& d) {
+bool DecodeReportTexts(ByteStream& items, bool wholeFile, ReportHead& h, DecodeResults& d) {
   if (!DecodeHead(h, d)) return false;
-  if (!DecodeTextItems(span, 0, h, d)) return false;
+  if (!DecodeTextItems(items, wholeFile ? h.textItemsOffset : 0, h, d)) return false;
   LimitCounts(d);
   return true;
 }

@@ -65,10 +65,11 @@ bool DecodeHead(ReportHead& head, DecodeResults& decode);
 // take, as DecodeReport reads them (the file may end before).
 uint64_t TextItemsSpanSize(const ReportHead& head);
 // What DecodeReport decodes of the texts only: DecodeHead, then the text
-// items and pool from span, a copy of the report's bytes from
-// head.textItemsOffset on (TextItemsSpanSize of them, or fewer where the
-// file ends). The other items, the chunk chain and the samples are left.
-bool DecodeReportTexts(ByteStream& span, ReportHead& head, DecodeResults& decode);
+// items and pool from items: the whole report (wholeFile), or a copy of its
+// bytes from head.textItemsOffset on (TextItemsSpanSize of them, or fewer
+// where the file ends). The other items, the chunk chain and the samples
+// are left.
+bool DecodeReportTexts(ByteStream& items, bool wholeFile, ReportHead& head, DecodeResults& decode);
 // Line record k of the report, read afresh from the file and normalised;
 // false when the file ends inside it (records after it do not exist).
 bool ReadLineRecordAt(ByteStream& file, const DecodeResults& decode, int32_t k, LineRecord& record);

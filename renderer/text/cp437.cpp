@@ -1,5 +1,5 @@
 // The characters of the fonts' code page 437 byte values, in Unicode.
-#include "pelmora/render.h"
+#include "text/cp437.h"
 
 namespace pelmora {
 
@@ -19,13 +19,23 @@ constexpr char32_t kUpperHalf[128] = {
     0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-}  // namespace
-
-char32_t UnicodeOfCp437(uint8_t byte) {
+constexpr char32_t Drawn(int byte) {
   if (byte >= 0x80) return kUpperHalf[byte - 0x80];
   if (byte == 0x7F) return 0x2302;  // the house sign of the fonts
-  if (byte >= 32) return byte;
+  if (byte >= 32) return static_cast<char32_t>(byte);
   return byte >= 8 ? U' ' : 0;  // 8 to 31 draw as blanks; 0 to 7 draw nothing
 }
+
+constexpr std::array<char32_t, 256> MakeTable() {
+  std::array<char32_t, 256> t{};
+  for (int b = 0; b < 256; ++b) t[b] = Drawn(b);
+  return t;
+}
+
+}  // namespace
+
+const std::array<char32_t, 256> kCp437Unicode = MakeTable();
+
+char32_t UnicodeOfCp437(uint8_t byte) { return kCp437Unicode[byte]; }
 
 }  // namespace pelmora

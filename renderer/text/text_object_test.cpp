@@ -16,6 +16,7 @@
 #include "datafiles/data_file_store.h"
 #include "engine/engine.h"
 #include "engine/pixels.h"
+#include "support/temp_folder.h"
 
 namespace pelmora {
 namespace {
@@ -240,9 +241,8 @@ TEST(TextFonts, FaceAndBoldChooseTheFont) {
 }
 
 TEST(TextFonts, LoadFontsLooksUpTheSixFontsInOrder) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("pelmora_fonts_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
+  const testing::TempFolder folder("pelmora-fonts");
+  const std::filesystem::path& dir = folder.path();
   for (int i = 0; i < kFontCount; ++i) {
     std::ofstream(dir / kFontNames[i], std::ios::binary) << std::string(100 + i, 'x');
   }
@@ -269,7 +269,6 @@ TEST(TextFonts, LoadFontsLooksUpTheSixFontsInOrder) {
     }
   }
   ReleaseDataFiles(ctx->store);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(TextObjects, CreateTakesTheGivenTextOrThePoolText) {

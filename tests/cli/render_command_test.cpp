@@ -20,6 +20,7 @@
 #include "support/bitmap_reader.h"
 #include "support/gph_encoder.h"
 #include "support/report_writer.h"
+#include "support/temp_folder.h"
 
 extern char** environ;
 
@@ -42,12 +43,8 @@ std::string ReadText(const fs::path& p) {
 class RenderCommand : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "pelmora-cli-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     fs::create_directory(dir_ / "graphic");  // an empty data folder: built-in fonts and pictures only
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Runs the tool in the test folder; its output goes to two files there.
   ToolRun Render(std::vector<std::string> args, const std::string& tool = PELMORA_RENDER_PATH) {
@@ -106,7 +103,8 @@ class RenderCommand : public ::testing::Test {
     return raster;
   }
 
-  fs::path dir_;
+  pelmora::testing::TempFolder folder_{"pelmora-cli"};
+  const fs::path& dir_ = folder_.path();
 };
 
 // A plain report and a few with something on them, all valid.

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -30,8 +32,8 @@ std::string Quote(const std::string& arg) {
 
 TEST(StandardOutput, AFullDeviceEndsEveryToolWithStatusOneNamingTheError) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-  const fs::path scratch = fs::temp_directory_path() / ("pelmora-stdout-" + std::to_string(::getpid()));
-  fs::create_directories(scratch);
+  const pelmora::testing::TempFolder temp("pelmora-stdout");
+  const fs::path& scratch = temp.path();
   const std::string samples = PELMORA_SAMPLES;
   std::vector<Case> cases = {
       {PELMORA_RENDER, {"--help"}, "pelmora-render: cannot write standard output"},
@@ -65,7 +67,6 @@ TEST(StandardOutput, AFullDeviceEndsEveryToolWithStatusOneNamingTheError) {
     EXPECT_NE(text.str().find("No space left on device"), std::string::npos) << text.str();
   }
   EXPECT_FALSE(fs::exists(scratch / "journal.sqlite"));
-  fs::remove_all(scratch);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "support/bitmap_reader.h"
 #include "support/random.h"
 #include "support/report_writer.h"
+#include "support/temp_folder.h"
 
 namespace pelmora::exchange {
 namespace {
@@ -43,14 +44,10 @@ std::vector<uint8_t> Sample(const std::string& name) {
 class DicomFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "pelmora-dicom-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
     DcmRLEDecoderRegistration::registerCodecs();
   }
   void TearDown() override {
     DcmRLEDecoderRegistration::cleanup();
-    fs::remove_all(dir_);
   }
 
   std::string Save(const std::vector<uint8_t>& bytes, const std::string& name) {
@@ -68,7 +65,8 @@ class DicomFile : public ::testing::Test {
     return value.c_str();
   }
 
-  fs::path dir_;
+  testing::TempFolder folder_{"pelmora-document"};
+  const fs::path& dir_ = folder_.path();
 };
 
 TEST_F(DicomFile, PageImageDecodesExactlyAndValidates) {

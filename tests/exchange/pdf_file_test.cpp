@@ -21,6 +21,7 @@
 #include "pelmora/render.h"
 #include "support/bitmap_reader.h"
 #include "support/report_writer.h"
+#include "support/temp_folder.h"
 
 namespace pelmora::exchange {
 namespace {
@@ -47,12 +48,6 @@ Ppm ReadPpm(const std::string& path) {
 
 class PdfFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "pelmora-pdf-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
 
   std::string Write(const std::vector<PdfPage>& pages, Paper paper, const std::string& name) {
     std::vector<uint8_t> bytes;
@@ -66,7 +61,8 @@ class PdfFile : public ::testing::Test {
     return path;
   }
 
-  fs::path dir_;
+  testing::TempFolder folder_{"pelmora-document"};
+  const fs::path& dir_ = folder_.path();
 };
 
 TEST_F(PdfFile, EverySheetRendersThePageExactlyAt300Dpi) {

@@ -9,6 +9,7 @@
 
 #include "pelmora/render.h"
 #include "support/report_writer.h"
+#include "support/temp_folder.h"
 
 namespace pelmora {
 namespace {
@@ -41,16 +42,15 @@ Page Render(const Bytes& file, const DataFolders& folders = {}) {
 
 // A graphic folder holding one header logo, removed afterwards.
 struct LogoFolder {
-  fs::path path = fs::temp_directory_path() / ("pelmora-pages-" + std::to_string(::getpid()));
+  testing::TempFolder folder{"pelmora-pages"};
+  const fs::path& path = folder.path();
   DataFolders folders;
   explicit LogoFolder(const Bytes& logo) {
-    fs::create_directories(path);
     std::FILE* f = std::fopen((path / "hdrlogo.gph").c_str(), "wb");
     if (!logo.empty()) std::fwrite(logo.data(), 1, logo.size(), f);
     std::fclose(f);
     folders.graphic = path.string() + "/";
   }
-  ~LogoFolder() { fs::remove_all(path); }
 };
 
 // A black rectangle in the two-colour coding: colour code A 7, one run a row.

@@ -203,8 +203,9 @@ void PrintToPdfTest::refusedReportWritesNoFile() {
 }
 
 void PrintToPdfTest::pageThatDoesNotFitIsNamedInAWarning() {
-  // One inch from the top at true size: the bottom 0.75 inch of the page
-  // falls below the bottom margin of a Letter sheet.
+  // One inch from the top at true size: the bottom half inch of the page
+  // falls past the bottom edge of a Letter sheet (the bottom margin does not
+  // count).
   QTemporaryDir home;
   StoreSettings(home.path(), 250, 1000, 10000, 10000);
   QProcess viewer;
@@ -215,7 +216,7 @@ void PrintToPdfTest::pageThatDoesNotFitIsNamedInAWarning() {
   const QString err = QString::fromUtf8(viewer.readAllStandardError());
   QCOMPARE(viewer.exitCode(), 0);
   QVERIFY2(err.contains("pelmora: warning: " + report + ": The page does not fit on Letter") &&
-               err.contains("0.75\" too tall"),
+               err.contains("0.5\" too tall"),
            qPrintable(err));
   QVERIFY(QFile::exists(home.filePath("out.pdf")));
 }

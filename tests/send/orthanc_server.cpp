@@ -174,7 +174,9 @@ OrthancServer::LaunchResult OrthancServer::Launch(std::string& error, const Orth
          << "  \"DicomAlwaysAllowStore\": false,\n"
          << "  \"DicomAlwaysAllowFind\": false,\n"
          << "  \"DicomCheckModalityHost\": true,\n"
-         << "  \"DicomModalities\": { \"sender\": [\"" << kCallingAet << "\", \"127.0.0.1\", 104] },\n"
+         << "  \"DicomModalities\": { \"sender\": { \"AET\": \"" << kCallingAet
+         << "\", \"Host\": \"127.0.0.1\", \"Port\": 104, \"AllowFind\": " << (refuseQueries_ ? "false" : "true")
+         << " } },\n"
          << "  \"DicomThreadsCount\": 8,\n"
          << "  \"LuaScripts\": [" << JsonString(script) << "],\n"
          << "  \"Plugins\": [" << PluginList(plugins_) << "],\n"

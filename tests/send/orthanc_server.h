@@ -41,6 +41,8 @@ class OrthancServer {
   // server while it answers the C-STORE with success, as a PACS whose
   // filter discards them would.
   void DropPatient(std::string patientId) { droppedPatient_ = std::move(patientId); }
+  // From the next start, queries (C-FIND) from our AE title are not allowed.
+  void RefuseQueries() { refuseQueries_ = true; }
   // From the next start: more members of the configuration's top object
   // (JSON text, e.g. "\"RleTransferSyntaxAccepted\": false"), and plugins
   // to load (paths of shared libraries).
@@ -70,6 +72,7 @@ class OrthancServer {
 
   std::string folder_;
   std::string droppedPatient_;
+  bool refuseQueries_ = false;
   std::string extraConfiguration_;
   std::vector<std::string> plugins_;
   OrthancHttp http_;

@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <map>
 #include <thread>
 
@@ -25,6 +26,7 @@
 #include "pelmora/render.h"
 #include "support/archive_maker.h"
 #include "tests/send/orthanc_server.h"
+#include "support/temp_folder.h"
 
 namespace pelmora::testing {
 namespace {
@@ -39,10 +41,8 @@ struct Held {
 class SendCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("pelmora-send-cli-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
+    temp_.emplace("pelmora-send-cli");
+    folder_ = temp_->path();
     server_ = std::make_unique<OrthancServer>((folder_ / "pacs").string());
     std::string error;
     ASSERT_TRUE(server_->Start(error)) << error;
@@ -50,7 +50,7 @@ class SendCommandTest : public ::testing::Test {
   }
   void TearDown() override {
     server_.reset();
-    fs::remove_all(folder_);
+    temp_.reset();
   }
 
   std::vector<std::string> Command(std::vector<std::string> more) { return Command(*server_, std::move(more)); }
@@ -98,6 +98,7 @@ class SendCommandTest : public ::testing::Test {
     return held;
   }
 
+  std::optional<testing::TempFolder> temp_;  // removed after the server has stopped
   fs::path folder_;
   std::unique_ptr<OrthancServer> server_;
 };
@@ -260,6 +261,66 @@ TEST_F(SendCommandTest, BadSetUpsAreNamedBeforeAnythingIsSent) {
   EXPECT_NE(err.find(fs::canonical(bad).string() + ": not a report: "), std::string::npos) << err;
   EXPECT_NE(err.find("sent and verified 1, failed 0, not reports 1"), std::string::npos) << err;
   EXPECT_EQ(server_->Received().size(), 1u);
+}
+
+// With the default options a PACS that is down ends the job in about a
+// minute (one back-off for all), whatever the number of reports; it says
+// when it waits, and how long.
+TEST_F(SendCommandTest, ClosedPortWithDefaultOptionsEndsWithinTheBackOff) {
+  ArchiveOptions a;
+  a.count = 200;
+  const std::string archive = (folder_ / "archive").string();
+  MakeArchive(archive, a);
+  const int closed = FreePort();
+  const auto start = std::chrono::steady_clock::now();
+  std::string err;
+  EXPECT_EQ(RunProgram({PELMORA_SEND_PATH, "--host", "127.0.0.1", "--port", std::to_string(closed), "--called-aet",
+                        OrthancServer::kAet, "--journal", (folder_ / "journal.sqlite").string(), "-q", "-j", "4",
+                        archive},
+                       nullptr, &err),
+            1)
+      << err;
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 90.0) << err;
+  EXPECT_NE(err.find("the PACS at 127.0.0.1:" + std::to_string(closed) + " cannot be reached: cannot connect"),
+            std::string::npos)
+      << err;
+  EXPECT_NE(err.find("; 200 reports not sent; run again to finish"), std::string::npos) << err;
+  // Five waits, doubling from 2 s, each said once.
+  for (const char* wait : {"waiting 0:02 to try again", "waiting 0:04", "waiting 0:08", "waiting 0:16", "waiting 0:32"})
+    EXPECT_NE(err.find(wait), std::string::npos) << wait << "\n" << err;
+  EXPECT_EQ(err.find("waiting 1:04"), std::string::npos) << err;
+}
+
+// What makes the object is part of its journal key: a rerun with other
+// options makes and sends the new object and says that the old one stays;
+// a report changed since it was sent is named.
+TEST_F(SendCommandTest, OtherOptionsOrAChangedReportSendANewObject) {
+  const std::string report = (folder_ / "venous.kxr").string();
+  fs::copy_file(std::string(PELMORA_SAMPLES_DIR) + "/venous.kxr", report);
+  const std::string real = fs::canonical(report).string();
+  std::string err;
+  ASSERT_EQ(RunProgram(Command({"-q", report}), nullptr, &err), 0) << err;
+  ASSERT_EQ(RunProgram(Command({"-q", "--institution", "Clinic", report}), nullptr, &err), 0) << err;
+  EXPECT_NE(err.find("sent and verified 1"), std::string::npos) << err;
+  EXPECT_NE(err.find(real + ": made with other options than before; the object made as image;colour=rgb stays in the PACS"),
+            std::string::npos)
+      << err;
+  ASSERT_EQ(RunProgram(Command({"-q", "--institution", "Clinic", report}), nullptr, &err), 0) << err;
+  EXPECT_NE(err.find("already verified 1"), std::string::npos) << err;
+  EXPECT_EQ(server_->Received().size(), 2u);
+
+  // The same report with other bytes (a field rewritten in place).
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(page::ReadReport(report, bytes).ok());
+  bytes[200] ^= 1;
+  WriteFile(report, bytes);
+  ASSERT_EQ(RunProgram(Command({"-q", report}), nullptr, &err), 0) << err;
+  EXPECT_NE(err.find("(1 changed since they were sent)"), std::string::npos) << err;
+  EXPECT_NE(err.find(real + ": changed since it was sent: sent as a new object; the old one stays in the PACS"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(server_->Received().size(), 3u);
 }
 
 // A PACS that answers success but drops the object (a filter of its own):

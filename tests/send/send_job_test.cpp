@@ -8,13 +8,16 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <map>
 #include <set>
 #include <thread>
 
 #include "support/archive_maker.h"
 #include "tests/send/fake_converter.h"
+#include "tests/send/fake_pacs.h"
 #include "tests/send/orthanc_server.h"
+#include "support/temp_folder.h"
 
 namespace pelmora::exchange {
 namespace {
@@ -25,16 +28,14 @@ using testing::OrthancServer;
 class SendJobTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("pelmora-send-job-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
+    temp_.emplace("pelmora-send-job");
+    folder_ = temp_->path();
     server_ = std::make_unique<OrthancServer>((folder_ / "pacs").string());
     PrepareProcessForNetwork();
   }
   void TearDown() override {
     server_.reset();
-    fs::remove_all(folder_);
+    temp_.reset();
   }
 
   void StartServer(const testing::OrthancTls& tls = {}) {
@@ -94,6 +95,7 @@ class SendJobTest : public ::testing::Test {
     return counts;
   }
 
+  std::optional<testing::TempFolder> temp_;  // removed after the server has stopped
   fs::path folder_;
   std::unique_ptr<OrthancServer> server_;
 };
@@ -132,6 +134,20 @@ TEST_F(SendJobTest, SendsVerifiesAndRerunsWithoutSendingTwice) {
   EXPECT_EQ(third.alreadyVerified, 39u);
   EXPECT_EQ(InstancesHeld(), 41u);  // the old object stays; the new one joins it
   for (const auto& [uid, count] : ReceivedCounts()) EXPECT_EQ(count, 1) << uid;
+
+  // The object sent before the change is kept in the history.
+  {
+    SendJournal journal;
+    ASSERT_TRUE(journal.Open((folder_ / "journal.sqlite").string()).ok());
+    const std::vector<JournalEntry> history = journal.History(DestinationKey(Options().address), "image", reports[0]);
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].state, JournalState::kVerified);
+    std::optional<JournalEntry> now;
+    ASSERT_TRUE(journal.Find(DestinationKey(Options().address), "image", reports[0], now).ok());
+    ASSERT_TRUE(now);
+    EXPECT_NE(history[0].identity.sopInstanceUid, now->identity.sopInstanceUid);
+    EXPECT_EQ(ReceivedCounts().count(history[0].identity.sopInstanceUid), 1u);
+  }
 
   std::map<std::string, JournalState> states;
   for (const JournalEntry& e : Journal()) states[e.path] = e.state;
@@ -275,6 +291,91 @@ TEST_F(SendJobTest, TlsWithCertificatesOnBothSides) {
   EXPECT_NE(untrusted.fatal.find("certificate verify failed"), std::string::npos) << untrusted.fatal;
   EXPECT_EQ(untrusted.sentAndVerified, 0u);
   EXPECT_EQ(InstancesHeld(), reports.size());
+}
+
+// A PACS that cannot be reached is the destination's failure, not each
+// report's: all workers wait the same back-off, and when the tries are spent
+// the job stops, the journal untouched.
+TEST_F(SendJobTest, UnreachablePacsBacksOffOnceForAllWorkers) {
+  const std::vector<std::string> reports = MakeReports(60);
+  SendJobOptions options = Options(4);
+  options.address.port = testing::FreePort();
+  options.retries = 3;
+  options.retryWaitSeconds = 0.05;
+  std::vector<double> waits;
+  options.onWait = [&](double seconds, const std::string& reason) {
+    if (seconds > 0) waits.push_back(seconds);
+    EXPECT_TRUE(seconds == 0 || reason.find("cannot connect") != std::string::npos) << reason;
+  };
+  const SendSummary summary = Run(reports, options);
+  EXPECT_EQ(waits, (std::vector<double>{0.05, 0.1, 0.2}));
+  EXPECT_EQ(summary.notAttempted, reports.size());
+  EXPECT_NE(summary.fatal.find("the PACS at 127.0.0.1:" + std::to_string(options.address.port) +
+                               " cannot be reached: cannot connect"),
+            std::string::npos)
+      << summary.fatal;
+  EXPECT_NE(summary.fatal.find("; 60 reports not sent; run again to finish"), std::string::npos) << summary.fatal;
+  EXPECT_TRUE(Journal().empty());
+}
+
+// A stop request ends the job within moments, also while a read waits for
+// an answer that would take the whole timeout to give up on.
+TEST_F(SendJobTest, StopEndsAReadThatWaits) {
+  testing::FakePacs silent(testing::FakePacs::Kind::kSilent);
+  ASSERT_TRUE(silent.Ok());
+  const std::vector<std::string> reports = MakeReports(8);
+  SendJobOptions options = Options(2);
+  options.address.port = silent.Port();
+  options.address.timeoutSeconds = 60;
+  std::atomic<bool> stop{false};
+  options.stop = &stop;
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    stop.store(true);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const SendSummary summary = Run(reports, options);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  stopper.join();
+  EXPECT_LT(seconds, 10.0);  // far below the timeout
+  EXPECT_TRUE(summary.interrupted);
+  EXPECT_EQ(summary.notAttempted, reports.size());
+}
+
+// A query answered by an endless stream of pending answers is cut off after
+// the answers it can need, and the job stops: no retry mends such a PACS.
+TEST_F(SendJobTest, EndlessAnswersToAQueryAreCutOff) {
+  testing::FakePacs endless(testing::FakePacs::Kind::kEndlessFind);
+  const std::vector<std::string> reports = MakeReports(3);
+  SendJobOptions options = Options(1);  // batches of one report
+  options.address.port = endless.Port();
+  options.address.calledAet = testing::FakePacs::kAet;
+  options.retries = 3;
+  const SendSummary summary = Run(reports, options);
+  EXPECT_NE(summary.fatal.find("the PACS sent more than " + std::to_string(QueryAnswerLimit(1)) +
+                               " answers to a query for 1 instance"),
+            std::string::npos)
+      << summary.fatal;
+  EXPECT_EQ(summary.sentAndVerified, 0u);
+  EXPECT_LT(endless.Answers(), 5000);  // what the socket buffers took before the cut, not millions
+}
+
+// A PACS that takes objects but ends every query from our AE title: said at
+// once with the likely cause, instead of every batch being retried.
+TEST_F(SendJobTest, PacsThatRefusesQueriesStopsTheJobAtOnce) {
+  server_->RefuseQueries();
+  StartServer();
+  const std::vector<std::string> reports = MakeReports(20);
+  SendJobOptions options = Options(2);
+  options.retries = 5;
+  options.retryWaitSeconds = 30;  // a retry would keep the test waiting
+  int waits = 0;
+  options.onWait = [&](double seconds, const std::string&) { waits += seconds > 0; };
+  const SendSummary summary = Run(reports, options);
+  EXPECT_EQ(waits, 0);
+  EXPECT_NE(summary.fatal.find("does not allow queries from AE title PELMORA"), std::string::npos) << summary.fatal;
+  EXPECT_NE(summary.fatal.find("--verify"), std::string::npos) << summary.fatal;
+  EXPECT_EQ(summary.sentAndVerified, 0u);
 }
 
 // The PACS's certificate must name the host (or the name given for it): its

@@ -23,6 +23,7 @@
 #include "tests/send/dcmtk_server.h"
 #include "tests/send/orthanc_server.h"
 #include "tests/send/postgres_cluster.h"
+#include "support/temp_folder.h"
 
 namespace pelmora::testing {
 namespace {
@@ -34,16 +35,19 @@ constexpr int kReports = 200;
 class SendPeersTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    suiteFolder_ = new fs::path(fs::temp_directory_path() / ("pelmora-send-peers-" + std::to_string(::getpid())));
-    fs::remove_all(*suiteFolder_);
+    suiteTemp_ = new TempFolder("pelmora-send-peers");
+    suiteFolder_ = new fs::path(suiteTemp_->path());
+    // PostgreSQL, run as another user when the tests run as root, must reach
+    // its folder from the root down.
+    fs::permissions(*suiteFolder_, fs::perms(0755));
     ArchiveOptions a;
     a.count = kReports;
     a.fullReports = true;
     MakeArchive((*suiteFolder_ / "archive").string(), a);
   }
   static void TearDownTestSuite() {
-    fs::remove_all(*suiteFolder_);
     delete suiteFolder_;
+    delete suiteTemp_;
   }
   void SetUp() override {
     folder_ = *suiteFolder_ / ::testing::UnitTest::GetInstance()->current_test_info()->name();
@@ -117,10 +121,12 @@ class SendPeersTest : public ::testing::Test {
       EXPECT_TRUE(server.Get("/instances/" + id + "/preview", body));
   }
 
+  static TempFolder* suiteTemp_;
   static fs::path* suiteFolder_;
   fs::path folder_;
 };
 
+TempFolder* SendPeersTest::suiteTemp_ = nullptr;
 fs::path* SendPeersTest::suiteFolder_ = nullptr;
 
 TEST_F(SendPeersTest, Orthanc) {

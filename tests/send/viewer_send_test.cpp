@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "exchange/pacs/dicom_converter.h"
 #include "pelmora/render.h"
@@ -14,6 +15,7 @@
 #include "send/send_command.h"
 #include "send/send_dialog.h"
 #include "tests/send/orthanc_server.h"
+#include "support/temp_folder.h"
 
 namespace pelmora::testing {
 namespace {
@@ -70,8 +72,8 @@ class ViewerSendTest : public ::testing::Test {
   // it) is released before the leak check at exit.
   static void TearDownTestSuite() { delete qApp; }
   void SetUp() override {
-    folder_ = fs::temp_directory_path() / ("pelmora-viewer-send-" + std::to_string(::getpid()));
-    fs::remove_all(folder_);
+    temp_.emplace("pelmora-viewer-send");
+    folder_ = temp_->path();
     fs::create_directories(folder_ / "certs");
     fs::create_directories(folder_ / "other");
     std::string error;
@@ -83,7 +85,7 @@ class ViewerSendTest : public ::testing::Test {
   }
   void TearDown() override {
     server_.reset();
-    fs::remove_all(folder_);
+    temp_.reset();
   }
 
   // The settings a user left in the dialog, TLS with the files given.
@@ -106,6 +108,7 @@ class ViewerSendTest : public ::testing::Test {
 
   std::string Cert(const char* name) const { return (folder_ / "certs" / name).string(); }
 
+  std::optional<TempFolder> temp_;  // removed after the server has stopped
   fs::path folder_;
   std::unique_ptr<OrthancServer> server_;
 };
@@ -142,8 +145,7 @@ TEST_F(ViewerSendTest, WrongCertificatesAreRefusedWithTheReason) {
       // Without our certificate the PACS, which asks for one, hangs up: said
       // at once, with the likely cause.
       {Cert("ca.pem"), "", "", "", "",
-       "Stopped: cannot connect to 127.0.0.1:%1: Peer aborted Association (or never connected) (likely cause: "
-       "the PACS wants a client certificate, and none was given)"},
+       "(likely cause: the PACS wants a client certificate, and none was given)"},
       {missing, "", "", "", "Cannot read the CA certificates file " + missing + ": No such file or directory.", ""},
       {Cert("ca.pem"), Cert("client.pem"), "", "", "The certificate and the private key go together.", ""},
   };

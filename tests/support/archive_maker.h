@@ -13,6 +13,7 @@ struct ArchiveEntry {
   std::string name;  // patient name
   std::string id;    // patient ID, "NNN-NN-NNNN"
   std::string date;  // exam date, "MM/DD/YYYY HH:MM AM" or "... PM"
+  std::vector<std::string> findings;  // the interpretation's lines, with pageTexts
 };
 
 struct ArchiveOptions {
@@ -21,6 +22,11 @@ struct ArchiveOptions {
   // true: each file is a whole renderable report (4869 bytes and more);
   // false: only the head record (4869 bytes) with its texts.
   bool fullReports = false;
+  // true (with fullReports): each page carries the texts of an exam report:
+  // header lines, framed pressures, trace captions and an interpretation
+  // of four lines, each a side, an artery and one of eight findings (one of
+  // them an occlusion).
+  bool pageTexts = false;
   int firstNumber = 1;  // file names are the 8-digit numbers firstNumber, firstNumber + 1, ...
   std::string extension = ".kxr";
 };
@@ -35,7 +41,7 @@ std::vector<ArchiveEntry> PlanArchive(const ArchiveOptions& options);
 std::vector<ArchiveEntry> MakeArchive(const std::string& folder, const ArchiveOptions& options);
 
 // The bytes of one report with entry's texts; a whole report, or only its
-// head record.
+// head record. A whole report with findings carries the page of texts.
 std::vector<uint8_t> ReportBytes(const ArchiveEntry& entry, bool fullReport);
 
 // Writes bytes to path; throws std::runtime_error on failure.

@@ -14,15 +14,8 @@ trap 'xvfb_stop; rm -rf "$work"' EXIT
 command -v xclip >/dev/null || { echo "SKIP: no xclip"; exit 77; }
 xvfb_start || exit 1
 
-home=$(make_home 1)
-HOME=$home XDG_RUNTIME_DIR=$work "$pelmora" "$report" >"$work/log" 2>&1 &
-VIEWER_PID=$!
 name=$(basename "$report")
-if ! win=$(wait_window "^Pelmora - $name"); then
-  sed 's/^/    /' "$work/log"
-  exit 1
-fi
-timeout "$E2E_WAIT" xdotool windowfocus --sync "$win" 2>/dev/null
+start_viewer 1 || exit 1
 failures=0
 
 xdotool key --clearmodifiers ctrl+shift+f

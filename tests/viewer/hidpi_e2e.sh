@@ -16,21 +16,7 @@ name=$(basename "$report")
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-start_viewer() {
-  local home
-  home=$(make_home "$1")
-  printf 'Number%%20of%%20colors=1\n' >>"$home/.config/Holvard/Pelmora.conf"
-  HOME=$home XDG_RUNTIME_DIR=$work QT_SCALE_FACTOR=2 "$pelmora" "$report" >"$work/log" 2>&1 &
-  VIEWER_PID=$!
-  if ! win=$(wait_window "^Pelmora - $name"); then
-    sed 's/^/    /' "$work/log"
-    viewer_stop
-    return 1
-  fi
-  timeout "$E2E_WAIT" xdotool windowfocus --sync "$win" 2>/dev/null
-}
-
-if start_viewer 0; then
+if start_viewer 0 QT_SCALE_FACTOR=2; then
   xdotool key --clearmodifiers End
   if out=$(screen_until "$work/bottom.png" "$check" bottom "$work/page.png"); then
     echo "ok: at 100% on a 200% screen the page shows pixel for pixel"
@@ -43,7 +29,7 @@ else
   fail "the viewer did not open $report"
 fi
 
-if start_viewer 1; then
+if start_viewer 1 QT_SCALE_FACTOR=2; then
   if out=$(screen_until "$work/fit.png" "$check" fit); then
     cp "$work/fit.png" "${TMPDIR:-/tmp}/pelmora-hidpi-e2e-fit.png"
     echo "ok: fit to window on a 200% screen: $out"

@@ -114,7 +114,7 @@ class SendToPacsTest : public QObject {
     QCOMPARE(rows.size(), size_t(1));
     QCOMPARE(QString::fromStdString(rows[0].path), QFileInfo(report).canonicalFilePath());
     QCOMPARE(rows[0].state, pelmora::exchange::JournalState::kVerified);
-    QCOMPARE(rows[0].kind, std::string("image"));
+    QCOMPARE(rows[0].kind, std::string("image;colour=rgb"));  // the kind and what else makes the object
     QCOMPARE(server_->Received(), std::vector<std::string>{rows[0].identity.sopInstanceUid});
     const QJsonArray instances = QJsonDocument::fromJson(Get(*server_, "/instances?expand")).array();
     QCOMPARE(instances.size(), 1);

@@ -111,3 +111,23 @@ screen_until() {
   echo "$out"
   return 1
 }
+
+# Starts $pelmora on $report (named $name) with the "zoom" setting $1 and the
+# colour page, further arguments NAME=VALUE added to its environment, its
+# output in $work/log; sets win to the main window's id once the report
+# window shows and gives it the focus.
+start_viewer() {
+  local home
+  home=$(make_home "$1")
+  shift
+  printf 'Number%%20of%%20colors=1\n' >>"$home/.config/Holvard/Pelmora.conf"
+  env HOME="$home" XDG_RUNTIME_DIR="$work" "$@" "$pelmora" "$report" >"$work/log" 2>&1 &
+  VIEWER_PID=$!
+  if ! win=$(wait_window "^Pelmora - $name"); then
+    sed 's/^/    /' "$work/log"
+    viewer_stop
+    return 1
+  fi
+  timeout "$E2E_WAIT" xdotool windowfocus --sync "$win" 2>/dev/null
+  return 0
+}

@@ -21,22 +21,6 @@ xvfb_start || exit 1
 name=$(basename "$report")
 failures=0
 
-# Starts the viewer on the report with the given "zoom"; sets win to the
-# main window's id once the report window shows.
-start_viewer() {
-  local home
-  home=$(make_home "$1")
-  printf 'Number%%20of%%20colors=1\n' >>"$home/.config/Holvard/Pelmora.conf"
-  HOME=$home XDG_RUNTIME_DIR=$work "$pelmora" "$report" >"$work/log" 2>&1 &
-  VIEWER_PID=$!
-  if ! win=$(wait_window "^Pelmora - $name"); then
-    sed 's/^/    /' "$work/log"
-    viewer_stop
-    return 1
-  fi
-  timeout "$E2E_WAIT" xdotool windowfocus --sync "$win" 2>/dev/null
-  return 0
-}
 
 stop_viewer() { viewer_stop; }
 

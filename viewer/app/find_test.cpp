@@ -190,6 +190,49 @@ class FindTest : public QObject {
     QCOMPARE(frame->ActiveChild()->windowTitle(), expected.first());
   }
 
+  // A search by the page's text: the Text field of the dialog, the rows of
+  // the reports whose page holds every word, their first matching line in
+  // the Text column, which shows only for such a search.
+  void findByThePagesText() {
+    QTemporaryDir samples;
+    for (const char* f : {"arterial.kxr", "venous.kxr", "minimal.kxr", "spectral.kxr"})
+      QVERIFY(QFile::copy(QStringLiteral(PELMORA_SAMPLES_DIR "/") + f, samples.filePath(f)));
+    auto app = Start();
+    app->values.archive = samples.path();
+    CMainFrame* frame = app->MainFrame();
+    frame->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(frame, 60000));
+    auto search = [&](const QString& text) {
+      WhenModal<CSearchDlg>(frame, [text](CSearchDlg* d) {
+        Type(d, "edit1018", "");
+        Type(d, "edit1021", text);
+        ClickButton(d, "OK");
+      });
+      WhenModal<QMessageBox>(frame, [](QMessageBox* box) { ClickButton(box, "OK"); },
+                             [](QMessageBox*) {
+                               for (QWidget* w : QApplication::topLevelWidgets())
+                                 if (qobject_cast<CSearchProgressDlg*>(w) && w->isVisible()) return false;
+                               return true;
+                             });
+      QVERIFY(frame->RouteCommand(cmd::Find));
+    };
+    search("FEMORAL occl*");
+    QCOMPARE(app->LastCriteria().text, QString("FEMORAL occl*"));
+    CViewResult& view = *app->searchResults->ResultView();
+    QCOMPARE(view.rowCount(), 1);
+    QCOMPARE(view.RowText(0, pelmora::kFileColumn), QString("arterial.kxr"));
+    QCOMPARE(view.RowText(0, pelmora::kTextColumn).simplified(),
+             QString("consistent with superficial femoral artery occlusion."));
+    QVERIFY(!view.isColumnHidden(pelmora::kTextColumn));
+    // Every word must be there.
+    search("occlusion nosuchword");
+    QCOMPARE(view.rowCount(), 0);
+    // Without words: the search by head texts alone, no Text column.
+    search("");
+    QCOMPARE(view.rowCount(), 4);
+    QVERIFY(view.isColumnHidden(pelmora::kTextColumn));
+  }
+
   void resultsWindowLeavesOnlyTheCommandsThatApply() {
     auto app = Start();
     CMainFrame* frame = app->MainFrame();

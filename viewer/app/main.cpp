@@ -9,6 +9,7 @@
 
 #include "app/pelmora_app.h"
 #include "app/single_instance.h"
+#include "base/version.h"
 #include "settings/settings_store.h"
 
 namespace {

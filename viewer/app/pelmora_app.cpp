@@ -15,7 +15,7 @@
 
 #include "app/doc_manager.h"
 #include "app/folder_report_cache.h"
-#include "app/settings.h"
+#include "app/user_settings.h"
 #include "app/shell_registration.h"
 #include "archive/folder_reports.h"
 #include "dialogs/about_box.h"
@@ -175,7 +175,7 @@ void CPelmoraApp::ExitInstance() {
 }
 
 void CPelmoraApp::LoadSettings() {
-  values = settings::Read(DefaultArchiveFolder());
+  values = settings::ReadOptions(DefaultArchiveFolder());
   settingsFile_ = settings::OpenUserFile();
   printStore_ = std::make_unique<printing::SettingsPrintStore>(*settingsFile_);
 }
@@ -187,7 +187,7 @@ printing::PrintSettingsStore* CPelmoraApp::PrintStore() {
 
 void CPelmoraApp::SavePreviousExt(const QString& ext) {
   values.previousExt = ext;
-  settings::Write(settings::kPreviousExt, ext);
+  settings::WriteOption(settings::kPreviousExt, ext);
 }
 
 void CPelmoraApp::OnFilePageSetup() { printing::RunPageSetup(DialogParent(), *PrintStore()); }
@@ -223,12 +223,15 @@ void CPelmoraApp::AddResultsWindow(CViewResult* view, const QString& title) {
   searchResults = doc;
 }
 
-pelmora::SearchCriteria CPelmoraApp::LastCriteria() const { return {lastSearchName, lastSearchId, lastSearchDate}; }
+pelmora::SearchCriteria CPelmoraApp::LastCriteria() const {
+  return {lastSearchName, lastSearchId, lastSearchDate, lastSearchText};
+}
 
 void CPelmoraApp::SetLastCriteria(const pelmora::SearchCriteria& criteria) {
   lastSearchName = criteria.name;
   lastSearchId = criteria.id;
   lastSearchDate = criteria.date;
+  lastSearchText = criteria.text;
 }
 
 CPelmoraDoc* CPelmoraApp::OpenDocumentFile(const QString& path) {
@@ -335,11 +338,11 @@ void CPelmoraApp::OnOptions() {
   values.zoom = dialog.values.zoom;
   values.colors = dialog.values.colors;
   values.documents = dialog.values.documents;
-  settings::Write(settings::kArchive, values.archive);
-  settings::Write(settings::kImages, values.images);
-  settings::Write(settings::kZoom, values.zoom);
-  settings::Write(settings::kColors, values.colors);
-  settings::Write(settings::kDocuments, values.documents);
+  settings::WriteOption(settings::kArchive, values.archive);
+  settings::WriteOption(settings::kImages, values.images);
+  settings::WriteOption(settings::kZoom, values.zoom);
+  settings::WriteOption(settings::kColors, values.colors);
+  settings::WriteOption(settings::kDocuments, values.documents);
 }
 
 void CPelmoraApp::ShowMessage(const QString& text, MessageIcon icon) {

@@ -8,7 +8,7 @@
 #include <QStringList>
 #include <memory>
 
-#include "app/settings.h"
+#include "app/user_settings.h"
 #include "document/pelmora_doc.h"
 #include "document/viewer_host.h"
 #include "frames/main_frame.h"
@@ -75,9 +75,9 @@ class CPelmoraApp : public QObject,
 
   // The options as read at start and changed since; the print margins and
   // scale are in the print store.
-  settings::Values values;
+  settings::Options values;
   // Run-time state.
-  QString lastSearchName, lastSearchId, lastSearchDate;
+  QString lastSearchName, lastSearchId, lastSearchDate, lastSearchText;
   CSearchResultDoc* searchResults = nullptr;
   int openReportCount = 0;
   // How Send to PACS converts and sends; tests change it.
@@ -92,7 +92,8 @@ class CPelmoraApp : public QObject,
   void SavePreviousExt(const QString& ext) override;
   // The print margins and scale over the user's settings, read with the other settings.
   printing::PrintSettingsStore* PrintStore() override;
-  int& OpenReportCount() override { return openReportCount; }
+  int OpenReportCount() const override { return openReportCount; }
+  void CountOpenReport(int change) override { openReportCount += change; }
   void ShowMessage(const QString& text, MessageIcon icon) override;
   QString GetSaveFileName(const SaveFileRequest& request) override;
   QWidget* DialogParent() const override;

@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "base/version.h"
 #include "dialogs/dialog_units.h"
 #include "resources/icons.h"
 
@@ -11,11 +12,7 @@ QString VersionLine(const char* version) {
 }
 
 QString ProgramVersionLine() {
-#ifdef PELMORA_VERSION_COMMAS
   return VersionLine(PELMORA_VERSION_COMMAS);
-#else
-  return VersionLine(nullptr);
-#endif
 }
 
 CAboutBox::CAboutBox(QWidget* parent) : QDialog(parent) {

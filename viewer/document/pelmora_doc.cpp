@@ -43,7 +43,7 @@ CPelmoraDoc::CPelmoraDoc(CViewerHost& host, RenderFunction render)
 
 CPelmoraDoc::~CPelmoraDoc() {
   DeleteContents();
-  if (counted_) --host_.OpenReportCount();
+  if (counted_) host_.CountOpenReport(-1);
 }
 
 void CPelmoraDoc::DeleteContents() {
@@ -59,7 +59,7 @@ bool CPelmoraDoc::OnOpenDocument(const QString& path, const CPelmoraDoc* replace
   const bool refused = host_.DocumentMode() == 0 && others != 0;
   if (refused) host_.ShowMessage(QStringLiteral("Only one document can be viewed at a time."), MessageIcon::Stop);
   if (!counted_) {
-    ++host_.OpenReportCount();
+    host_.CountOpenReport(+1);
     counted_ = true;
   }
   if (refused) return false;

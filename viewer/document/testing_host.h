@@ -30,7 +30,8 @@ class TestingHost : public CViewerHost {
   QString SaveFolder() const override { return saveFolder; }
   QString PreviousExt() const override { return previousExt; }
   void SavePreviousExt(const QString& ext) override { previousExt = ext; }
-  int& OpenReportCount() override { return openReportCount; }
+  int OpenReportCount() const override { return openReportCount; }
+  void CountOpenReport(int change) override { openReportCount += change; }
   void ShowMessage(const QString& text, MessageIcon icon) override { messages.append({text, icon}); }
   QString GetSaveFileName(const SaveFileRequest& request) override {
     saveRequests.append(request);

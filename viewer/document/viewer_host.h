@@ -35,8 +35,10 @@ class CViewerHost {
   // The margins and print scale that printing reads and writes; none: no printing.
   virtual printing::PrintSettingsStore* PrintStore() { return nullptr; }
 
-  // Report documents in existence; documents raise and lower it.
-  virtual int& OpenReportCount() = 0;
+  // Report documents in existence; a document counts itself in (+1) when it
+  // opens and out (-1) when it is released.
+  virtual int OpenReportCount() const = 0;
+  virtual void CountOpenReport(int change) = 0;
 
   // User interaction.
   virtual void ShowMessage(const QString& text, MessageIcon icon) = 0;

@@ -1,6 +1,7 @@
 // The main frame, offscreen: where new document windows go, and how commands
 // reach a document whose view takes none itself.
 #include <QMdiArea>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionTitleBar>
@@ -75,6 +76,47 @@ class FramesTest : public QObject {
     frame.MdiArea()->closeAllSubWindows();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(Add(frame)->pos(), QPoint(0, 0));
+  }
+
+  // Window > Cascade keeps a useful size: each window gets the share of the
+  // area a new window gets, one title bar further down and right, the
+  // active one in front; a maximised window is restored for it.
+  void cascadeKeepsAUsefulWindowSize_data() {
+    QTest::addColumn<QSize>("frameSize");
+    QTest::addColumn<int>("windows");
+    QTest::newRow("3 windows") << QSize(900, 700) << 3;
+    QTest::newRow("10 in 1400 x 1000") << QSize(1400, 1000) << 10;
+  }
+  void cascadeKeepsAUsefulWindowSize() {
+    QFETCH(QSize, frameSize);
+    QFETCH(int, windows);
+    CMainFrame frame(app_);
+    QVERIFY(frame.OnCreate());
+    frame.resize(frameSize);
+    frame.show();
+    QList<CChildFrame*> children;
+    for (int i = 0; i < windows; ++i) children.append(Add(frame));
+    // Moved and resized by hand, one of them maximised, another active.
+    for (CChildFrame* c : children) c->setGeometry(200, 150, 262, 208);
+    children[1]->showMaximized();
+    frame.ActivateChild(children[0]);
+    QVERIFY(frame.RouteCommand(cmd::WindowCascade));
+    const QSize area = frame.MdiArea()->contentsRect().size();
+    const QSize share(area.width() * 3 / 4, area.height() * 3 / 4);
+    const int s = Step(children[0]);
+    QSet<QPoint> places;
+    for (CChildFrame* c : children) {
+      QVERIFY(!c->isMaximized());
+      QCOMPARE(c->size(), share);
+      QVERIFY(QRect(QPoint(0, 0), frame.MdiArea()->viewport()->size()).contains(c->geometry()));
+      QCOMPARE(c->pos().x(), c->pos().y());
+      QCOMPARE(c->pos().x() % s, 0);
+      places.insert(c->pos());
+    }
+    QCOMPARE(places.size(), std::min<qsizetype>(windows, std::min(area.width() - share.width(), area.height() - share.height()) / s + 1));
+    // The active window is in front, at the last place of the cascade.
+    QCOMPARE(frame.ActiveChild(), children[0]);
+    QCOMPARE(frame.MdiArea()->subWindowList(QMdiArea::StackingOrder).last(), children[0]);
   }
 
   void documentTakesTheCommandsOfAPlainView() {

@@ -266,6 +266,25 @@ QPoint CMainFrame::NextCascadePosition(const QMdiSubWindow* child) {
   return at;
 }
 
+void CMainFrame::CascadeChildren() {
+  // The area's own cascade sizes windows by their size hint, which leaves a
+  // report window a few hundred pixels wide.
+  QMdiSubWindow* active = mdi_->activeSubWindow();
+  const QSize area = mdi_->contentsRect().size();
+  const QList<QMdiSubWindow*> windows = mdi_->subWindowList(QMdiArea::StackingOrder);
+  cascade_ = 0;
+  for (QMdiSubWindow* w : windows) {
+    if (w->isHidden() || w->isMinimized()) continue;
+    if (w->isMaximized()) w->showNormal();
+    if (area.width() > 100 && area.height() > 100) w->resize(area.width() * 3 / 4, area.height() * 3 / 4);
+    // Placed as new windows are, counting from the first; the next new
+    // window goes on from the last.
+    w->move(NextCascadePosition(w));
+    w->raise();
+  }
+  if (active) mdi_->setActiveSubWindow(active);
+}
+
 void CMainFrame::ActivateChild(CChildFrame* child) {
   mdi_->setActiveSubWindow(child);
   OnSubWindowActivated(child);
@@ -380,7 +399,7 @@ bool CMainFrame::OnFrameCmdMsg(int id) {
   switch (id) {
     case cmd::ViewToolbar: toolBar_->setVisible(!toolBar_->isVisible()); return true;
     case cmd::ViewStatusBar: statusBar()->setVisible(!statusBar()->isVisible()); return true;
-    case cmd::WindowCascade: mdi_->cascadeSubWindows(); return true;
+    case cmd::WindowCascade: CascadeChildren(); return true;
     case cmd::WindowTile: mdi_->tileSubWindows(); return true;
     case cmd::WindowArrange: ArrangeIcons(); return true;
     case cmd::WindowClose:

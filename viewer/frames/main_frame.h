@@ -76,6 +76,10 @@ class CMainFrame : public QMainWindow {
   void ArrangeIcons();
   CCmdTarget* ActiveTarget() const;  // the active view, or its document
   QPoint NextCascadePosition(const QMdiSubWindow* child);
+  // Window > Cascade: every window not minimised restored to the size a new
+  // window gets and placed as new windows cascade, in their stacking order,
+  // so that the active one stays in front with every title bar in sight.
+  void CascadeChildren();
   bool OnFrameCmdMsg(int id);
   bool OnFrameUpdateCmdUI(class CCmdUI& ui);
   void UpdateLockIndicators();

@@ -22,16 +22,20 @@ PrintRectangle ComputePrintRect(int pageWidth, int pageHeight, int scaleX, int s
 
 namespace {
 
-// Where the page may go on the paper: from where it is placed to the nearer
-// of the margin and the end of the printable area, in thousandths of an inch.
+// Where the page may go on the paper: from where it is placed (the left and
+// top margins, or the printable area's edge when that is further in) to the
+// end of the printable area, in thousandths of an inch. The right and bottom
+// margins do not limit the image: the page is drawn whole from its place, and
+// only the paper's edge, or the border a printer reports it cannot print on,
+// cuts it.
 struct Room {
   int64_t width, height;
 };
 
 Room RoomFor(const Margins& m, const PaperGeometry& paper) {
   const int64_t left = std::max(m.left, paper.printableLeft), top = std::max(m.top, paper.printableTop);
-  const int64_t right = std::min<int64_t>(int64_t{paper.width} - m.right, paper.printableRight);
-  const int64_t bottom = std::min<int64_t>(int64_t{paper.height} - m.bottom, paper.printableBottom);
+  const int64_t right = std::min(paper.printableRight, paper.width);
+  const int64_t bottom = std::min(paper.printableBottom, paper.height);
   return {right - left, bottom - top};
 }
 

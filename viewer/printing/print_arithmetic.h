@@ -49,8 +49,9 @@ struct Margins {
 
 // How far the printed page reaches past the right and the bottom of where it
 // may go on the paper, in thousandths of an inch (0: it fits). The page is
-// placed as ComputePrintRect places it; it may go up to the right and bottom
-// margins and no further than the printable area.
+// placed as ComputePrintRect places it; it may go up to the end of the
+// printable area (the paper's edge when the printer reports no border). The
+// right and bottom margins do not limit it.
 struct PaperFit {
   int overRight = 0, overBottom = 0;
   bool Fits() const { return overRight <= 0 && overBottom <= 0; }

@@ -58,11 +58,13 @@ TEST(ComputePrintRect, ScalesAndPlacesThePage) {
   }
 }
 
-TEST(PaperFit, SaysHowFarThePageReachesPastTheMarginsAndThePrintableArea) {
-  // Letter and A4 with a quarter-inch unprintable border.
+TEST(PaperFit, SaysHowFarThePageReachesPastThePrintableArea) {
+  // Letter and A4 with a quarter-inch unprintable border, and without one
+  // (a PDF file).
   const PaperGeometry letter{8500, 11000, 250, 250, 8250, 10750};
   const PaperGeometry a4{8268, 11693, 250, 250, 8018, 11443};
   const PaperGeometry borderless{8500, 11000, 0, 0, 8500, 11000};
+  const PaperGeometry a4Borderless{8268, 11693, 0, 0, 8268, 11693};
   struct Case {
     const char* name;
     int scale;
@@ -78,6 +80,11 @@ TEST(PaperFit, SaysHowFarThePageReachesPastTheMarginsAndThePrintableArea) {
       {"twice the size", 20000, {}, letter, {8000, 10500}},
       {"a margin inside the border counts as the border", 10000, {0, 0, 0, 0}, letter, {0, 0}},
       {"a margin wider than the paper", 10000, {9000, 250, 250, 250}, letter, {8750, 0}},
+      // The right and bottom margins do not limit the image; the paper's edge does.
+      {"A4 without a border, default margins: the page whole on the sheet", 10000, {}, a4Borderless, {0, 0}},
+      {"right and bottom margins of 3 inches", 10000, {250, 250, 3000, 3000}, borderless, {0, 0}},
+      {"one inch top margin without a border: past the paper's edge", 10000, {250, 1000, 250, 250}, borderless,
+       {0, 500}},
   };
   for (const Case& c : cases) {
     const PaperFit got = CheckPaperFit(2400, 3150, c.scale, c.scale, c.margins, c.paper);
@@ -102,6 +109,9 @@ TEST(PaperFit, FitToPaperGivesTheLargestScaleThatFits) {
        20000, 19047},
       {"the limit holds", {0, 0, 0, 0}, PaperGeometry{40000, 40000, 0, 0, 40000, 40000}, 20000, 20000},
       {"no room at all", {9000, 250, 250, 250}, letter, 20000, 0},
+      {"A4 without a border: 8.018 inches across", {}, PaperGeometry{8268, 11693, 0, 0, 8268, 11693}, 20000, 10022},
+      {"right and bottom margins change nothing", {250, 250, 3000, 3000}, PaperGeometry{8500, 11000, 0, 0, 8500, 11000},
+       20000, 10238},
   };
   for (const Case& c : cases) {
     const int scale = FitToPaperScale(2400, 3150, c.margins, c.paper, c.maxScale);

@@ -221,8 +221,9 @@ void PrintJobTest::pageThatDoesNotFitItsPaperGivesAWarning() {
     QString warning;
   } cases[] = {
       {250, 10000, QString()},
-      {1000, 10000, "0.75\" too tall"},
-      {250, 11000, "0.8\" too wide and 1.05\" too tall"},
+      // A PDF has no unprintable border: only the paper's edge cuts.
+      {1000, 10000, "0.5\" too tall"},
+      {250, 11000, "0.55\" too wide and 0.8\" too tall"},
   };
   for (const auto& c : cases) {
     PrintSettings s;

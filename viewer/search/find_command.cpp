@@ -25,6 +25,7 @@ void RunFindCommand(FindHost& host) {
   const pelmora::SearchCriteria criteria = criteriaDialog.Criteria();
   host.SetLastCriteria(criteria);
   list->DeleteAllRows();
+  list->ShowTextColumn(!criteria.text.trimmed().isEmpty());
 
   const QString folder = pelmora::FolderWithSeparator(host.ArchiveFolder());
   CSearchProgressDlg progress(*list, folder, criteria, host.DialogParent());

@@ -5,17 +5,20 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QStyle>
+#include <climits>
 
 using pelmora::kResultColumns;
 using pelmora::ResultRow;
 
-const char* const CViewResult::kTitles[kResultColumns] = {"File", "Name", "Id", "Date", "Sort"};
+const char* const CViewResult::kTitles[kResultColumns] = {"File", "Name", "Id", "Date", "Sort", "Text"};
 const char* const CViewResult::kWidthSamples[kResultColumns] = {
-    "12345678.kxr", "Jonas Marbleck", "123-45-6789", "11/12/2001 12:00 AM", "11/12/2001 12:00 AM"};
+    "12345678.kxr", "Jonas Marbleck", "123-45-6789", "11/12/2001 12:00 AM", "11/12/2001 12:00 AM",
+    "Left:  ABI 0.44. Significant drop above the knee"};
 
 namespace {
 constexpr int kFolderRole = Qt::UserRole;  // on column 0: the folder the row was found in
-constexpr int kColumnPadding = 16;
+constexpr int kColumnSpace = 10;  // beyond the text and its margins
 }  // namespace
 
 // The list as the sort sees it.
@@ -59,18 +62,31 @@ CViewResult::CViewResult(QWidget* parent) : QTableWidget(parent) {
   for (int i = 0; i < kResultColumns; ++i) {
     const QString title = QString::fromLatin1(kTitles[i]);
     setHorizontalHeaderItem(i, new QTableWidgetItem(title));
-    setColumnWidth(i, std::max(TextWidth(title), TextWidth(QString::fromLatin1(kWidthSamples[i]))) + kColumnPadding);
+    setColumnWidth(i, std::max(ColumnWidthFor(title), ColumnWidthFor(QString::fromLatin1(kWidthSamples[i]))));
   }
   setColumnWidth(pelmora::kSortKeyColumn, 0);
+  ShowTextColumn(false);
   connect(header, &QHeaderView::sectionClicked, this, [this](int column) { OnHeaderClick(column, 0); });
   header->viewport()->installEventFilter(this);
 }
 
-int CViewResult::TextWidth(const QString& text) const {
-  // The sum of the characters' advances, each measured once: as wide as the
-  // shaped text or wider (kerning only narrows it), and a table look-up per
-  // character instead of a text layout, which matters for a search that
-  // measures every match.
+int CViewResult::TextWidth(const QString& text) const { return fontMetrics().horizontalAdvance(text); }
+
+int CViewResult::CellPadding() const {
+  // The item delegate draws the text this far inside the cell on each side,
+  // and the grid line takes the last pixel of the column.
+  const int textMargin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+  return 2 * textMargin + (showGrid() ? 1 : 0) + kColumnSpace;
+}
+
+int CViewResult::ColumnWidthFor(const QString& text) const { return TextWidth(text) + CellPadding(); }
+
+int CViewResult::WidthBound(const QString& text) const {
+  // Each character's advance is a whole pixel rounded from a fraction, so
+  // the sum plus a pixel a character is at least the shaped width, which
+  // kerning only narrows; a table look-up per character is much cheaper
+  // than shaping, which matters for a search that meets every match.
+  // Scripts whose shaping joins or reorders characters are measured whole.
   if (advanceFont_ != font()) {
     advances_.clear();
     advanceFont_ = font();
@@ -78,12 +94,19 @@ int CViewResult::TextWidth(const QString& text) const {
   const QFontMetrics metrics = fontMetrics();
   int width = 0;
   for (const QChar c : text) {
-    if (c.isSurrogate()) return metrics.horizontalAdvance(text);
+    if (c.unicode() > 0x24F) return INT_MAX;
     auto it = advances_.constFind(c.unicode());
     if (it == advances_.cend()) it = advances_.insert(c.unicode(), metrics.horizontalAdvance(c));
-    width += it.value();
+    width += it.value() + 1;
   }
   return width;
+}
+
+void CViewResult::WidenColumnFor(int column, const QString& text) {
+  const int width = columnWidth(column);
+  if (WidthBound(text) <= width - CellPadding()) return;
+  const int needed = ColumnWidthFor(text);
+  if (needed > width) setColumnWidth(column, needed);
 }
 
 int CViewResult::AppendRow(const ResultRow& row) {
@@ -236,3 +259,5 @@ bool CViewResult::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool IsSearchResultsView(const QWidget* widget) { return qobject_cast<const CViewResult*>(widget) != nullptr; }
+
+void CViewResult::ShowTextColumn(bool shown) { setColumnHidden(pelmora::kTextColumn, !shown); }

@@ -35,6 +35,16 @@ void ClickHeader(CViewResult& view, int column, Qt::MouseButton button = Qt::Lef
   QTest::mouseClick(header->viewport(), button, {}, at);
 }
 
+// Whether the cell shows its text whole: the item delegate draws it inside
+// the cell less its text margins and elides what does not fit there.
+bool ShownWhole(const CViewResult& view, int row, int column) {
+  const QModelIndex index = view.model()->index(row, column);
+  const QString text = index.data().toString();
+  const int margin = view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1;
+  const int room = view.visualRect(index).width() - 2 * margin;
+  return view.fontMetrics().elidedText(text, Qt::ElideRight, room) == text;
+}
+
 QPoint RowPoint(const CViewResult& view, int row) { return view.visualRect(view.model()->index(row, 1)).center(); }
 
 }  // namespace
@@ -45,6 +55,8 @@ class ResultViewTest : public QObject {
   void init();
   void cleanup();
   void freshListHasItsColumns();
+  void widenedColumnsShowLongTextsWhole_data();
+  void widenedColumnsShowLongTextsWhole();
   void headerClicksSort_data();
   void headerClicksSort();
   void selectionAndFocusMoveWithTheRow();
@@ -70,11 +82,17 @@ void ResultViewTest::cleanup() { delete view_; }
 
 void ResultViewTest::freshListHasItsColumns() {
   CViewResult fresh;
-  QCOMPARE(fresh.columnCount(), 5);
+  // The five columns, and the Text column of a search by the page's text,
+  // hidden until such a search.
+  QCOMPARE(fresh.columnCount(), 6);
+  QVERIFY(fresh.isColumnHidden(5));
+  QCOMPARE(fresh.horizontalHeaderItem(5)->text(), QString("Text"));
+  fresh.ShowTextColumn(true);
+  QVERIFY(!fresh.isColumnHidden(5));
   for (int c = 0; c < 5; ++c) {
     const QString title = CViewResult::kTitles[c];
     QCOMPARE(fresh.horizontalHeaderItem(c)->text(), title);
-    const int width = std::max(fresh.TextWidth(title), fresh.TextWidth(CViewResult::kWidthSamples[c])) + 16;
+    const int width = std::max(fresh.ColumnWidthFor(title), fresh.ColumnWidthFor(CViewResult::kWidthSamples[c]));
     QCOMPARE(fresh.ColumnWidth(c), c == 4 ? 0 : width);
   }
   QCOMPARE(QStringList({"File", "Name", "Id", "Date", "Sort"}),
@@ -87,6 +105,37 @@ void ResultViewTest::freshListHasItsColumns() {
   QVERIFY(fresh.SortState().ascending);
   QVERIFY(IsSearchResultsView(&fresh));
   QVERIFY(!IsSearchResultsView(view_->viewport()));
+}
+
+// Names of 29 characters (all the field holds), as the search widens the
+// Name column for them: each is shown whole, also where rounding the
+// characters' advances one by one would come out narrower than the text.
+void ResultViewTest::widenedColumnsShowLongTextsWhole_data() {
+  QTest::addColumn<QString>("text");
+  QTest::newRow("capital A") << QString(29, 'A');
+  QTest::newRow("capital W") << QString(29, 'W');
+  QTest::newRow("small letters") << QString(29, 'e');
+  QTest::newRow("a name") << "Maximilian Wolfgang Smithere";
+  QTest::newRow("kerning pairs") << "AVAVAVAVAVAVAVAVAVAVAVAVAVAVA";
+  QTest::newRow("accents") << QString::fromUtf8("Ñúñez-Ébène, Ångström Ærøskø");
+  QTest::newRow("another script") << QString::fromUtf8("Ωμέγα Ψυχή Δημήτριος Αλέξανδρ");
+}
+
+void ResultViewTest::widenedColumnsShowLongTextsWhole() {
+  QFETCH(QString, text);
+  CViewResult list;
+  list.resize(1200, 200);
+  list.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&list, 60000));
+  const int row = list.AppendRow(Row("a.kxr", text, text, text));
+  for (int column : {pelmora::kNameColumn, pelmora::kIdColumn}) {
+    list.WidenColumnFor(column, text);
+    QVERIFY2(ShownWhole(list, row, column), qPrintable(QString("%1 px for %2").arg(list.ColumnWidth(column)).arg(text)));
+    // Widening again for a shorter text leaves the column as it is.
+    const int width = list.ColumnWidth(column);
+    list.WidenColumnFor(column, "Al");
+    QCOMPARE(list.ColumnWidth(column), width);
+  }
 }
 
 void ResultViewTest::headerClicksSort_data() {

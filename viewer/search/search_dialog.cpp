@@ -39,6 +39,7 @@ CSearchDlg::CSearchDlg(QWidget* parent) : QDialog(parent) {
   name_ = Edit(this, kNameEdit);
   id_ = Edit(this, kIdEdit);
   date_ = Edit(this, kDateEdit);
+  text_ = Edit(this, kTextEdit);
   const struct {
     const char* text;
     QRect label;
@@ -59,31 +60,43 @@ CSearchDlg::CSearchDlg(QWidget* parent) : QDialog(parent) {
     Place(label, QRect(row.label.right() + 1 - width, row.label.y(), width, row.label.height()));
     Place(row.edit, field);
   }
+  // Words of the page's text: a label too long for the column of the three
+  // above stands on its own line over its field.
+  auto* textLabel = new QLabel(QStringLiteral("&Text on the page:"), this);
+  textLabel->setBuddy(text_);
+  textLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  Place(textLabel, du.Rect(40, 83, 232, 8));
+  Place(text_, du.Rect(40, 94, 232, 12));
+  text_->setToolTip(QStringLiteral("Reports whose page holds every word given, in any case; empty: any text"));
 
-  EtchedLine(this)->setGeometry(du.Rect(7, 84, 265, 1).adjusted(0, 0, 0, 1));
+  // Below the fields, everything sits kTextRows lower than in a dialog
+  // without the text field.
+  constexpr int kTextRows = 27;
+  EtchedLine(this)->setGeometry(du.Rect(7, 84 + kTextRows, 265, 1).adjusted(0, 0, 0, 1));
   auto* hint = new QLabel(
       QStringLiteral("A search string may contain \"*\" (match any number of chars) and \"?\" (match any "
                      "single char).  "),
       this);
   hint->setWordWrap(true);
   hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  hint->setGeometry(du.Rect(7, 93, 265, 22));
+  hint->setGeometry(du.Rect(7, 93 + kTextRows, 265, 22));
 
   auto* ok = new QPushButton(QStringLiteral("OK"), this);
   ok->setObjectName(QStringLiteral("button1"));
   ok->setDefault(true);
-  Place(ok, du.Rect(81, 125, 50, 14));
+  Place(ok, du.Rect(81, 125 + kTextRows, 50, 14));
   auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
   cancel->setObjectName(QStringLiteral("button2"));
-  Place(cancel, du.Rect(147, 125, 50, 14));
+  Place(cancel, du.Rect(147, 125 + kTextRows, 50, 14));
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
   setTabOrder(name_, id_);
   setTabOrder(id_, date_);
-  setTabOrder(date_, ok);
+  setTabOrder(date_, text_);
+  setTabOrder(text_, ok);
   setTabOrder(ok, cancel);
-  setFixedSize(du.X(279), du.Y(146));
+  setFixedSize(du.X(279), du.Y(146 + kTextRows));
 }
 
 void CSearchDlg::SetCriteria(const pelmora::SearchCriteria& criteria) {
@@ -91,10 +104,11 @@ void CSearchDlg::SetCriteria(const pelmora::SearchCriteria& criteria) {
   name_->setText(criteria.name);
   id_->setText(criteria.id);
   date_->setText(criteria.date);
+  text_->setText(criteria.text);
 }
 
 void CSearchDlg::accept() {
-  criteria_ = {name_->text(), id_->text(), date_->text()};
+  criteria_ = {name_->text(), id_->text(), date_->text(), text_->text()};
   QDialog::accept();
 }
 

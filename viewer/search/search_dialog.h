@@ -1,4 +1,5 @@
-// The criteria dialog of the archive search: patient name, ID and exam date.
+// The criteria dialog of the archive search: patient name, ID and exam date,
+// and words of the page's text.
 #pragma once
 #include <QDialog>
 
@@ -9,8 +10,8 @@ class QLineEdit;
 class CSearchDlg : public QDialog {
   Q_OBJECT
  public:
-  // Control identifiers of the three fields (also their object names, "edit<id>").
-  static constexpr int kNameEdit = 1018, kIdEdit = 1019, kDateEdit = 1020;
+  // Control identifiers of the fields (also their object names, "edit<id>").
+  static constexpr int kNameEdit = 1018, kIdEdit = 1019, kDateEdit = 1020, kTextEdit = 1021;
 
   explicit CSearchDlg(QWidget* parent = nullptr);
 
@@ -29,4 +30,5 @@ class CSearchDlg : public QDialog {
   QLineEdit* name_;
   QLineEdit* id_;
   QLineEdit* date_;
+  QLineEdit* text_;
 };

@@ -18,24 +18,29 @@ CSearchProgressDlg::CSearchProgressDlg(CViewResult& results, const QString& fold
                                        const pelmora::SearchCriteria& criteria, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint), results_(&results), walker_(folder, criteria) {
   const DialogUnits du(this);
+  // The message stays in sight for the whole walk; the counts below it show
+  // that the search goes on.
   message_ = new QLabel(QStringLiteral("Please wait while searching..."), this);
   message_->setObjectName(QStringLiteral("static1019"));
   message_->setAlignment(Qt::AlignCenter);
-  Place(message_, du.Rect(7, 14, 235, 8));
+  Place(message_, du.Rect(7, 8, 235, 8));
+  counts_ = new QLabel(this);
+  counts_->setObjectName(QStringLiteral("counts"));
+  counts_->setAlignment(Qt::AlignCenter);
+  Place(counts_, du.Rect(7, 20, 235, 8));
+  ShowCounts();
   stop_ = new QPushButton(QStringLiteral("Stop"), this);
   stop_->setObjectName(QStringLiteral("button2"));
   Place(stop_, du.Rect(99, 36, 50, 14));
   connect(stop_, &QPushButton::clicked, this, &QDialog::reject);
   setFixedSize(du.X(249), du.Y(57));
 
-  blinkTimer_.setInterval(kBlinkMs);
   startTimer_.setInterval(kStartMs);
   startTimer_.setSingleShot(true);
   batchTimer_.setInterval(kBatchMs);
   batchTimer_.setSingleShot(true);
   hideTimer_.setInterval(kHideMs);
   hideTimer_.setSingleShot(true);
-  connect(&blinkTimer_, &QTimer::timeout, this, &CSearchProgressDlg::Blink);
   connect(&startTimer_, &QTimer::timeout, this, &CSearchProgressDlg::StartWalk);
   connect(&batchTimer_, &QTimer::timeout, this, &CSearchProgressDlg::SearchBatch);
   connect(&hideTimer_, &QTimer::timeout, this, &QWidget::hide);
@@ -50,12 +55,14 @@ void CSearchProgressDlg::showEvent(QShowEvent* event) {
 
 void CSearchProgressDlg::Initialise() {
   initialised_ = true;
-  blinkTimer_.start();
   startTimer_.start();
-  for (int i = 0; i < 4; ++i) columnWidths_[i] = results_ ? results_->ColumnWidth(i) : 0;
 }
 
-void CSearchProgressDlg::Blink() { message_->setVisible(message_->isHidden()); }
+void CSearchProgressDlg::ShowCounts() {
+  counts_->setText(QStringLiteral("Files searched: %1    Matches found: %2")
+                       .arg(walker_.FilesSearched())
+                       .arg(walker_.MatchesFound()));
+}
 
 void CSearchProgressDlg::StartWalk() {
   startTimer_.stop();
@@ -83,6 +90,7 @@ void CSearchProgressDlg::SearchBatch() {
     const qint64 spent = std::max<qint64>(clock.nsecsElapsed() - started, 1);
     const qint64 fit = qint64(examined) * kBudgetMs * 1000000 / 3 / spent;
     chunk_ = int(std::clamp<qint64>(fit, kMinChunkEntries, kMaxChunkEntries));
+    ShowCounts();
     emit batchDone(examined);
     // An observer of batchDone may have stopped the search.
     if (ended_) return;
@@ -101,17 +109,10 @@ void CSearchProgressDlg::AddMatches() {
     return;
   }
   results_->AppendRows(pending_.data(), int(pending_.size()));
-  // Columns widen to fit the new texts and never shrink here; the hidden key
-  // column is left alone.
-  for (const pelmora::ResultRow& row : pending_) {
-    for (int i = 0; i < 4; ++i) {
-      const int width = results_->TextWidth(row.Column(i)) + 16;
-      if (width > columnWidths_[i]) {
-        columnWidths_[i] = width;
-        results_->SetColumnWidth(i, width);
-      }
-    }
-  }
+  // Columns widen to fit the new texts as the list paints them and never
+  // shrink here; the hidden key column is left alone.
+  for (const pelmora::ResultRow& row : pending_)
+    for (int i = 0; i < 4; ++i) results_->WidenColumnFor(i, row.Column(i));
   pending_.clear();
 }
 
@@ -125,29 +126,45 @@ QString CSearchProgressDlg::FailureText(const pelmora::Status& started, const QS
   }
 }
 
-void CSearchProgressDlg::FinishSearch(const pelmora::Status& started) {
+void CSearchProgressDlg::FinishSearch(const pelmora::Status& started, bool stopped) {
+  ended_ = true;  // no batch and no Stop from here on
   const bool failed = !started.ok();
   const QString text =
       failed ? FailureText(started, walker_.Folder()) + QStringLiteral("\n\nChoose the archive folder in View > Options.")
-             : QStringLiteral("Search done.\n\nFiles searched: %1\nMatches found: %2\n\nFolder searched: %3")
+             : QStringLiteral("%1\n\nFiles searched: %2\nMatches found: %3\n\nFolder searched: %4")
+                   .arg(stopped ? QStringLiteral("Search stopped.") : QStringLiteral("Search done."))
                    .arg(walker_.FilesSearched())
                    .arg(walker_.MatchesFound())
                    .arg(QDir::toNativeSeparators(walker_.Folder()));
+  ShowCounts();
   hideTimer_.start();
   // Owned by the dialog's parent rather than the dialog itself, so that
   // hiding the dialog leaves the message on screen.
   QMessageBox box(failed ? QMessageBox::Warning : QMessageBox::Information, QGuiApplication::applicationDisplayName(),
                   text, QMessageBox::Ok, parentWidget());
   box.exec();
-  done(kSearchDone);
+  done(stopped ? int(QDialog::Rejected) : kSearchDone);
+}
+
+void CSearchProgressDlg::StopTimers() {
+  startTimer_.stop();
+  batchTimer_.stop();
+  hideTimer_.stop();
+}
+
+void CSearchProgressDlg::reject() {
+  // Between two chunks: no further entry is examined, the rows found so far
+  // stay, and the summary says the search was stopped. The walk's own end
+  // and a second Stop while the summary is up change nothing.
+  if (ended_) return;
+  ended_ = true;
+  StopTimers();
+  FinishSearch(pelmora::Status::Ok(), true);
 }
 
 void CSearchProgressDlg::done(int result) {
   // The timers end with the dialog: no batch runs after Stop.
   ended_ = true;
-  blinkTimer_.stop();
-  startTimer_.stop();
-  batchTimer_.stop();
-  hideTimer_.stop();
+  StopTimers();
   QDialog::done(result);
 }

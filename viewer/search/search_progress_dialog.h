@@ -1,7 +1,8 @@
 // The modal progress dialog of one archive search: it walks the archive
 // folder in chunks for a time budget per timer event, so the program keeps
-// painting and Stop keeps working, appends each match to the results list in
-// folder order and ends with a summary.
+// painting and Stop keeps working, shows how many files it has searched and
+// how many matched as it goes, appends each match to the results list in
+// folder order and ends with a summary, also when it was stopped.
 #pragma once
 #include <QDialog>
 #include <QPointer>
@@ -20,11 +21,12 @@ class CSearchProgressDlg : public QDialog {
   Q_OBJECT
  public:
   // What exec() returns after the walk ran to its end and the summary was
-  // closed; Stop and Escape give QDialog::Rejected.
+  // closed; Stop and Escape end the walk at once, show the summary of what
+  // was done and give QDialog::Rejected.
   static constexpr int kSearchDone = -1;
-  // Timer periods in milliseconds: blinking, start of the walk, between
-  // batches, hiding behind the summary.
-  static constexpr int kBlinkMs = 250, kStartMs = 100, kBatchMs = 1, kHideMs = 100;
+  // Timer periods in milliseconds: start of the walk, between batches,
+  // hiding behind the summary.
+  static constexpr int kStartMs = 100, kBatchMs = 1, kHideMs = 100;
   // One timer event walks chunks of entries until kBudgetMs have passed:
   // long enough that the walk runs at the speed of the search core, short
   // enough that painting, Stop and Escape wait for no more. The first chunk
@@ -41,6 +43,7 @@ class CSearchProgressDlg : public QDialog {
   int MatchesFound() const { return walker_.MatchesFound(); }
 
   void done(int result) override;
+  void reject() override;  // Stop and Escape
 
   // The message for a folder that could not be listed.
   static QString FailureText(const pelmora::Status& started, const QString& folder);
@@ -58,21 +61,22 @@ class CSearchProgressDlg : public QDialog {
 
  private:
   void Initialise();
-  void Blink();
+  void StopTimers();
+  void ShowCounts();
   void StartWalk();
   void SearchBatch();
   void AddMatches();  // the rows of one chunk, to the list
-  // The summary, or what kept the walk from starting.
-  void FinishSearch(const pelmora::Status& started = pelmora::Status::Ok());
+  // The summary, or what kept the walk from starting; stopped: Stop ended it.
+  void FinishSearch(const pelmora::Status& started = pelmora::Status::Ok(), bool stopped = false);
 
   QPointer<CViewResult> results_;  // not owned; matches are dropped if it goes away
   pelmora::ArchiveWalker walker_;
-  int columnWidths_[4] = {};
   int chunk_ = kChunkEntries;
   std::vector<pelmora::ResultRow> pending_;  // matches of the chunk being walked
   bool initialised_ = false;
   bool ended_ = false;
   QLabel* message_;
+  QLabel* counts_;  // files searched and matches found so far
   QPushButton* stop_;
-  QTimer blinkTimer_, startTimer_, batchTimer_, hideTimer_;
+  QTimer startTimer_, batchTimer_, hideTimer_;
 };

@@ -22,38 +22,38 @@ struct SummarySeen {
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   bool progressHidden = false;
   bool boxVisible = false;
-  bool blinked = false;
+  QString counts;  // the progress dialog's count line then
 };
 
 // Waits for the summary box, notes what it shows once the progress dialog has
 // been hidden behind it, and closes it with OK.
-void CloseSummary(SummarySeen& seen, CSearchProgressDlg& progress, bool watchBlink = false) {
+void CloseSummary(SummarySeen& seen, CSearchProgressDlg& progress) {
   WhenModal<QMessageBox>(
       &progress,
-      [&seen, &progress, watchBlink](QMessageBox* box) {
+      [&seen, &progress](QMessageBox* box) {
         seen.shown = true;
         seen.title = box->windowTitle();
         seen.text = box->text();
         seen.icon = box->icon();
         seen.progressHidden = !progress.isVisible();
         seen.boxVisible = box->isVisible();
-        if (watchBlink) {
-          // The message text keeps blinking: it changes state, and again.
-          auto* message = progress.findChild<QLabel*>("static1019");
-          const bool start = message->isHidden();
-          seen.blinked = QTest::qWaitFor([&] { return message->isHidden() != start; }, kLongWaitMs) &&
-                         QTest::qWaitFor([&] { return message->isHidden() == start; }, kLongWaitMs);
-        }
+        const auto* counts = progress.findChild<QLabel*>("counts");
+        seen.counts = counts ? counts->text() : QString();
         ClickButton(box, "OK");
       },
       [&progress](QMessageBox*) { return !progress.isVisible(); });
 }
 
-QString Summary(int searched, int found, const QString& folder) {
-  return QStringLiteral("Search done.\n\nFiles searched: %1\nMatches found: %2\n\nFolder searched: %3")
+QString Summary(int searched, int found, const QString& folder, const QString& how = "Search done.") {
+  return QStringLiteral("%1\n\nFiles searched: %2\nMatches found: %3\n\nFolder searched: %4")
+      .arg(how)
       .arg(searched)
       .arg(found)
       .arg(folder);
+}
+
+QString Counts(int searched, int found) {
+  return QStringLiteral("Files searched: %1    Matches found: %2").arg(searched).arg(found);
 }
 
 }  // namespace
@@ -64,6 +64,7 @@ class SearchProgressDialogTest : public QObject {
   void initTestCase() { QApplication::setApplicationDisplayName("Pelmora"); }
   void walksInChunksAndEndsWithTheSummary();
   void stopAfterTheFirstChunkKeepsItsRows();
+  void countsShowAsItGoesAndTheMessageStays();
   void escapeStopsTheWalk();
   void folderThatCannotBeListedIsNamedWithTheReason_data();
   void folderThatCannotBeListedIsNamedWithTheReason();
@@ -80,7 +81,7 @@ void SearchProgressDialogTest::walksInChunksAndEndsWithTheSummary() {
   QList<int> batches;
   connect(&progress, &CSearchProgressDlg::batchDone, this, [&](int entries) { batches << entries; });
   SummarySeen seen;
-  CloseSummary(seen, progress, true);
+  CloseSummary(seen, progress);
   QCOMPARE(progress.exec(), CSearchProgressDlg::kSearchDone);
   // 25 entries take one chunk of one timer event.
   QCOMPARE(batches, QList<int>({25}));
@@ -90,7 +91,7 @@ void SearchProgressDialogTest::walksInChunksAndEndsWithTheSummary() {
   QCOMPARE(seen.icon, QMessageBox::Information);
   QVERIFY(seen.progressHidden);  // hidden behind the summary by its timer
   QVERIFY(seen.boxVisible);
-  QVERIFY(seen.blinked);
+  QCOMPARE(seen.counts, Counts(25, 25));
   QCOMPARE(list.rowCount(), 25);
   for (int r = 0; r < 25; ++r) {
     QCOMPARE(list.RowText(r, 0), QString::fromStdString(entries[size_t(r)].file));
@@ -113,19 +114,52 @@ void SearchProgressDialogTest::stopAfterTheFirstChunkKeepsItsRows() {
     batches << entries;
     if (batches.size() == 1) ClickButton(&progress, "Stop");
   });
-  bool summaryShown = false;
-  WhenModal<QMessageBox>(&progress, [&](QMessageBox* box) {
-    summaryShown = true;
-    box->accept();
-  });
+  // The summary says the search was stopped and what it found until then.
+  SummarySeen seen;
+  CloseSummary(seen, progress);
   QCOMPARE(progress.exec(), int(QDialog::Rejected));
   // Nothing runs after Stop, not even the rest of its timer event, with the
   // events of a while processed.
   QTest::qWait(3 * CSearchProgressDlg::kStartMs);
-  QCOMPARE(batches, QList<int>({CSearchProgressDlg::kChunkEntries}));
-  QCOMPARE(list.rowCount(), CSearchProgressDlg::kChunkEntries);
-  QCOMPARE(progress.FilesSearched(), CSearchProgressDlg::kChunkEntries);
-  QVERIFY(!summaryShown);
+  const int chunk = CSearchProgressDlg::kChunkEntries;
+  QCOMPARE(batches, QList<int>({chunk}));
+  QCOMPARE(list.rowCount(), chunk);
+  QCOMPARE(progress.FilesSearched(), chunk);
+  QVERIFY(seen.shown);
+  QCOMPARE(seen.text, Summary(chunk, chunk, QDir(dir.path()).absolutePath() + "/", "Search stopped."));
+  QCOMPARE(seen.icon, QMessageBox::Information);
+  QCOMPARE(seen.counts, Counts(chunk, chunk));
+}
+
+// While rows are added the message stays in sight and the count line follows
+// the walk, chunk by chunk.
+void SearchProgressDialogTest::countsShowAsItGoesAndTheMessageStays() {
+  QTemporaryDir dir;
+  pelmora::testing::ArchiveOptions options;
+  options.count = 3 * CSearchProgressDlg::kChunkEntries;
+  pelmora::testing::MakeArchive(dir.path().toStdString(), options);
+  CViewResult list;
+  CSearchProgressDlg progress(list, dir.path(), {});
+  auto* message = progress.findChild<QLabel*>("static1019");
+  auto* counts = progress.findChild<QLabel*>("counts");
+  QVERIFY(message && counts);
+  QCOMPARE(counts->text(), Counts(0, 0));
+  QStringList seen;
+  bool messageHidden = false;
+  connect(&progress, &CSearchProgressDlg::batchDone, this, [&](int) {
+    seen << counts->text();
+    messageHidden = messageHidden || message->isHidden();
+    QCOMPARE(counts->text(), Counts(progress.FilesSearched(), list.rowCount()));
+    // Slow enough that a blink of the message would have been seen.
+    QTest::qWait(100);
+    messageHidden = messageHidden || message->isHidden();
+  });
+  SummarySeen summary;
+  CloseSummary(summary, progress);
+  QCOMPARE(progress.exec(), CSearchProgressDlg::kSearchDone);
+  QVERIFY(seen.size() >= 2);
+  QCOMPARE(seen.last(), Counts(options.count, options.count));
+  QVERIFY(!messageHidden);
 }
 
 void SearchProgressDialogTest::escapeStopsTheWalk() {
@@ -139,7 +173,10 @@ void SearchProgressDialogTest::escapeStopsTheWalk() {
   connect(&progress, &CSearchProgressDlg::batchDone, this, [&](int) {
     if (++chunks == 1) QTest::keyClick(&progress, Qt::Key_Escape);
   });
+  SummarySeen seen;
+  CloseSummary(seen, progress);
   QCOMPARE(progress.exec(), int(QDialog::Rejected));
+  QVERIFY(seen.text.startsWith("Search stopped."));
   QCOMPARE(chunks, 1);
   QCOMPARE(list.rowCount(), CSearchProgressDlg::kChunkEntries);
 }
@@ -190,8 +227,8 @@ void SearchProgressDialogTest::columnsWidenButNeverShrink() {
   CloseSummary(seen, progress);
   progress.exec();
   QCOMPARE(list.rowCount(), 2);
-  QVERIFY(list.TextWidth(list.RowText(0, 1)) + 16 > nameWidth);
-  QCOMPARE(list.ColumnWidth(1), list.TextWidth(list.RowText(0, 1)) + 16);
+  QVERIFY(list.ColumnWidthFor(list.RowText(0, 1)) > nameWidth);
+  QCOMPARE(list.ColumnWidth(1), list.ColumnWidthFor(list.RowText(0, 1)));
   QCOMPARE(list.ColumnWidth(0), fileWidth);  // "1.kxr" is narrower than the column's sample
   QCOMPARE(list.ColumnWidth(4), 0);          // the hidden key column stays hidden
 }

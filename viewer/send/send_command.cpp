@@ -8,6 +8,7 @@
 
 #include "archive/local_name.h"
 #include "document/document.h"
+#include "exchange/pacs/dicom_converter.h"
 #include "exchange/pacs/journal_path.h"
 #include "exchange/pacs/send_journal.h"
 #include "search/result_view.h"
@@ -93,7 +94,13 @@ std::unique_ptr<pelmora::exchange::SendSummary> RunSendCommand(SendHost& host, c
   options.address.calledAet = values.calledAet.toStdString();
   options.address.callingAet = values.callingAet.toStdString();
   options.address.tls = TlsOf(values);
-  options.kind = values.kind.toStdString();
+  // The journal's key for what makes the object: the options the host's
+  // converter makes it with (the kind and colour; the rest as the defaults).
+  pelmora::exchange::DicomOptions made;
+  pelmora::exchange::ParseDicomKind(values.kind.toStdString(), made.kind);
+  made.colour = values.colour == QLatin1String("palette") ? pelmora::exchange::DicomColour::Palette
+                                                          : pelmora::exchange::DicomColour::Rgb;
+  options.kind = pelmora::exchange::ObjectKey(made);
   options.convert = setup.converter ? setup.converter(values.kind, values.colour) : nullptr;
   if (!options.convert) {
     host.ShowSendError(QStringLiteral("Reports cannot be made into DICOM objects of kind %1.").arg(values.kind));

@@ -26,6 +26,9 @@ SummaryMessage MakeSummaryMessage(const QStringList& reports, const pelmora::exc
     if (r.changed)
       details << QStringLiteral("%1: changed since it was sent: sent as a new object; the old one stays in the PACS")
                      .arg(reports[i]);
+    for (const std::string& other : r.otherObjects)
+      details << QStringLiteral("%1: made with other options than before; the object made as %2 stays in the PACS")
+                     .arg(reports[i], QString::fromStdString(other));
     if (r.outcome == SendOutcome::kNotAReport) {
       const QString line = QStringLiteral("%1: not a report: %2").arg(reports[i], QString::fromStdString(r.reason));
       details << line;

@@ -1,4 +1,4 @@
-#include "app/settings.h"
+#include "app/user_settings.h"
 
 #include <algorithm>
 
@@ -9,10 +9,10 @@ QString RecentKey(int i) { return QStringLiteral("File%1").arg(i); }
 
 }  // namespace
 
-Values Read(const QString& defaultArchive) {
+Options ReadOptions(const QString& defaultArchive) {
   auto file = OpenUserFile();
   const Store s(*file);
-  Values v;
+  Options v;
   v.archive = s.Read(kArchive, defaultArchive);
   v.images = s.Read(kImages);
   v.previousExt = s.Read(kPreviousExt);
@@ -22,12 +22,12 @@ Values Read(const QString& defaultArchive) {
   return v;
 }
 
-void Write(const TextKey& key, const QString& value) {
+void WriteOption(const TextKey& key, const QString& value) {
   auto file = OpenUserFile();
   Store(*file).Write(key, value);
 }
 
-void Write(const IntKey& key, int value) {
+void WriteOption(const IntKey& key, int value) {
   auto file = OpenUserFile();
   Store(*file).Write(key, value);
 }

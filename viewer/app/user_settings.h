@@ -14,7 +14,7 @@
 
 namespace settings {
 
-struct Values {
+struct Options {
   QString archive;
   QString images;
   QString previousExt = QString::fromLatin1(kPreviousExt.fallback);
@@ -24,10 +24,11 @@ struct Values {
 };
 
 // Reads the options in their order, with defaults.
-Values Read(const QString& defaultArchive);
+Options ReadOptions(const QString& defaultArchive);
 
-void Write(const TextKey& key, const QString& value);
-void Write(const IntKey& key, int value);
+// Writes one key of the options at once.
+void WriteOption(const TextKey& key, const QString& value);
+void WriteOption(const IntKey& key, int value);
 
 // Group "Main Window": where the main window was when the program last
 // ended, and whether its report windows were maximised. An empty geometry

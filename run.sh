@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs what is missing, builds, renders the bundled sample report to
 # out/arterial.png and out/arterial.bmp and, with a display, opens it in the viewer.
 set -euo pipefail

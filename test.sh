@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs what is missing, builds, and runs every test: unit, whole-page,
 # command-line and viewer tests, then the sanitizer build and the fuzz smoke run.
 set -euo pipefail

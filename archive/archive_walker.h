@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The walk over the entries of an archive folder, cut into batches so that a
 // caller on an event loop stays responsive between them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The archive walk on a POSIX system: folders opened relative to their
 // parents' descriptors and files opened relative to their folder.
 #include <cerrno>
@@ -11,6 +12,7 @@
 
 #include "archive/archive_walker.h"
 #include "archive/local_name.h"
+#include "archive/posix_entries.h"
 
 namespace pelmora {
 
@@ -57,11 +59,7 @@ int ArchiveWalker::OpenFolder(WalkFolder& folder) const {
   return at;
 }
 
-namespace {
-
-// What a folder entry is, links followed, from its listing type when that
-// says enough and from the file system otherwise.
-uint8_t EntryKind(int folder, const char* name, unsigned char type) {
+uint8_t EntryKindAt(int folder, const char* name, unsigned char type) {
   using Entry = uint8_t;
   constexpr Entry kFile = 0, kFolder = 1, kFolderLink = 2, kOther = 3;
   if (type == DT_REG) return kFile;
@@ -80,7 +78,28 @@ uint8_t EntryKind(int folder, const char* name, unsigned char type) {
   return S_ISDIR(st.st_mode) ? kFolderLink : kOther;
 }
 
-}  // namespace
+int64_t ReadPartAt(int folder, const char* name, uint64_t offset, uint8_t* buffer, size_t size) {
+  // Without blocking: should the file have become a pipe since the listing,
+  // opening and reading it return at once instead of waiting for a writer.
+  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+  const int fd = ::openat(folder, name, kFlags);
+  if (fd < 0) return -1;
+  int64_t total = 0;
+  while (static_cast<size_t>(total) < size) {
+    const ssize_t n = offset == 0 ? ::read(fd, buffer + total, size - static_cast<size_t>(total))
+                                  : ::pread(fd, buffer + total, size - static_cast<size_t>(total),
+                                            static_cast<off_t>(offset + static_cast<uint64_t>(total)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      total = -1;
+      break;
+    }
+    if (n == 0) break;
+    total += n;
+  }
+  ::close(fd);
+  return total;
+}
 
 int ArchiveWalker::ListEntries(const std::shared_ptr<WalkFolder>& folder) {
   // The folder stays open while its entries are examined, so files are
@@ -102,33 +121,14 @@ int ArchiveWalker::ListEntries(const std::shared_ptr<WalkFolder>& folder) {
   }
   while (const dirent* d = ::readdir(dir)) {
     if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
-    AddEntry(d->d_name, static_cast<Entry::Kind>(EntryKind(folder->fd, d->d_name, d->d_type)));
+    AddEntry(d->d_name, static_cast<Entry::Kind>(EntryKindAt(folder->fd, d->d_name, d->d_type)));
   }
   ::closedir(dir);
   return 0;
 }
 
 int64_t ArchiveWalker::ReadPart(const Entry& entry, uint64_t offset, uint8_t* buffer, size_t size) const {
-  // Without blocking: should the file have become a pipe since the listing,
-  // opening and reading it return at once instead of waiting for a writer.
-  constexpr int kFlags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  const int fd = ::openat(current_->fd, LocalName(entry), kFlags);
-  if (fd < 0) return -1;
-  int64_t total = 0;
-  while (static_cast<size_t>(total) < size) {
-    const ssize_t n = offset == 0 ? ::read(fd, buffer + total, size - static_cast<size_t>(total))
-                                  : ::pread(fd, buffer + total, size - static_cast<size_t>(total),
-                                            static_cast<off_t>(offset + static_cast<uint64_t>(total)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      total = -1;
-      break;
-    }
-    if (n == 0) break;
-    total += n;
-  }
-  ::close(fd);
-  return total;
+  return ReadPartAt(current_->fd, LocalName(entry), offset, buffer, size);
 }
 
 }  // namespace pelmora

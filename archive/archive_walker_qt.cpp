@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The archive walk where the system has no descriptor-relative calls: through
 // Qt's file classes by path.
 #include <QDir>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The hidden sort key of an exam date, and exam-date ranges.
 #pragma once
 #include <QString>

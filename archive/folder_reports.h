@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The reports of one folder in the order the viewer steps through them
 // (Next Report, Previous Report).
 #pragma once

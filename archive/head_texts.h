@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The three head record texts (patient name, ID, exam date): read, cleaned
 // and converted here for every reader, and compared by the archive search.
 #pragma once

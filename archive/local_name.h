@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // File names as the file system spells them, carried in a QString without
 // loss. Names are UTF-8; a byte that is not part of valid UTF-8 (names copied
 // from systems with Latin-1 or code page 437 names) becomes the lone

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The text criterion of the archive search: words that a report's page text
 // must hold, and the lines of the text where they are found.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The text criterion: words matched in the page's text, and the lines that
 // hold them; and the walk with it, reading only the head record and the
 // text span of each file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Work on the items of a sequence, done by a few threads kept for the life of
 // the pool, ahead of one consumer that takes the results in order.
 #pragma once

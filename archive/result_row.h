@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One match of an archive search, and a plain list of them that sorts like
 // the results window.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Sorting the rows of a results list in place by one column, and what a
 // click on a column header does.
 #pragma once

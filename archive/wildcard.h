@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Search criteria made into patterns, and the wildcard matcher.
 #pragma once
 #include <QString>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where output bytes go: a file being written, a buffer in memory.
 #pragma once
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading a file whole and writing one so that it appears complete or not at
 // all, and survives a power cut once written.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A duration for a person to read, as the progress of the tools and the
 // viewer shows it.
 #pragma once

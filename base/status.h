@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How code above the renderer reports a failure: ok, or not ok with a kind
 // that callers decide on (retry, stop the job, count the file) and the reason
 // that a message shows ("No such file or directory", "not a regular file").

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Temporary files that a signal must not leave behind. Writers hold the
 // name of each temporary file here while it exists; a program that calls
 // RemoveTemporaryFilesOnSignals has them removed when SIGINT, SIGTERM or

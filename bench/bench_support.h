@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Helpers shared by the benchmark cases: files, folders, page images and
 // child processes.
 #pragma once

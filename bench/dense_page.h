@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The dense page of the benchmarks: every kind of drawing object in numbers
 // well above what the samples hold. The same plan feeds the report writer
 // (for RenderPage) and the QPainter peer, so both draw the same objects.

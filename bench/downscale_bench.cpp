@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The page reduced to 800 x 1050: AverageDownscale against Qt's smooth
 // scaling of the same page held as an indexed image and as a 32-bit image.
 #include <QImage>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A report out of the archive as one file: read, rendered, converted to a
 // PDF document or a DICOM object, and written under a temporary name and
 // renamed, as pelmora-render -f pdf|dcm does it for one report.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // pelmora-bench: the renderer, the page reduction, the archive search and
 // the command-line tools measured against their floors and their peers in
 // one run, followed by a table of the ratios and their targets.
@@ -31,6 +32,7 @@ void RegisterOpenBenchmarks();
 void RegisterProcessBenchmarks();
 void RegisterPngBenchmarks();
 void RegisterExportBenchmarks();
+void RegisterIndexBenchmarks();
 void RegisterTextBenchmarks();
 
 namespace {
@@ -106,8 +108,14 @@ void PrintRatios(const std::map<std::string, Result>& results, std::FILE* to) {
   atMost("send 200 reports / storescu, 4 associations", "BM_SendArchive/4", "BM_StorescuPeer/4", 1.5);
   atLeast("grep -rlai / pelmora-find", "BM_GrepProcess", "BM_FindProcess", 1.0);
   for (const char* n : {"100000", "1000000"}) {
-    atMost(std::string("pelmora-find / 4-thread head reader, ") + n, std::string("BM_FindProcess/") + n,
-           std::string("BM_ReadHeadsThreads/") + n, 1.15);
+    const std::string size = n;
+    atMost("pelmora-find / 4-thread head reader, " + size, "BM_FindProcess/" + size, "BM_ReadHeadsThreads/" + size,
+           1.15);
+    atMost("index build / 4-thread head reader, " + size, "BM_IndexBuild/" + size, "BM_ReadHeadsThreads/" + size, 1.3);
+    atMost("index update, 1 % changed / list + read, " + size, "BM_IndexUpdate/" + size, "BM_UpdateFloor/" + size,
+           1.2);
+    if (const double query = time("BM_IndexedFind/" + size); query > 0)
+      ratios.push_back({"indexed name query, " + size + ", seconds", query, "<= 0.10", query <= 0.1});
   }
   atMost("text search / read whole files, 5000 reports", "BM_TextSearch/5000", "BM_ReadWholeFiles/5000", 1.5);
   if (const double find = time("BM_FindTextProcess/100000/iterations:3"); find > 0)
@@ -212,6 +220,7 @@ int main(int argc, char** argv) {
   RegisterPngBenchmarks();
   RegisterProcessBenchmarks();
   RegisterExportBenchmarks();
+  RegisterIndexBenchmarks();
   RegisterTextBenchmarks();
 
   std::unique_ptr<benchmark::BenchmarkReporter> inner;

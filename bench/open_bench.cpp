@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Open to first paint: a report document opened from its file and its
 // display bitmap prepared for a 1000 x 800 fit-to-window view, against
 // RenderPage and AverageDownscale alone on the same report.

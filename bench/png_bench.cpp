@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // PNG pages from rows already rendered, the file into memory: the page
 // library's encoder against libpng at its defaults (what most programs write
 // with) on the same rows, for every sample and the dense page in both depths.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Whole processes: pelmora-render over a batch of 64 reports to PNG with one
 // job and with one job per processor, and to BMP with one job per processor;
 // the peak memory of rendering one page.

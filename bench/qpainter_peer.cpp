@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The peer of RenderPage: the dense page's objects drawn with QPainter on a
 // 2400 x 3150 image, as a developer would write it with Qt instead. Texts
 // use system fonts at the size of the page fonts without anti-aliasing,

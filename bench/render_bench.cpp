@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The floor (one page raster written once) and RenderPage on the samples and
 // on the dense page, in both depths.
 #include <benchmark/benchmark.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The row loop allocates nothing: every allocation function of this program
 // counts its calls while a render's rows run. The program is never built
 // with AddressSanitizer, which owns those functions; should it be, the

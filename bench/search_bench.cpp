@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The archive search over 20000 generated reports: the search core against
 // the least a search must do (list the folder, open each file, read 114
 // bytes, close it), and the pelmora-find process against grep. At archive

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Sending an archive of 200 reports to a local Orthanc: our whole job
 // (conversion, C-STORE, verification by C-FIND, the journal) on 1 and 4
 // associations, against DCMTK's storescu sending the same objects, made

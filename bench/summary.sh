@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs every benchmark case of pelmora-bench with repetitions and prints the
 # medians followed by the table of ratios against their targets.
 #

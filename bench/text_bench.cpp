@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The page's text: of one report, and searched over an archive of reports
 // with the texts of real exams, against the least such a search must do
 // (read every file whole) on as many threads as the search's readers; and

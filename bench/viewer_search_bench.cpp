@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The viewer's archive search over 5000 generated reports: the search
 // dialog's walk with its timers and the live results list, offscreen, against
 // the search core walking the same folder in the chunks pelmora-find takes.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Build files list their sources by name (docs/architecture.md, section 1:
 # "Build files list their sources by name"). This check fails when a .cpp
 # file of the program's folders is named in no source list of a build file

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # pelmora-render writes page images and hands PDF and DICOM runs to
 # pelmora-render-documents, so that it loads none of the document libraries.
 # This check fails when the program needs one of them (or Qt, or OpenSSL).

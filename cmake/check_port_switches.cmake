@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Compiler- and processor-specific code is switched by renderer/include/pelmora/port.h
 # alone (docs/architecture.md, section 1: "Compiler and processor switches
 # live in one header"). This check fails on a compiler's or processor's own

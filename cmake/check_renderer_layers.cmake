@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Checks that the includes between the renderer's folders run one way:
 #   compose/ > text/, primitives/ > engine/ > datafiles/ > report/ > include/ (the public header)
 # A file may include headers of its own folder and of folders below it; text/

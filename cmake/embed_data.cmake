@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Writes OUTPUT: a C++ table of the built-in data files given in FILES (;-separated).
 set(body "// Generated from renderer/data by cmake/embed_data.cmake. Do not edit.\n#include \"datafiles/data_file_store.h\"\n\nnamespace pelmora {\nnamespace {\n")
 set(table "")

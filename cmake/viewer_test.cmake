@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # pelmora_viewer_test(NAME LIBS...): a Qt Test executable NAME from NAME.cpp
 # beside the calling CMakeLists.txt, run offscreen by CTest with its own
 # settings and data folders so no test touches the user's configuration.

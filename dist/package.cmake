@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # The Debian package, made by CPack from the installation to /usr:
 #   cmake --build build --target package   (or cpack -G DEB in build/)
 # Depends come from scripts/packages/run.txt; the MIME and desktop caches are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Content hashes and the UIDs derived from them, so that the same input
 // always gives the same identifiers and nothing depends on a clock or chance.
 #pragma once

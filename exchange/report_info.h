@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a document made from a report says about it: the head record texts as
 // Unicode, the document title, and the rendered page.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // pelmora-fuzz-compose and pelmora-fuzz-structured: a report decoded and
 // composed as RenderPage does, then a window of rows drawn from the start
 // row of one of its objects, in the colour or the grey depth. The structured

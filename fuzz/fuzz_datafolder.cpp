@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // pelmora-fuzz-datafolder: fuzzed font and picture files placed in a data
 // folder on disk, then a page that uses them rendered with that folder, so
 // that the folder lookup, the file loading and the font and picture readers

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // pelmora-fuzz-decode: any bytes through the report decoder alone (head
 // record, texts, pictures, chunk chain, line records, spectral block),
 // without composing or drawing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // pelmora-fuzz-documents: a report made into the objects that leave the
 // program, in memory: the DICOM page image (grey, RGB or palette, chosen by
 // the head record's hash) and the Encapsulated PDF. Each is read back with

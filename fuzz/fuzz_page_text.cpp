@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // pelmora-fuzz-pagetext: any bytes as a report through the page's text, the
 // whole file and again as its head record and text span alone (with the
 // report-aware mutator of report_mutator.cpp). Both must agree, and every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // libFuzzer entry for picture files: the first 36 bytes are a picture item
 // (placement, skips, visible size, mirror mode), the rest is the picture file.
 // The item is used as read, without the decoder's clamps, so the row decoders

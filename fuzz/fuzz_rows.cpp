@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // pelmora-fuzz-rows: one primitive at a time, made from a fuzzed item by its
 // own creator and drawn by its row operation, without a report around it.
 // The input is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // pelmora-fuzz-text: texts drawn with a fuzzed font file. The input is
 //   byte 0     bits 0-2: which of the six fonts the file replaces (modulo 6),
 //              bit 3: grey depth, bit 4: underline, bits 5-7: colour code

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Shared by the fuzz targets: a report prepared as RenderPage prepares it,
 // then only a window of rows rendered, so that one input costs a few hundred
 // rows instead of a whole page.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writes the fuzz seeds: small reports that reach every kind of record, made
 // with the report writer. Usage: pelmora-fuzz-seeds FOLDER
 #include <cstdio>

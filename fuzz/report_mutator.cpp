@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A report-aware mutator for libFuzzer: the input is read back into its
 // records (head, text items, string pool, pictures, line records, spectral
 // block), one record or field is changed, and the report writer builds the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The report-aware mutator keeps reports decodable: chains of mutations
 // from each seed still pass the decoder almost always, and nearly every
 // mutation changes the file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Bitmap files and the packed clipboard block, written straight from the raster.
 #include <cstring>
 #include <new>

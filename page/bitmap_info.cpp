@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The palettes of the two page depths and the bitmap header that describes a page.
 #include "page/le_bytes.h"
 #include "page/page_files.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // zlib streams of image data: libdeflate for the data, whole or in strips
 // compressed side by side, and zlib for run-only matching.
 #include "page/deflate.h"

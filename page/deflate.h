@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // zlib streams (deflate with the Adler-32 trailer) of image data, and the
 // PNG row filtering that comes before them: the compression of every page
 // file that holds a compressed image.

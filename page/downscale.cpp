@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The integer area average that reduces the page for the fit zoom modes, and
 // the row conversion of its 24-bit result.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Rounded multiply-divide and the fit-to-window page size.
 #include <algorithm>
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Field writers: little-endian for the bitmap headers, big-endian for PNG
 // chunks and zlib trailers.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The page as files and memory blocks: the bitmap header with its palette,
 // the bitmap file of Save As, the packed clipboard block, PNG files, and the
 // area-average reduction of the page to a smaller 24-bit image.

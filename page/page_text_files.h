@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The page's text as files: plain UTF-8 in reading order, and JSON with
 // every text's rectangle, face, flags, kind and colour runs (the schema is
 // in docs/page-text.md; its version is kPageTextJsonVersion).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The page's text as plain text and JSON.
 #include "page/page_text_files.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // PNG files of the page (palette, at the page's depth: filtered and
 // compressed whole on one thread, strip by strip on several, see deflate.h) and of reduced 24-bit images (streamed
 // row by row through libpng).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "page/read_report.h"
 
 #include "base/file_io.h"

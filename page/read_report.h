@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reading a report file whole.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The renderer keeps its integer statuses; above it they become a Status here.
 #pragma once
 #include <cstdint>

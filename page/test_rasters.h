@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Synthetic page rasters for the page file tests.
 #pragma once
 #include <algorithm>

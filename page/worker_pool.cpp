@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "page/worker_pool.h"
 
 #include <algorithm>

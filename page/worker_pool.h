@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Threads kept for the row work of the page files (the reduction, the
 // compressed strips). They sleep between jobs and are woken for the next:
 // a thread woken from sleep runs at once even on a busy machine, where a

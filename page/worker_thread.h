@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A function run on a thread of its own, for the page files' work split by
 // rows (the reduction, the compressed strips). The thread is made by the
 // platform's file: worker_thread_posix.cpp or worker_thread_std.cpp.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Worker threads on small stacks of their own. A stack that the thread
 // library made is handed back to the system page by page when its thread
 // ends, which stalls every processor of the process each time; the row work

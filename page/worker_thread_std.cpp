@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Worker threads of the standard library, where the platform's own
 // threads are not used.
 #include <new>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs the Debian packages that Pelmora builds, tests and runs with, from
 # the lists in scripts/packages/: build.txt (to build), run.txt (what the
 # installed programs need; the Debian package's Depends) and test.txt (tests,

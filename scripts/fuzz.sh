@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Builds the libFuzzer targets with clang under AddressSanitizer and UBSan and
 # runs every target for its share of N seconds (default 60, at least 5 each),
 # from seeds made of the samples and the built-in data files. Prints each

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Everything but the benchmarks built with AddressSanitizer and UBSan into
 # build-asan/, and every test run there with leak detection: the renderer and
 # the cores, the command-line tools and the viewer (offscreen, and in Xvfb).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Takes a screenshot of the viewer showing a report, in a private X server.
 # Usage: scripts/screenshot.sh REPORT OUT.png [ZOOM]
 #   ZOOM is the "zoom" setting: 0 100%, 1 fit to window (default), 2 fit to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One command-line style for the tools: GNU getopt_long under a table of
 // options. Each option is one table entry (names, value name, help text,
 // what it does), and the same table gives the help text, so that a new

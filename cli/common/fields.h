@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one escaping of a field of the tab-separated outputs of the tools.
 #pragma once
 #include <QString>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The progress line of a long command on standard error: a bar, the count,
 // the failures and the time left, kept on the last line of a terminal while
 // messages scroll above it.

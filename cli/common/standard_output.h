@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Standard output of a command-line tool, checked: a write that does not
 // reach it (a full disk, a closed pipe, a device error) makes the tool end
 // with status 1 naming the error instead of reporting success over a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // pelmora-find: searches an archive folder for reports by patient name, ID
 // and exam date, with the matcher, file check and date sort key of the viewer.
 #include <QCoreApplication>
@@ -7,6 +8,7 @@
 
 #include "archive/archive_walker.h"
 #include "archive/date_sort_key.h"
+#include "archive/index/archive_index.h"
 #include "archive/local_name.h"
 #include "base/version.h"
 #include "cli/common/fields.h"
@@ -55,13 +57,12 @@ int main(int argc, char** argv) {
 
   // The folder by its own bytes, so that a path printed with it names the same file.
   const QString archive = pelmora::DecodeLocalName(o.archive);
-  pelmora::ArchiveWalker walker(archive, {o.name, o.id, o.date, o.text}, o.recursive);
-  walker.SetTextLines(o.json ? pelmora::TextLines::kAll : pelmora::TextLines::kFirst);
-  if (const pelmora::Status started = walker.Start(); !started) {
+  const pelmora::SearchCriteria criteria{o.name, o.id, o.date, o.text};
+  const auto cannotRead = [&](const pelmora::Status& started) {
     Print(stderr, QStringLiteral("pelmora-find: cannot read folder '%1': %2\n")
                       .arg(pelmora::cli::EscapeField(archive), StartFailure(started)));
     return kExitUnreadable;
-  }
+  };
   const QString prefix = pelmora::PathPrefix(archive);
   // Rows are kept for sorting and for JSON; rows printed in walk order are
   // kept only as their output.
@@ -69,14 +70,34 @@ int main(int argc, char** argv) {
   std::vector<pelmora::ResultRow> rows;
   QByteArray out;
   size_t matches = 0;
-  while (walker.SearchBatch(1000, [&](const pelmora::ResultRow& row) {
+  const auto take = [&](const pelmora::ResultRow& row) {
     if (!pelmora::DateKeyInRange(row.sortKey, o.fromDate, o.toDate)) return;
     ++matches;
     if (keepRows)
       rows.push_back(row);
     else
       out += o.null ? pelmora::FormatPathNull(row, prefix) : pelmora::FormatRow(row, prefix);
-  })) {
+  };
+  int filesSearched = 0;
+  QStringList skippedFolders, skippedFiles;
+  if (!o.index.empty() && o.text.isEmpty()) {
+    pelmora::IndexedSearch found;
+    const pelmora::Status started =
+        pelmora::SearchWithIndex(pelmora::DecodeLocalName(o.index), archive, criteria, found);
+    for (const QString& warning : found.warnings) Print(stderr, QStringLiteral("pelmora-find: %1\n").arg(warning));
+    if (!started) return cannotRead(started);
+    for (const pelmora::ResultRow& row : found.rows) take(row);
+    filesSearched = found.filesSearched;
+    skippedFiles = found.skippedFiles;
+  } else {
+    pelmora::ArchiveWalker walker(archive, criteria, o.recursive);
+    walker.SetTextLines(o.json ? pelmora::TextLines::kAll : pelmora::TextLines::kFirst);
+    if (const pelmora::Status started = walker.Start(); !started) return cannotRead(started);
+    while (walker.SearchBatch(1000, take)) {
+    }
+    filesSearched = walker.FilesSearched();
+    skippedFolders = walker.SkippedFolders();
+    skippedFiles = walker.SkippedFiles();
   }
   if (o.sortColumn >= 0) {
     pelmora::ResultRowList list(rows);
@@ -90,17 +111,17 @@ int main(int argc, char** argv) {
   }
   pelmora::cli::WriteStandardOutput({out.constData(), size_t(out.size())});
   pelmora::cli::StandardOutputOk();  // the rows go out before the summary
-  for (const QString& skipped : walker.SkippedFolders()) {
+  for (const QString& skipped : skippedFolders) {
     Print(stderr, QStringLiteral("pelmora-find: skipped unreadable folder '%1'\n")
                       .arg(pelmora::cli::EscapeField(prefix + skipped)));
   }
-  for (const QString& skipped : walker.SkippedFiles()) {
+  for (const QString& skipped : skippedFiles) {
     Print(stderr, QStringLiteral("pelmora-find: skipped unreadable file '%1'\n")
                       .arg(pelmora::cli::EscapeField(prefix + skipped)));
   }
   if (o.quiet) return pelmora::cli::FinishStandardOutput(kProgram, kExitOk);
-  Print(stderr, QStringLiteral("Files searched: %1\nMatches found: %2\n").arg(walker.FilesSearched()).arg(matches));
-  if (!walker.SkippedFiles().isEmpty())
-    Print(stderr, QStringLiteral("Unreadable files skipped: %1\n").arg(walker.SkippedFiles().size()));
+  Print(stderr, QStringLiteral("Files searched: %1\nMatches found: %2\n").arg(filesSearched).arg(matches));
+  if (!skippedFiles.isEmpty())
+    Print(stderr, QStringLiteral("Unreadable files skipped: %1\n").arg(skippedFiles.size()));
   return pelmora::cli::FinishStandardOutput(kProgram, kExitOk);
 }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "cli/find/find_options.h"
 
 #include "archive/date_sort_key.h"
@@ -50,6 +51,10 @@ const std::vector<Option<FindOptions>>& Table() {
       {0, "sort", "COLUMN", "sort the matches by file, name, id or date", SortColumn},
       {0, "descending", nullptr, "sort in descending order", Flag(&FindOptions::descending)},
       {0, "json", nullptr, "print a JSON array instead of rows", Flag(&FindOptions::json)},
+      {0, "index", "FILE",
+       "answer from the archive index FILE (made when missing), after reading only what changed since its last "
+       "search",
+       SetText(&FindOptions::index)},
       {'0', "null", nullptr, "print only the paths, each ended by a NUL (for xargs -0)", Flag(&FindOptions::null)},
       {'q', "quiet", nullptr, "no summary on standard error", Flag(&FindOptions::quiet)},
       {'h', "help", nullptr, "show this help", Flag(&FindOptions::help)},
@@ -84,6 +89,8 @@ ParsedFindOptions ParseFindOptions(const std::vector<std::string>& args) {
     parsed.error = "--descending needs --sort";
   else if (o.null && o.json)
     parsed.error = "--null and --json do not go together";
+  else if (!o.index.empty() && o.recursive)
+    parsed.error = "--index covers the archive folder alone, not --recursive";
   else
     o.archive = o.positional.front();
   return parsed;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command line of pelmora-find.
 #pragma once
 #include <QString>
@@ -19,6 +20,7 @@ struct FindOptions {
   bool json = false;
   bool null = false;  // -0: the paths alone, NUL-separated
   bool quiet = false;
+  std::string index;  // --index: the archive index file, as its bytes; empty: walk the folder
   bool help = false, version = false;
   std::vector<std::string> positional;
   std::string archive;  // the one positional argument

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // How pelmora-find writes its rows.
 #pragma once
 #include <QByteArray>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Renders a list of reports to page files, several at a time.
 #pragma once
 #include "cli/render/document_writer.h"

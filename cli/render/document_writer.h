@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The seam between the batch and the document output. pelmora-render writes
 // page images and text and has no DocumentWriter: it hands a PDF or DICOM run
 // to pelmora-render-documents (hand_over.h), so that it links none of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // PDF and DICOM output of pelmora-render-documents.
 #include "cli/render/documents.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // PDF documents and DICOM objects of pelmora-render-documents.
 #pragma once
 #include "cli/render/document_writer.h"

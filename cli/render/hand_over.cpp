@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // PDF and DICOM output is written by pelmora-render-documents, started from
 // this program's own folder (a build) or from libexec/pelmora of the
 // installation this program belongs to, so that a page image maps none of the document

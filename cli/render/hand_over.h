@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // pelmora-render hands a run with PDF or DICOM output to
 // pelmora-render-documents, started from its own folder.
 #pragma once

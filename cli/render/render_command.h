@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command line of both pelmora-render programs: options, help, version,
 // the output folder, then the batch.
 #pragma once

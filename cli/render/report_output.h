@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What every output of one report shares, in both pelmora-render programs:
 // the run's output settings as the workers read them, rendering into a
 // worker's raster, and writing a file under a message that names it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // pelmora-send: takes stock of reports, converts each to a DICOM object,
 // sends it to a PACS and verifies that the PACS holds it, with a journal
 // that lets a rerun finish an interrupted job.
@@ -145,6 +146,7 @@ int main(int argc, char** argv) {
   job.address.timeoutSeconds = o.timeout;
   job.address.tls = cli::SendTls(o);
   job.verify = o.verify;
+  job.address.commitPort = o.commitPort;
   if (!o.stow.empty()) job.destination = exchange::MakeDicomWebDestination(web);
   job.kind = exchange::ObjectKey(dicom);
   job.convert = exchange::MakeDicomConverter(dicom);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "cli/send/send_options.h"
 
 #include <cstdlib>
@@ -115,6 +116,9 @@ const std::vector<Option<SendOptions>>& Table() {
       {0, "verify", "find|commit|none", "how the PACS is asked whether it holds each object:\n"
                                         "C-FIND (default), Storage Commitment, or not at all\n"
                                         "(counted as sent, not verified)", Verify},
+      {0, "commit-port", "P", "with --verify commit: the port where the PACS sends its\n"
+                              "answers (it must know our AE title at this host and port)",
+       Number(&SendOptions::commitPort, 1, 65535)},
       {0, "retries", "N", "tries after the PACS could not be reached (default 5);\nthe job then stops",
        Number(&SendOptions::retries, 0, 100)},
       {0, "retry-wait", "SECONDS", "wait before the first retry, doubled for each further\none (default 2)",
@@ -153,8 +157,9 @@ ParsedSendOptions ParseSendOptions(const std::vector<std::string>& args) {
   if (!parsed.error.empty() || o.help || o.version) return parsed;
   const bool network = !o.host.empty() || o.port != 0 || !o.calledAet.empty();
   if (!o.stow.empty()) {
-    if (network || o.tls || !o.cert.empty() || !o.key.empty() || !o.tlsServerName.empty())
-      parsed.error = "--stow sends by DICOMweb: --host, --port, --called-aet and --tls options do not go with it";
+    if (network || o.tls || !o.cert.empty() || !o.key.empty() || !o.tlsServerName.empty() || o.commitPort != 0)
+      parsed.error = "--stow sends by DICOMweb: --host, --port, --called-aet, --commit-port and the --tls options "
+                     "do not go with it";
     else if (o.verify == exchange::VerifyMode::kCommit)
       parsed.error = "--stow verifies by QIDO-RS (--verify find) or not at all (--verify none)";
     else if (o.inputs.empty())
@@ -165,6 +170,8 @@ ParsedSendOptions ParseSendOptions(const std::vector<std::string>& args) {
     parsed.error = "--token-file and --basic-auth-file go with --stow";
   } else if (o.host.empty() || o.port == 0 || o.calledAet.empty()) {
     parsed.error = "--host, --port and --called-aet are needed (or --stow URL)";
+  } else if ((o.verify == exchange::VerifyMode::kCommit) != (o.commitPort != 0)) {
+    parsed.error = "--verify commit and --commit-port P go together";
   } else if (o.inputs.empty()) {
     parsed.error = "no archive folder or report named";
   } else if (!o.tls && !(o.ca.empty() && o.cert.empty() && o.key.empty() && o.tlsServerName.empty())) {

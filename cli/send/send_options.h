@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The command line of pelmora-send.
 #pragma once
 #include <string>
@@ -24,6 +25,7 @@ struct SendOptions {
   std::string stow;                 // --stow URL: a DICOMweb archive instead of the DICOM network
   std::string tokenFile, basicFile;  // its credentials (else from the environment)
   exchange::VerifyMode verify = exchange::VerifyMode::kFind;
+  int commitPort = 0;  // --commit-port: where the PACS sends its Storage Commitment answers
   int retries = exchange::kDefaultRetries;
   double retryWait = exchange::kDefaultRetryWaitSeconds;  // seconds before the first retry, doubled for each further one
   int timeout = exchange::kDefaultTimeoutSeconds;         // seconds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Taking stock before sending: every report of the folders and files named,
 // with its size and patient, each once.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Taking stock: reports are found by their own name bytes, also names that
 // are not UTF-8, so that the journal and the sender reach the very file.
 #include "cli/send/stock.h"

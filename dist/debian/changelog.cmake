@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # cmake -DCHANGELOG=CHANGELOG.md -DMAINTAINER=... -DOUTPUT=changelog -P changelog.cmake
 # Writes the Debian changelog of the package from CHANGELOG.md: one entry for
 # each released version ("## X.Y.Z - YYYY-MM-DD"), its items as they are.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A report as a DICOM object: the page as a Secondary Capture image, or the
 // page's PDF document encapsulated, written as a whole Part 10 file in memory.
 //

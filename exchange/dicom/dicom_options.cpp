@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The checks of the texts given for DICOM attributes, in a file of its own:
 // programs check the options before they know whether a DICOM file is made,
 // and this needs nothing of the DICOM library.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Head record texts in the forms DICOM attributes take.
 #pragma once
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "exchange/dicom/dicom_texts.h"
 
 #include <gtest/gtest.h>

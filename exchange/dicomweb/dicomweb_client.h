@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A DICOMweb archive as a destination of the send: objects stored by STOW-RS
 // (a POST of multipart/related; type="application/dicom" to .../studies) and
 // found again by QIDO-RS (.../studies/{study}/instances), over HTTP or HTTPS

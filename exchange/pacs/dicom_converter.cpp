@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "exchange/pacs/dicom_converter.h"
 
 namespace pelmora::exchange {

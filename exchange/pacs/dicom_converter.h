@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The send job's converter made of the DICOM object writer.
 #pragma once
 #include "exchange/dicom/dicom_object.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The DICOM network as a send job's destination: one association per
 // session, C-STORE to store, C-FIND (or Storage Commitment) to verify.
 #pragma once

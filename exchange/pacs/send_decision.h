@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a report needs in a send, decided from its journal row and what is
 // known of the file so far; no file, journal or network is touched here, so
 // that every rule can be tested on its own. The job asks in turn: before

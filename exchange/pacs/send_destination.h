@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where a send job sends: a destination (the DICOM network, or a web
 // archive) that opens sessions, one per worker. The job keeps the journal,
 // the batches, the retries and the summary; a destination only stores and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The send job: converts reports to DICOM objects, stores them at a
 // destination on several sessions (associations) at once, verifies that the
 // destination holds each one, and keeps the journal of every step so that a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The send journal: one SQLite row per report and destination, recording
 // what was sent and verified, so that an interrupted job can be finished
 // without losing or duplicating anything. Every change is its own committed

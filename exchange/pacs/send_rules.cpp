@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "exchange/pacs/send_rules.h"
 
 #include "exchange/pacs/send_destination.h"

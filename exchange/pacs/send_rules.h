@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The rules of a send that both front ends (pelmora-send and the viewer's
 // Send to PACS) follow, each in one place: AE titles, the names of the kinds
 // of object, the defaults of the job.

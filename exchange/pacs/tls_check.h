@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Whether TLS settings can be used, before anything is sent: the rules of
 // the command line and of the viewer's Send to PACS dialog in one place.
 // Each front end words the rules in its own terms (options or fields);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The TLS layer of an association with a PACS: the profile, our certificate
 // and key, the CA certificates the PACS's certificate must chain to, and the
 // check that the certificate names the PACS (subject alternative names, DNS

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Writes a C++ file that holds the bytes of INPUT as the array NAME in the
 # pelmora::exchange namespace, with NAME_SIZE its length.
 file(READ "${INPUT}" hex HEX)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The sheet a PDF page is placed on.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "exchange/pdf/pdf_document.h"
 
 #include <qpdf/Pipeline.hh>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // PDF documents of report pages. Each page is the page raster as one
 // lossless image at 300 pixels per inch: indexed with the page's 40 colours
 // (8 bits a pixel) or its 16 greys (4 bits a pixel), Flate-compressed with

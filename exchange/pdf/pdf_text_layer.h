@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The invisible text layer of a PDF page: every text of the page's text in
 // text render mode 3 over the page image, each at its cells, in a font
 // without glyphs that maps every character code (the code page 437 byte as

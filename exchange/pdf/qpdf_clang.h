@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Lets clang (14) compile qpdf 11.3's headers as C++20. JSON.hh holds a
 // std::vector<JSON> in a class nested in JSON, whose destructor is defined
 // while JSON is still incomplete. In C++20 vector's destructor is constexpr,

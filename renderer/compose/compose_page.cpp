@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Page composition: the header block, labels, traces with their captions,
 // text items, picture items and line strokes become drawing objects in their
 // lists, each at the running index of its list.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Composition of traces and labels: the objects at the running indexes of
 // their lists, and the caption texts taken from the head record.
 #include <gtest/gtest.h>

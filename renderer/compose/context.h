@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // All state of one render. Nothing of a render lives outside this object,
 // so renders on several threads do not meet.
 #pragma once

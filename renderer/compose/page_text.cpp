@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The page's text: the report decoded and composed as RenderPage does it,
 // into the text list alone, then each text object read back as the
 // characters it draws and the cells they fill. No row is rendered.

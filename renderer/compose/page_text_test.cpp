@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The page's text: what each kind of text contributes, the cut at the page
 // edges, colour runs, code page 437, reading order, and files that are cut
 // short, oversized or refused.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The folders that differ by platform; each platform's part is a file of its
 // own (platform_folders_posix.cpp, platform_folders_windows.cpp), chosen by
 // the build. ExecutableFolder is declared in pelmora/render.h.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The folders of a POSIX system: the executable is found through /proc, and
 // the graphic folder is found from it in the installed layout, so that an
 // installation works wherever its prefix is.

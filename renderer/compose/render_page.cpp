@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // RenderPage: one complete render, from report bytes to page raster. All its
 // state lives in one heap-allocated RenderContext that is released before it
 // returns, so renders on several threads never meet.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Geometry of the six built-in fonts as the renderer reads them: cells of
 // 32 x 64 pixels of which rows 0 to 49 and the first advance columns draw.
 #include <gtest/gtest.h>

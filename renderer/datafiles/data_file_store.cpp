@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The data file store: a list of files loaded during one render, found by
 // name without regard to case; emptied after every render.
 #include "datafiles/data_file_store.h"

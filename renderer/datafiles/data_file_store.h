@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fonts and pictures found by name: the graphic folder, the program's folder,
 // then the built-in copies; each loaded once per render.
 #pragma once

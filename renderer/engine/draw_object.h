@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The fixed-size drawing object shared by every kind, told apart by its row operation.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Object lists and the row loop: every row is cleared, painted by the active
 // objects of the five lists in a fixed order, and written out.
 #include "engine/engine.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Object lists and the row loop of the scanline engine.
 #pragma once
 #include <cstdint>

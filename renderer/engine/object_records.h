@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The state records of the drawing objects, one kind each, that a
 // DrawObject holds in its union. The creators in text/ and primitives/ fill
 // them; their row operations read and advance them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Pixel values of the row buffer, the colour-code table and the shared mixing rule.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The dotted grid of waveform traces (also the source of WAVEGRID.GPH).
 #pragma once
 #include <cstdint>

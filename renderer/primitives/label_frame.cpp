@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The frame drawn round a boxed label: a built-in two-colour picture of
 // 138 x 72 pixels, drawn by the picture decoder like any other picture.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Line strokes with end markers, painted through PutPixel.
 #pragma once
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Line records become one to six one-pixel strokes; each stroke walks down the
 // page one row per call, painting a run of pixels through PutPixel, and
 // carries the end markers of its record on its first stroke. The composer

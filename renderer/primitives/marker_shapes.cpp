@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The nine end-marker shapes: 23 rows of 23 pixels each, three bytes a row,
 // the most significant bit of the first byte leftmost; the last bit is unused.
 #include "primitives/line_stroke.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Picture objects: one row of a run-length coded GPH picture per page row,
 // with left and top skip, a visible width and row budget, and two mirror modes.
 #include "primitives/picture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Pictures in the GPH format and the built-in label frame.
 #pragma once
 #include <cstdint>

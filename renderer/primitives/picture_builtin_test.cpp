@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The pictures built into the program: their headers, their rows, and the
 // waveform grid against the grid a trace draws.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Spectral traces: an opaque panel of 468 rows, 156 intensity cells of 3 x 3
 // pixels per sample from the spectral block, framed by dotted lines with
 // scale ticks, with a reference line and up to three curves on top. The row

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Spectral traces drawn row by row through the scanline engine.
 #include <gtest/gtest.h>
 

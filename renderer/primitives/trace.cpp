@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What waveform and spectral traces share: creation, the expansion of
 // samples to three columns each, and the curve painter.
 #include "primitives/trace.h"

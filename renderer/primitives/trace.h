@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Waveform and spectral traces.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Trace objects, sample interpolation, the curve painter and clipping at the
 // page edges, for both kinds of trace. Their captions and running indexes
 // are composition's (compose/compose_page_test.cpp).

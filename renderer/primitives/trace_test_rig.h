@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A row loop with a trace list and the head record and spectral block that
 // traces read, for driving traces row by row.
 #pragma once

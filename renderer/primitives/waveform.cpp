@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Waveform traces: the samples of the head record as a black curve over a
 // dotted grid, walked from level 255 in the top row down to level 0. Each
 // level takes two rows except the levels of the skip table, which take one,

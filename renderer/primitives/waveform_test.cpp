@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Waveform traces drawn row by row through the scanline engine.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one bounds-checked read of outside bytes: reports, fonts and pictures.
 #include "report/byte_stream.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A bounds-checked read cursor over one block of bytes in memory.
 #pragma once
 #include <cstdint>

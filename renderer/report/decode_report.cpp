@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The decoding pass: validates and normalises the records of a report in
 // memory and counts the drawing objects that composition will create.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the decoding pass makes of a report: the head record with its slots,
 // and the counts, items, string pool and spectral block that composition uses.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Line records normalised once, for counting strokes and for drawing them.
 #include "report/line_records.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Line records made ready to draw: window clamped to the drawing area, ends
 // ordered down the page, thickness and colour limited, direction classified.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Report records read field by field from little-endian bytes.
 #include "report/records.h"
 

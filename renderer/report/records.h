@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The records of a report file, as read field by field from little-endian bytes.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Fixed-size code page 437 texts made safe to draw.
 #include "pelmora/render.h"
 

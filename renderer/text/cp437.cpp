@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The characters of the fonts' code page 437 byte values, in Unicode.
 #include "text/cp437.h"
 

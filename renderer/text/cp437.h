@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The characters the fonts draw for code page 437 bytes, in Unicode.
 #pragma once
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text objects draw one glyph row of their whole string per page row, straight
 // from the font bytes; label slots are laid out as a right-aligned text and a frame.
 #include "text/text_object.h"

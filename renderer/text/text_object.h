@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Text objects: one glyph row of the whole string per page row.
 #pragma once
 #include <cstdint>

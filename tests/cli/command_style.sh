@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: Apache-2.0
 # The three tools share one command-line style: the same usage error for an
 # unknown option (status 2), -q, and a help that lists the exit statuses.
 # Arguments: the programs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Runs pelmora-render as a user would and checks exit status, messages and files.
 #include <fcntl.h>
 #include <signal.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every command-line tool whose standard output cannot take what it writes
 // (here /dev/full) ends with status 1 and names the error, for its results
 // as for --help and --version.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // DICOM files of the samples read back with DCMTK (the page decoded pixel for
 // pixel) and checked by the independent validator dciodvfy.
 #include <dcmtk/config/osconfig.h>

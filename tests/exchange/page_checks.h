@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Helpers of the whole-file tests: the page as the renderer makes it, its
 // colours, and running an outside checking tool.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // PDF documents of the samples checked with independent tools: qpdf's
 // structure check, pdfimages' list of images, pdfinfo's document
 // information, and pdftoppm's 300 dpi rendering, which must give back the

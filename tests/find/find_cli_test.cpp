@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // pelmora-find run as a user runs it, on archives written by the archive maker.
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: Apache-2.0
 # Installs the build into a temporary DESTDIR and runs every installed
 # program from there: the installation must find its own parts (the document
 # program in libexec, the data folder) relative to itself, whatever its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // mime_check FILE TYPE: exits 0 when the desktop's MIME database (as
 // XDG_DATA_DIRS names it) gives FILE the type TYPE, by its name or its bytes.
 #include <QCoreApplication>

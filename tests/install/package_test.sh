@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: Apache-2.0
 # Makes the Debian package from the build with CPack and checks it as a
 # packager would: lintian reports no error, the desktop entry and the
 # metainfo validate, no MIME cache is shipped, and every library the

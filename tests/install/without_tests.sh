@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: Apache-2.0
 # A package build: configured with BUILD_TESTING=OFF and GoogleTest made
 # impossible to find, it still configures, and its default target builds no
 # test program. Arguments: SOURCE_FOLDER GENERATOR (Ninja)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reports whose decoding walks far or rewrites its own head record, each
 // rendered beside a plainly written report that must give the same page.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The fixed header block and the two page depths, seen on whole pages.
 #include <gtest/gtest.h>
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Golden pages: every bundled sample in both depths, hashed. The hashes were
 // recorded after the pages had been looked at; a change needs a reason.
 #include <gtest/gtest.h>

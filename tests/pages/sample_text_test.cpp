@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The page's text of the bundled samples, as read off their rendered pages,
 // and checked against the pixels RenderPage draws: every character cell of a
 // text holds ink of its run, and on a page of texts alone no ink lies

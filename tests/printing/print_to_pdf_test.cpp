@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // pelmora --print-to OUT.pdf REPORT: the sample printed with the stored
 // margins and scale, its one page turned back into pixels with pdftoppm.
 // The page must sit where the print rectangle says, at its size, and show

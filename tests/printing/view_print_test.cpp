@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The report view's printing hooks in the print loop: the print rectangle
 // they compute, the scale they store, the page they draw, and the message
 // of a job that cannot start.

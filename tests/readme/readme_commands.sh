@@ -1,4 +1,5 @@
 #!/bin/bash
+# SPDX-License-Identifier: Apache-2.0
 # Runs the shell commands of sections of the README as written, one after
 # the other, in a temporary folder laid out like the source folder after a
 # build: build (the build folder itself), samples/, and archive/ holding

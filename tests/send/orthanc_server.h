@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A real PACS for tests and benchmarks: Debian's Orthanc, run in the
 // foreground with a configuration of its own (free ports, storage in a given
 // folder), reachable on 127.0.0.1 only from our calling AE title, started
@@ -43,6 +44,9 @@ class OrthancServer {
   void DropPatient(std::string patientId) { droppedPatient_ = std::move(patientId); }
   // From the next start, queries (C-FIND) from our AE title are not allowed.
   void RefuseQueries() { refuseQueries_ = true; }
+  // From the next start, the port at which the server reaches our AE title
+  // (for Storage Commitment answers).
+  void SetCallerPort(int port) { callerPort_ = port; }
   // From the next start: more members of the configuration's top object
   // (JSON text, e.g. "\"RleTransferSyntaxAccepted\": false"), and plugins
   // to load (paths of shared libraries).
@@ -73,6 +77,7 @@ class OrthancServer {
   std::string folder_;
   std::string droppedPatient_;
   bool refuseQueries_ = false;
+  int callerPort_ = 104;
   std::string extraConfiguration_;
   std::vector<std::string> plugins_;
   OrthancHttp http_;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tests/send/postgres_cluster.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A PostgreSQL cluster of a test's own: made with initdb in a temporary
 // folder and run with pg_ctl, listening on a Unix socket in that folder only
 // (no TCP), trusting local connections. PostgreSQL refuses to run as root,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // pelmora-send as a clinic's IT runs it, against a real Orthanc: the samples
 // arrive once each with the right patient and the exact page; a generated
 // archive survives the sender being killed half-way; bad set-ups are named

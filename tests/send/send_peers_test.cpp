@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The same archive sent to several DICOM implementations, each started here
 // on 127.0.0.1 with a configuration of its own: Orthanc as it comes, Orthanc
 // refusing RLE Lossless, Orthanc with its index in PostgreSQL, DCMTK's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The viewer's Send to PACS command against a real Orthanc that speaks only
 // DICOM over TLS: the TLS values come from the settings group "pacs"
 // through the dialog to the send job, as a clinic's workstation keeps them.

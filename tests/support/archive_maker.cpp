@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "support/archive_maker.h"
 
 #include <cstdio>

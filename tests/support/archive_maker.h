@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writes test archives: folders of many report files with varied patient
 // names, IDs and exam dates, for the search tests and the benchmarks.
 #pragma once

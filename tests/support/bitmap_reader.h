@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reads bitmap files and packed bitmap blocks back, for tests: every header
 // field as stored, the palette slots, and the pixel rows.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Encodes pictures into GPH bytes (four-byte header, then run-length rows
 // with 255-chains), and decodes them back for checks and previews.
 #pragma once

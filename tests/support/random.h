@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A small deterministic generator (xorshift32) for generated reports: the
 // same sequence on every machine.
 #pragma once

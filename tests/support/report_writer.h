@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Builds report file bytes field by field, for tests, sample reports and fuzz
 // seeds. Offsets and counts are computed by Build(); each can be overridden to
 // make broken files on purpose.

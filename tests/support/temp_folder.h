@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A folder of its own for one test, made fresh under the system's temporary
 // folder and removed with everything in it when the object goes.
 #pragma once

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Finding and copying the page's text in the real viewer in a real X server:
 # Find in Report (Ctrl+Shift+F) on the arterial sample, a word typed into
 # the find bar, F3 to the next match, a screenshot that shows the bar, then

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The viewer on a screen scaled 200% (QT_SCALE_FACTOR=2), in a real X server:
 # at 100% one page pixel is one screen pixel (End shows the bottom of the
 # page pixel for pixel), and fit to window shows the whole page with the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // screen_check SHOT.png fit|full|two|bottom [PAGE.png]: checks that a
 // screenshot of the viewer shows a report page. The page is the bounding box
 // of the pure white areas: white pixels in a white run of at least 20 pixels

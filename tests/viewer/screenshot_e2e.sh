@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # scripts/screenshot.sh ends with its own status and leaves no process of
 # its own behind (its X server and viewer), both when it takes the picture
 # and when the viewer cannot open the report.

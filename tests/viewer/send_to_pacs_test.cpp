@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Send to PACS from the viewer against a real PACS (Orthanc on 127.0.0.1,
 // started and stopped here), offscreen: the active report, then the selected
 // rows of a results window, with the dialog's values set as a user would

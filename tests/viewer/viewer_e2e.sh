@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # The real viewer in a real X server: a report opens fitted to the window
 # with "zoom" 1 and at 100% with "zoom" 0, Copy puts the page on the X
 # clipboard as a 2400 x 3150 image, and a file that is no report ends the

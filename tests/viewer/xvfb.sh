@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Shared by the viewer's end-to-end tests and scripts/screenshot.sh: a
 # private X server and a viewer run in it. Source it; call xvfb_start first.
 #

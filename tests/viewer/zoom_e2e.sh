@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: Apache-2.0
 # Zoom and scrolling of the real viewer in a real X server:
 #  - two windows on one report, one fitted to the window and one at 100%
 #    (Window > New Window, Ctrl+0, Window > Tile), each show their own size;

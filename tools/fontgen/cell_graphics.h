@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The shade, block and box-drawing characters of code page 437 (0xB0 to
 // 0xDF), drawn as geometry that reaches the cell edges so that neighbouring
 // cells join into unbroken lines, boxes and areas.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Code page 437 byte values and what they stand for.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A font being built: 224 glyph cells of 32 x 64 pixels, and its file bytes.
 #pragma once
 #include <cstdint>

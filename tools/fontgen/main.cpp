@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // pelmora-fontgen: makes the six built-in bitmap fonts from free outline
 // fonts, writes them, checks committed copies against them, and draws
 // specimens to look at.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Turns outline fonts into the fixed cells of a bitmap font: glyphs rendered
 // without anti-aliasing, standing on row 39 and fitted into the advance.
 #pragma once

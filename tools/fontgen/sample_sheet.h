@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A picture of a font for looking at it: every glyph in a grid of cells on
 // tinted backgrounds (row 39 marked), then sample lines set as a report
 // page sets them, one advance per character.

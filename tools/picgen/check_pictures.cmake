@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Generates the pictures and the sample into WORK and compares them byte for
 # byte with the committed files in DATA and SAMPLE.
 file(REMOVE_RECURSE ${WORK})

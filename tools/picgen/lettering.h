@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Words for the logo and the badge, rasterised with FreeType from a free
 // font and cut to one bit (grey 128 and darker is ink).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // pelmora-picgen: writes the built-in pictures (GPH files), previews of them
 // as PNG files, and a sample report that places every picture.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The eleven built-in pictures, drawn from vector shapes in code.
 #pragma once
 #include <string>

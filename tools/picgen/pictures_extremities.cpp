@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Outline drawings of the hand (palm and back, two sizes) and the foot.
 #include <cmath>
 #include <utility>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Outline drawings of the leg (two sizes), the arm and the venous leg
 // diagram, with their vessels drawn as lines inside.
 #include <vector>

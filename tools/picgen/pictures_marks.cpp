@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The label frame, the waveform grid, the header logo and the badge.
 #include <cmath>
 

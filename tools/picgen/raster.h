@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A small rasteriser for the built-in pictures: smooth curves, fills and
 // thick strokes painted into one-bit layers, outlines taken from filled
 // regions, and layers painted into a canvas of colour values. No anti-aliasing:

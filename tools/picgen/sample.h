@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A sample report that places every built-in picture on one page.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writes the sample reports of samples/: realistic exams as the instrument
 // prints them, built field by field with the report writer. Deterministic.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The application with its frame and document manager, offscreen: settings,
 // the open-report count, opening from every road, menus and enable rules,
 // the zoom box, and the desktop registration.

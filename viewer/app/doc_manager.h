@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Our stand-in for a document template: one document per path, each shown
 // in one or more document windows. A document is released when its last
 // window closes.

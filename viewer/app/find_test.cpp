@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Find command in the application, offscreen: the results window as a
 // document window of its own, the commands it leaves enabled, sorting, and
 // reports opened from it through the ordinary open road.

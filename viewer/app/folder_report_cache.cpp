@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "app/folder_report_cache.h"
 
 #include "archive/folder_reports.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The reports of one folder, kept for a short while: the enable state of
 // Next Report and Previous Report is asked at every command update (each
 // menu shown, each command, each window activated), and reading a large

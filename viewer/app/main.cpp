@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // pelmora [REPORT...]: the viewer, opening the reports named.
 // pelmora --print REPORT: prints the report to the default printer.
 // pelmora --print-to OUT.pdf REPORT: prints the report into a PDF file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "app/pelmora_app.h"
 
 #include <QApplication>
@@ -312,7 +313,8 @@ void CPelmoraApp::OnStepReport(int direction) {
     target = after.isEmpty() ? QString() : QDir(folder).filePath(after);
   }
   if (frame_ && !skipped.isEmpty())
-    frame_->statusBar()->showMessage(QStringLiteral("Skipped, could not be loaded: %1").arg(skipped.join(QStringLiteral(", "))));
+    frame_->statusBar()->showMessage(
+        QStringLiteral("Skipped, could not be loaded: %1").arg(skipped.join(QStringLiteral(", "))));
   if (frame_) frame_->UpdateCmdUI();
 }
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The application object: start-up, the settings, the run-time state that
 // documents and views read, and the application-wide commands (Open, About,
 // Options, Exit, the recent files, New Window, and the zoom box with no

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Registers the report file type with the desktop: a desktop entry that
 // opens *.kxr files with the running program and a shared-mime-info package
 // that names the type, both in the user's XDG data folder.

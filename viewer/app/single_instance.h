@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One viewer per user and settings store: a second start hands the reports
 // it was given to the viewer already running and ends, so that files opened
 // together from a file manager (the desktop entry's %F) or one after the

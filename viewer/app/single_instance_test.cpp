@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The hand-over of a second start's reports to the running viewer.
 #include <QDeadlineTimer>
 #include <QLocalServer>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The application's settings over the user's settings store: section
 // "options", the recent-file list and the main window's placement, read once
 // at start; options and recent files are written key by key as values change,

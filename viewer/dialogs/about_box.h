@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The About box: program icon, version line and support text.
 #pragma once
 #include <QDialog>

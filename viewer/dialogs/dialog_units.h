@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Placement of dialog controls given in dialog units: a horizontal unit is
 // a quarter of the font's average character width, a vertical unit an
 // eighth of its height.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Options dialog and the About box.
 #include <QComboBox>
 #include <QLabel>

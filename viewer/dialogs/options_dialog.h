@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Options dialog: archive folder, default save folder, zoom mode for
 // newly opened reports, colour mode and document mode.
 #pragma once

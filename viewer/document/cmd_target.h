@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Command routing: a command travels from the active view to its document,
 // then to the frame and the application; the first target that knows the
 // command handles it. The update pass asks the same chain for each command's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The base of the viewer's documents: a path, a title, the views that show
 // it, and the Close command. The application's document manager owns every
 // document and releases it when its last view closes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The report document: opening and its failures, the display bitmap cache,
 // Copy and Save As. The page files themselves (header, palettes, reduction)
 // are tested with the page library.

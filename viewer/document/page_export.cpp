@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Copy and Save As: the page to the clipboard, to a bitmap, PDF or PNG
 // file, or the report file copied byte for byte.
 #include <QClipboard>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Helpers of Copy and Save As.
 #pragma once
 #include <QString>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A report document: one report file turned into its page raster, held as
 // RenderPage wrote it (bottom-up, 4 bits a pixel with the grey palette or 8
 // bits with the colour palette), plus the page scaled to the sizes its views

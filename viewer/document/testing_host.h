@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Test doubles for the offscreen viewer tests: a host that records what
 // would have been shown to the user, and a page "renderer" that needs no
 // report format.

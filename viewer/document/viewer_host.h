@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What documents and views need from the application: its settings, its
 // run-time state and the user interaction (message boxes, file dialogs,
 // the zoom box). The application implements it; tests put a fake in its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The document window of every report view and of the search results: an
 // MDI child window that shows one view of one document.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The main frame, offscreen: where new document windows go, and how commands
 // reach a document whose view takes none itself.
 #include <QMdiArea>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The state of the caps, num and scroll lock keys for the status bar.
 #pragma once
 

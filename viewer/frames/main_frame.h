@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The main window: menu bar (menu 128 without a document window, 129 with
 // one), the dockable toolbar with the zoom box, the status bar, and the MDI
 // area that holds the document windows. Commands from menus, toolbar and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Texts of the print size fields: whole numbers in hundredths (inches x 100,
 // percent x 100) written and read with at most two decimals.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Page setup: the system's page setup dialog, in inches, on the stored
 // margins. Paper, printer and other choices made in it are not kept.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Page setup and the settings it writes, offscreen.
 #include <QApplication>
 #include <QDoubleSpinBox>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Print arithmetic without Qt: rounded multiply-divide and where the page
 // lands on the printer page.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // CMyPrintDlg: the print dialog (printer, range, copies, print to file) with
 // the "Print size" group added. The caller sets the page size in pixels and
 // the stored scales; after OK the scales hold the two percentages.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The print dialog where it is the system's (Windows, macOS): it takes no
 // extra controls, so the print size group follows it in a dialog of its own.
 #include <QDialogButtonBox>

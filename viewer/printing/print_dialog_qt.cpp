@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The print dialog where it is Qt's own (Unix without macOS): the print size
 // group is one of its option tabs.
 #include <QPushButton>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One print command: the job prints exactly one page, the whole page image
 // stretched once into the print rectangle. The report view supplies the
 // hooks (prepare printing, prepare the printer page, draw); the helpers

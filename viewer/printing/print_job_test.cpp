@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The print job: placement of the page on a PDF printer, turned back into
 // pixels with pdftoppm, the dialog's Cancel, and a job that cannot start.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The window shown while a page is sent to the printer, with Cancel.
 #pragma once
 #include <QDialog>

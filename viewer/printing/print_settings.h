@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The settings printing reads and writes: the page margins (thousandths of
 // an inch) and the print scale (10000 = the page at its true size). The
 // application owns the settings; printing reaches them only through a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The four fields of the print size group and how a change of one rewrites
 // the others. Widths and heights are in hundredths of an inch and of a
 // percent; the page is 300 pixels per inch at 100%.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "printing/print_size_fields.h"
 
 #include <gtest/gtest.h>

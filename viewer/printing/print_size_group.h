@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The "Print size" group of the print dialog: the printed width and height,
 // each in inches and in percent of the page's true size, with up-down
 // buttons and a box that keeps the two percentages equal.

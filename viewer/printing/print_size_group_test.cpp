@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The print size group and the print dialog that carries it, offscreen.
 #include <QCheckBox>
 #include <QLabel>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Numeric command identifiers shared by menus, toolbar, accelerators and the
 // command routing of frames, views, documents and the application.
 #pragma once

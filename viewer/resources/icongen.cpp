@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // pelmora-icongen OUTDIR SIZE...: writes the program icon as
 // OUTDIR/SIZExSIZE/apps/pelmora.png for the hicolor icon theme, drawn by
 // the same code as the icon the program shows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The program icon and the toolbar images, drawn in code so the program
 // carries no image files and they stay sharp at any size.
 #pragma once

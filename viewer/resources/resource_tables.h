@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The program's menus, toolbar, accelerators and command prompts as plain
 // tables; the main frame builds its actions and bars from them.
 #pragma once

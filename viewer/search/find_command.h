@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Find command (32777, Ctrl+F, toolbar button; "Search the archive"):
 // asks for the criteria, empties the results window and runs the search.
 //

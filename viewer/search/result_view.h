@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The results list of the archive search: one row per matching report, with
 // the columns File, Name, Id, Date, the hidden date sort key and, for a search
 // by the page's text, its first matching line. Header clicks

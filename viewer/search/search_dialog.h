@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The criteria dialog of the archive search: patient name, ID and exam date,
 // and words of the page's text.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The modal progress dialog of one archive search: it walks the archive
 // folder in chunks for a time budget per timer event, so the program keeps
 // painting and Stop keeps working, shows how many files it has searched and

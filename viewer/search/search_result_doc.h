@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The document of the search results window: it holds no data (the rows
 // live in its CViewResult), is never modified, so closing it asks nothing,
 // and does not count as an open report.

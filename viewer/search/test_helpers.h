@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Helpers of the search tests: acting on modal dialogs from inside their own
 // event loops, and test archives in temporary folders.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where Send to PACS sends: the PACS's address and AE titles, the kind of
 // object and whether it goes over TLS with which certificates, kept in the
 // settings group "pacs" between runs.

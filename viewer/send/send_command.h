@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Send to PACS command (File menu, and the results list's context menu):
 // asks where to send in CSendDialog (its values kept in the settings group
 // "pacs"), opens the send journal (the place pelmora-send uses unless told

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The Send to PACS dialog: the PACS's host, port and AE titles, our AE title,
 // the kind of object and DICOM over TLS with its certificate files, for the
 // reports named in its first line.

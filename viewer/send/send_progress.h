@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The progress window of a send: runs the send job on a worker thread, shows
 // how many reports are done and the time left, and stops the job on Cancel.
 // The job's progress reaches the window through queued signals, so the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The message at the end of a send: the counts as pelmora-send prints them,
 // then every report that failed or was not sent, each with its reason.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Send to PACS in the viewer, offscreen: the settings group, the checks of
 // the dialog's fields (TLS and its files too), the summary message, and the
 // progress window's Cancel while a job runs on its worker thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Every setting of the program, declared once: its group, its key as stored,
 // its type and its default. Readers and writers name these, never the key
 // text or the default again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The one settings store of the program and its tests: typed reads and
 // writes of the keys in settings_schema.h over a settings file. A value that
 // cannot be read gives the key's default; every write reaches the file at

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The find bar of a report view: a query field, previous and next, where the
 // current match stands ("3 of 7", "not found") and a close button. It only
 // reports what the user does; the view finds and shows the matches.

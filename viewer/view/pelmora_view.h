@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The report view: one report's page in an MDI child window, at 100% with
 // scrolling, scaled to fit the window, its width or its height, or at one
 // of the zoom steps. Each view keeps its own mode and its own scaled page.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Finding a query in a page's text as a reader expects: case-insensitive,
 // across the texts of the page in reading order, with any run of blanks in
 // the query matching any run of blanks or line breaks of the page (the gaps

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Finding and copying the page's text in a report view: the matcher, the
 // find bar on a real report (count, stepping, highlight, scrolling, Escape),
 // the text-selection mode and Copy Text; none of it changes the page.

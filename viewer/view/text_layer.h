@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a report view shows over its page from the page's text: the matches
 // of the find bar with the current one, and the texts selected for Copy
 // Text. Kept in page coordinates and painted over the page on the screen

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The report view: zoom arithmetic, the page placed in real view widgets,
 // two views of one report, scroll ranges across resizes, zoom steps, keys,
 // dragging, the resize debounce and the context menu.

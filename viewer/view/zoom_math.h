@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The arithmetic of the report view's zoom modes, free of any window.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What depends on the compiler or the processor, in one place, for the
 // renderer and page/. Code elsewhere tests these switches, never a compiler's
 // or processor's own macro, and keeps a plain C++ path for when a switch is 0:

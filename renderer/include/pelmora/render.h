@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The renderer's public face: a report file's bytes in, one page raster out.
 #pragma once
 #include <cstdint>

@@ -1,0 +1,58 @@
+// The archive index: a cache in SQLite of what the archive walk reads from
+// each report of one archive folder, so that a search reads only what
+// changed since the last one and answers from the cache.
+#pragma once
+#include <QString>
+#include <QStringList>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "archive/head_texts.h"
+#include "archive/result_row.h"
+#include "base/status.h"
+
+namespace pelmora {
+
+// What a search of the folder (not its subfolders) finds: the rows, count
+// and skipped files of ArchiveWalker's walk over it, in its order.
+struct IndexedSearch {
+  std::vector<ResultRow> rows;
+  int filesSearched = 0;
+  QStringList skippedFiles;  // below the folder, in walk order
+  QString folder;            // absolute, ending with "/"
+  // What the index said on the way, each a sentence naming the index file:
+  // a damaged, foreign or unusable index rebuilt, or not used at all (the
+  // search then walked the folder).
+  QStringList warnings;
+  // How the search went: whether the folder was listed again, and how many
+  // files were read (their heads).
+  bool listed = false;
+  size_t filesRead = 0;
+};
+
+// Times within this of an update may still change in the same tick of the
+// file system's clock (two seconds on some shares) without moving.
+constexpr int64_t kRacyWindowNs = 2'000'000'000;
+
+// Searches folder as ArchiveWalker(folder, criteria) with Start() and every
+// batch would, through the index file indexPath (made when missing). First
+// the index is brought up to date: the folder is listed again when its
+// modification or change time (or identity) moved, and a file is read again
+// when its size, identity, modification or change time moved; a file or
+// the folder with times within racyWindowNs of the update is read or
+// listed again by the next search too. Then the answer comes from the index.
+//
+// Not ok, with the walk's own status, when the folder cannot be listed. The
+// index is only a cache: one that is damaged, of another folder or of
+// another version is made afresh, and one that cannot be opened or written
+// is passed over and the folder walked; either way a warning says so. A file
+// at indexPath that is not an index (nor empty) is never replaced.
+Status SearchWithIndex(const QString& indexPath, const QString& folder, const SearchCriteria& criteria,
+                       IndexedSearch& result, int64_t racyWindowNs = kRacyWindowNs);
+
+// The index of an archive folder in dataFolder, one per folder: its name
+// made from the folder's absolute path.
+QString DefaultIndexPath(const QString& dataFolder, const QString& archiveFolder);
+
+}  // namespace pelmora

@@ -244,7 +244,8 @@ bool PutInPlace(Database& db, const QByteArray& from, const QByteArray& to, DbEr
   sqlite3_close_v2(db.db());
   *db.out() = nullptr;
   const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
-  const bool synced = fd >= 0 && ::fsync(fd) == 0;
+  // It holds patients' names: the user's alone.
+  const bool synced = fd >= 0 && ::fchmod(fd, 0600) == 0 && ::fsync(fd) == 0;
   if (fd >= 0) ::close(fd);
   // Logs of an index that was there are not this one's.
   ::unlink((to + "-wal").constData());
@@ -300,9 +301,11 @@ class Update {
  public:
   // fresh: a new, empty index, written in one go.
   Update(Database& db, int folder, const QString& rootSlash, const SearchPatterns& patterns, int64_t racyWindow,
-         bool fresh, IndexedSearch& result)
+         bool fresh, const std::atomic<bool>* stop, IndexedSearch& result)
       : db_(db), folder_(folder), rootSlash_(rootSlash), patterns_(patterns), racyWindow_(racyWindow), fresh_(fresh),
-        result_(result) {}
+        stop_(stop), result_(result) {}
+  // Whether the update ended because it was asked to stop (nothing written).
+  bool Stopped() const { return stopped_; }
 
   // Brings the index up to date and answers; false with error on a failure
   // of the database. relist: list the folder whatever its times say. Sets
@@ -327,6 +330,8 @@ class Update {
   const SearchPatterns& patterns_;
   const int64_t racyWindow_;
   const bool fresh_;
+  const std::atomic<bool>* stop_;
+  bool stopped_ = false;
   IndexedSearch& result_;
   int64_t started_ = NowNs();
   Attrs folderNow_, folderStored_;
@@ -603,6 +608,10 @@ bool Update::Run(bool relist, bool& again, DbError& error) {
         vanished_ = true;
         break;
       }
+      if (stop_ && (i & 1023) == 0 && stop_->load(std::memory_order_relaxed)) {
+        stopped_ = true;
+        break;
+      }
       if (slot.state == Slot::kRead) {
         ++result_.filesRead;
         if (!Store(item, slot, error)) return false;
@@ -621,6 +630,8 @@ bool Update::Run(bool relist, bool& again, DbError& error) {
     }
     pool.End();
   }
+  // A new index is dropped whole; a transaction of an old one is undone.
+  if (stopped_) return fresh_ || db_.Exec("ROLLBACK", error);
   if (!vanished_ && !Flush(error)) return false;
   if (vanished_) {
     // The folder changed without its times showing it: listed after all.
@@ -671,7 +682,7 @@ struct FdCloser {
 }  // namespace
 
 Status SearchWithIndex(const QString& indexPath, const QString& folder, const SearchCriteria& criteria,
-                       IndexedSearch& result, int64_t racyWindowNs) {
+                       IndexedSearch& result, int64_t racyWindowNs, const std::atomic<bool>* stop) {
   result = IndexedSearch{};
   const QString base = QDir::cleanPath(QFileInfo(folder.isEmpty() ? QStringLiteral(".") : folder).absoluteFilePath());
   const QString rootSlash = FolderWithSeparator(base);
@@ -707,8 +718,12 @@ Status SearchWithIndex(const QString& indexPath, const QString& folder, const Se
             IndexedSearch found;
             found.folder = rootSlash;
             {
-              Update update(db, folderFd.fd, rootSlash, patterns, racyWindowNs, fresh, found);
+              Update update(db, folderFd.fd, rootSlash, patterns, racyWindowNs, fresh, stop, found);
               if (!update.Run(relist, again, error)) break;
+              if (update.Stopped()) {
+                if (fresh) ::unlink(temporary.constData());
+                return Status::Error(StatusKind::kInterrupted, "stopped");
+              }
             }
             if (again) {
               relist = true;

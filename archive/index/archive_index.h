@@ -4,6 +4,7 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -48,8 +49,12 @@ constexpr int64_t kRacyWindowNs = 2'000'000'000;
 // another version is made afresh, and one that cannot be opened or written
 // is passed over and the folder walked; either way a warning says so. A file
 // at indexPath that is not an index (nor empty) is never replaced.
+//
+// stop, when given, may be set from another thread: the search then ends
+// soon with a status of kind kInterrupted, the index as it was before.
 Status SearchWithIndex(const QString& indexPath, const QString& folder, const SearchCriteria& criteria,
-                       IndexedSearch& result, int64_t racyWindowNs = kRacyWindowNs);
+                       IndexedSearch& result, int64_t racyWindowNs = kRacyWindowNs,
+                       const std::atomic<bool>* stop = nullptr);
 
 // The index of an archive folder in dataFolder, one per folder: its name
 // made from the folder's absolute path.

@@ -128,6 +128,7 @@ int main(int argc, char** argv) {
   job.address.timeoutSeconds = o.timeout;
   job.address.tls = cli::SendTls(o);
   job.verify = o.verify;
+  job.address.commitPort = o.commitPort;
   job.kind = exchange::ObjectKey(dicom);
   job.convert = exchange::MakeDicomConverter(dicom);
   job.associations = o.associations;

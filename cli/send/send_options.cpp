@@ -109,6 +109,9 @@ const std::vector<Option<SendOptions>>& Table() {
       {0, "verify", "find|commit|none", "how the PACS is asked whether it holds each object:\n"
                                         "C-FIND (default), Storage Commitment, or not at all\n"
                                         "(counted as sent, not verified)", Verify},
+      {0, "commit-port", "P", "with --verify commit: the port where the PACS sends its\n"
+                              "answers (it must know our AE title at this host and port)",
+       Number(&SendOptions::commitPort, 1, 65535)},
       {0, "retries", "N", "tries after the PACS could not be reached (default 5);\nthe job then stops",
        Number(&SendOptions::retries, 0, 100)},
       {0, "retry-wait", "SECONDS", "wait before the first retry, doubled for each further\none (default 2)",
@@ -147,6 +150,8 @@ ParsedSendOptions ParseSendOptions(const std::vector<std::string>& args) {
   if (!parsed.error.empty() || o.help || o.version) return parsed;
   if (o.host.empty() || o.port == 0 || o.calledAet.empty()) {
     parsed.error = "--host, --port and --called-aet are needed";
+  } else if ((o.verify == exchange::VerifyMode::kCommit) != (o.commitPort != 0)) {
+    parsed.error = "--verify commit and --commit-port P go together";
   } else if (o.inputs.empty()) {
     parsed.error = "no archive folder or report named";
   } else if (!o.tls && !(o.ca.empty() && o.cert.empty() && o.key.empty() && o.tlsServerName.empty())) {

@@ -23,6 +23,7 @@ struct SendOptions {
   bool tls = false;
   std::string ca, cert, key, tlsServerName;
   exchange::VerifyMode verify = exchange::VerifyMode::kFind;
+  int commitPort = 0;  // --commit-port: where the PACS sends its Storage Commitment answers
   int retries = exchange::kDefaultRetries;
   double retryWait = exchange::kDefaultRetryWaitSeconds;  // seconds before the first retry, doubled for each further one
   int timeout = exchange::kDefaultTimeoutSeconds;         // seconds

@@ -57,6 +57,7 @@ TEST(SendOptions, UsageErrorsSayWhatIsWrong) {
       {With({"--calling-aet", "A\\B", "a"}), "--calling-aet takes"},
       {With({"--dicom", "png", "a"}), "--dicom takes image or pdf: png"},
       {With({"--verify", "echo", "a"}), "--verify takes find, commit or none: echo"},
+      {With({"--verify", "commit", "a"}), "--verify commit and --commit-port P go together"},
       {With({"--tls-server-name", "pacs", "a"}), "go with --tls"},
       {With({"--colour", "grey", "a"}), "--colour takes rgb or palette: grey"},
       {With({"-j", "0", "a"}), "-j takes a number from 1 to 64: 0"},

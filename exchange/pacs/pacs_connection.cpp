@@ -62,6 +62,7 @@ const Proposal kProposals[] = {
     {5, UID_EncapsulatedPDFStorage, kPlainSyntaxes, 2},
     {7, UID_FINDStudyRootQueryRetrieveInformationModel, kPlainSyntaxes, 2},
     {9, UID_VerificationSOPClass, kImplicitOnly, 1},
+    {11, UID_StorageCommitmentPushModelSOPClass, kPlainSyntaxes, 2},
 };
 
 // How well an accepted transfer syntax suits an object stored in syntax
@@ -450,6 +451,56 @@ Status PacsConnection::Query(const std::string& study, const std::string& series
   if (cond.bad()) return Failed(Unavailable("C-FIND failed: " + ConditionText(cond)));
   if (response.DimseStatus != STATUS_Success)
     return Unavailable("the PACS could not answer the query, status " + Hex4(response.DimseStatus));
+  return Status::Ok();
+}
+
+Status PacsConnection::RequestCommitment(const std::vector<const ObjectIdentity*>& objects,
+                                         const std::string& transaction) {
+  if (Status opened = Open(); !opened.ok()) return opened;
+  T_ASC_Association* association = state_->association;
+  const T_ASC_PresentationContextID context =
+      ASC_findAcceptedPresentationContextID(association, UID_StorageCommitmentPushModelSOPClass);
+  if (context == 0) return Failed(Refused("the PACS does not offer Storage Commitment"));
+
+  DcmDataset information;
+  information.putAndInsertString(DCM_TransactionUID, transaction.c_str());
+  for (const ObjectIdentity* o : objects) {
+    DcmItem* item = nullptr;
+    if (information.findOrCreateSequenceItem(DCM_ReferencedSOPSequence, item, -2).bad() || !item)
+      return Unavailable("cannot make the storage commitment request");
+    item->putAndInsertString(DCM_ReferencedSOPClassUID, o->sopClassUid.c_str());
+    item->putAndInsertString(DCM_ReferencedSOPInstanceUID, o->sopInstanceUid.c_str());
+  }
+  T_DIMSE_Message request;
+  std::memset(&request, 0, sizeof request);
+  request.CommandField = DIMSE_N_ACTION_RQ;
+  T_DIMSE_N_ActionRQ& action = request.msg.NActionRQ;
+  action.MessageID = association->nextMsgID++;
+  OFStandard::strlcpy(action.RequestedSOPClassUID, UID_StorageCommitmentPushModelSOPClass,
+                      sizeof action.RequestedSOPClassUID);
+  OFStandard::strlcpy(action.RequestedSOPInstanceUID, UID_StorageCommitmentPushModelSOPInstance,
+                      sizeof action.RequestedSOPInstanceUID);
+  action.ActionTypeID = 1;  // request storage commitment
+  action.DataSetType = DIMSE_DATASET_PRESENT;
+  OFCondition cond =
+      DIMSE_sendMessageUsingMemoryData(association, context, &request, nullptr, &information, nullptr, nullptr);
+  if (cond.bad()) return Failed(Unavailable("N-ACTION failed: " + ConditionText(cond)));
+  T_DIMSE_Message response;
+  T_ASC_PresentationContextID answered = 0;
+  cond = DIMSE_receiveCommand(association, DIMSE_NONBLOCKING, address_.timeoutSeconds, &answered, &response, nullptr);
+  if (cond.bad()) return Failed(Unavailable("N-ACTION failed: " + ConditionText(cond)));
+  if (response.CommandField != DIMSE_N_ACTION_RSP)
+    return Failed(Unavailable("the PACS did not answer the storage commitment request"));
+  if (response.msg.NActionRSP.DataSetType != DIMSE_DATASET_NULL) {
+    DcmDataset* reply = nullptr;
+    cond = DIMSE_receiveDataSetInMemory(association, DIMSE_NONBLOCKING, address_.timeoutSeconds, &answered, &reply,
+                                        nullptr, nullptr);
+    delete reply;
+    if (cond.bad()) return Failed(Unavailable("N-ACTION failed: " + ConditionText(cond)));
+  }
+  if (response.msg.NActionRSP.DimseStatus != STATUS_Success)
+    return Refused("the PACS refused the storage commitment request, status " +
+                   Hex4(response.msg.NActionRSP.DimseStatus));
   return Status::Ok();
 }
 

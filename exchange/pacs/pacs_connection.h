@@ -31,6 +31,9 @@ struct PacsAddress {
   std::string callingAet = kDefaultCallingAet;
   TlsSettings tls;
   int timeoutSeconds = kDefaultTimeoutSeconds;  // connecting, association and each answer
+  // Where we take the PACS's Storage Commitment answers (the port it knows
+  // for our AE title); 0: none, verification by commitment cannot be used.
+  int commitPort = 0;
 };
 
 // "CALLED@host:port": the destination as the journal keys it.
@@ -83,6 +86,11 @@ class PacsConnection {
   // Instance UIDs); those it does not report are asked for one by one, for a
   // PACS that does not match lists. found gets one answer per object.
   Status FindAll(const std::vector<const ObjectIdentity*>& objects, std::vector<bool>& found);
+
+  // Asks the PACS to commit to keeping the objects (Storage Commitment Push
+  // Model, N-ACTION) under transaction; its answer comes later, on an
+  // association it opens to us (see CommitListener).
+  Status RequestCommitment(const std::vector<const ObjectIdentity*>& objects, const std::string& transaction);
 
   // From any thread: the step in progress ends at once (its socket is shut
   // down) and later ones fail with kInterrupted.

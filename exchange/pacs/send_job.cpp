@@ -435,7 +435,9 @@ class Job {
       }
     } else if (!stored.empty() && Verify(session, stored, false)) {
       for (Item* item : stored)
-        if (!item->done) Fail(*item, "the PACS took it but does not find it when asked");
+        if (!item->done)
+          Fail(*item, options_.verify == VerifyMode::kCommit ? "the PACS took it but does not commit to keeping it"
+                                                             : "the PACS took it but does not find it when asked");
     }
     LeaveUnsent(all);
     Record(all);

@@ -176,7 +176,7 @@ OrthancServer::LaunchResult OrthancServer::Launch(std::string& error, const Orth
          << "  \"DicomAlwaysAllowFind\": false,\n"
          << "  \"DicomCheckModalityHost\": true,\n"
          << "  \"DicomModalities\": { \"sender\": { \"AET\": \"" << kCallingAet
-         << "\", \"Host\": \"127.0.0.1\", \"Port\": 104, \"AllowFind\": " << (refuseQueries_ ? "false" : "true")
+         << "\", \"Host\": \"127.0.0.1\", \"Port\": " << callerPort_ << ", \"AllowFind\": " << (refuseQueries_ ? "false" : "true")
          << " } },\n"
          << "  \"DicomThreadsCount\": 8,\n"
          << "  \"LuaScripts\": [" << JsonString(script) << "],\n"

@@ -46,6 +46,9 @@ class OrthancServer {
   void DropPatient(std::string patientId) { droppedPatient_ = std::move(patientId); }
   // From the next start, queries (C-FIND) from our AE title are not allowed.
   void RefuseQueries() { refuseQueries_ = true; }
+  // From the next start, the port at which the server reaches our AE title
+  // (for Storage Commitment answers).
+  void SetCallerPort(int port) { callerPort_ = port; }
   // From the next start: more members of the configuration's top object
   // (JSON text, e.g. "\"RleTransferSyntaxAccepted\": false"), and plugins
   // to load (paths of shared libraries).
@@ -76,6 +79,7 @@ class OrthancServer {
   std::string folder_;
   std::string droppedPatient_;
   bool refuseQueries_ = false;
+  int callerPort_ = 104;
   std::string extraConfiguration_;
   std::vector<std::string> plugins_;
   OrthancHttp http_;

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "support/archive_maker.h"
+#include "support/bitmap_reader.h"
 #include "tests/send/fake_converter.h"
 #include "tests/send/fake_pacs.h"
 #include "tests/send/orthanc_server.h"
@@ -377,6 +378,34 @@ TEST_F(SendJobTest, PacsThatRefusesQueriesStopsTheJobAtOnce) {
   EXPECT_NE(summary.fatal.find("does not allow queries from AE title PELMORA"), std::string::npos) << summary.fatal;
   EXPECT_NE(summary.fatal.find("--verify"), std::string::npos) << summary.fatal;
   EXPECT_EQ(summary.sentAndVerified, 0u);
+}
+
+// Verification by Storage Commitment: the PACS answers on an association
+// of its own, and an object it does not keep is named.
+TEST_F(SendJobTest, VerifiesByStorageCommitment) {
+  const int answers = testing::FreePort();
+  server_->SetCallerPort(answers);
+  const std::vector<std::string> reports = MakeReports(12);
+  std::optional<JournalEntry> dropped;
+  {
+    ConvertedReport c;
+    ASSERT_TRUE(testing::FakeConvert(testing::ReadFileBytes(reports[3]), c).ok());
+    server_->DropPatient(c.identity.patientId);
+  }
+  StartServer();
+  SendJobOptions options = Options(2);
+  options.verify = VerifyMode::kCommit;
+  options.address.commitPort = answers;
+  const SendSummary summary = Run(reports, options);
+  EXPECT_EQ(summary.sentAndVerified, reports.size() - 1) << summary.fatal;
+  EXPECT_EQ(summary.results[3].outcome, SendOutcome::kFailed);
+  EXPECT_EQ(summary.results[3].reason, "the PACS took it but does not commit to keeping it");
+
+  // Without a port for the answers it cannot be used, and says why.
+  options.address.commitPort = 0;
+  fs::remove(folder_ / "journal.sqlite");
+  const SendSummary without = Run(MakeReports(2, 50), options);
+  EXPECT_NE(without.fatal.find("needs the port where the PACS sends its answers"), std::string::npos) << without.fatal;
 }
 
 // The PACS's certificate must name the host (or the name given for it): its

@@ -86,7 +86,7 @@ void CSearchProgressDlg::ShowCounts() {
 void CSearchProgressDlg::StartWalk() {
   startTimer_.stop();
   emit walkStarted();
-  if (!indexFile_.isEmpty() && criteria_.text.trimmed().isEmpty()) {
+  if (!indexFile_.isEmpty()) {
     indexRun_ = std::make_unique<IndexRun>();
     IndexRun* run = indexRun_.get();
     run->thread = std::thread([run, index = indexFile_, folder = folder_, criteria = criteria_] {

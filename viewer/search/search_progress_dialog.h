@@ -42,7 +42,7 @@ class CSearchProgressDlg : public QDialog {
 
   // Answers from the archive index in indexFile (made or brought up to date
   // first, on a thread of its own) instead of walking the folder; set before
-  // the dialog runs. Empty, or a text criterion: the walk.
+  // the dialog runs. Empty: the walk.
   void SetIndexFile(const QString& indexFile) { indexFile_ = indexFile; }
 
   int FilesSearched() const { return indexRun_ ? indexFiles_ : walker_.FilesSearched(); }

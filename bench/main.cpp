@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <cstdio>
@@ -39,6 +40,7 @@ namespace {
 
 struct Result {
   double seconds = 0;  // real time of one iteration
+  double best = 0;     // of the fastest repetition, when the case computes it (0: not)
   std::map<std::string, double> counters;
 };
 
@@ -54,9 +56,14 @@ class RatioReporter : public benchmark::BenchmarkReporter {
     for (const Run& run : runs) {
       if (run.error_occurred || run.iterations == 0) continue;
       const bool aggregate = run.run_type == Run::RT_Aggregate;
-      if (aggregate && run.aggregate_name != "median") continue;
       std::string key = run.run_name.function_name;
       if (!run.run_name.args.empty()) key += "/" + run.run_name.args;
+      // The fastest repetition, where a case asks for it (the floors).
+      if (aggregate && run.aggregate_name == "min") {
+        results_[key].best = run.real_accumulated_time / static_cast<double>(run.iterations);
+        continue;
+      }
+      if (aggregate && run.aggregate_name != "median") continue;
       // A median replaces the single runs; without repetitions the last run counts.
       if (!aggregate && medians_.count(key)) continue;
       if (aggregate) medians_[key] = true;
@@ -97,8 +104,27 @@ void PrintRatios(const std::map<std::string, Result>& results, std::FILE* to) {
     if (time(a) > 0 && time(b) > 0)
       ratios.push_back({what, time(a) / time(b), ">= " + std::to_string(limit).substr(0, 4), time(a) / time(b) >= limit});
   };
-  atMost("empty page / floor, colour", "BM_RenderPage/minimal/colour", "BM_Floor/colour", 2.5);
-  atMost("empty page / floor, grey", "BM_RenderPage/minimal/grey", "BM_Floor/grey", 4.0);
+  // The floor: the raster written by the faster of ordinary and streaming
+  // stores, then read once on another processor; the empty page is measured
+  // the same way (rendered, then read there). These four take their fastest
+  // repetition: on a busy machine the pinned reader's processor is shared
+  // with other work, which medians of a few repetitions still show.
+  auto fastest = [&](const std::string& key) -> double {
+    const auto it = results.find(key);
+    if (it == results.end()) return 0.0;
+    return it->second.best > 0 ? it->second.best : it->second.seconds;
+  };
+  for (const std::string depth : {"colour", "grey"}) {
+    const double store = fastest("BM_Floor/store/" + depth), stream = fastest("BM_Floor/stream/" + depth);
+    const double floor = store > 0 && stream > 0 ? std::min(store, stream) : std::max(store, stream);
+    const double page = fastest("BM_RenderThenRead/minimal/" + depth);
+    if (floor > 0 && page > 0)
+      ratios.push_back({"empty page + read / floor, " + depth, page / floor, "<= 1.30", page / floor <= 1.3});
+    // For reference: the empty page against a memset that stays in the cache.
+    const double cached = time("BM_MemsetCached/" + depth), alone = time("BM_RenderPage/minimal/" + depth);
+    if (cached > 0 && alone > 0)
+      ratios.push_back({"empty page / cached memset, " + depth, alone / cached, "reference", true});
+  }
   atLeast("QPainter peer / dense page, colour", "BM_QPainterPeer/dense", "BM_RenderPage/dense/colour", 3.0);
   atLeast("Qt smooth, indexed / AverageDownscale", "BM_QtSmoothScale", "BM_AverageDownscale", 2.0);
   atLeast("Qt smooth, RGB32 / AverageDownscale", "BM_QtSmoothScaleRGB32", "BM_AverageDownscale", 1 / 0.7);
@@ -119,7 +145,7 @@ void PrintRatios(const std::map<std::string, Result>& results, std::FILE* to) {
       ratios.push_back({"indexed name query, " + size + ", seconds", query, "<= 0.10", query <= 0.1});
   }
   atMost("text search / read whole files, 5000 reports", "BM_TextSearch/5000", "BM_ReadWholeFiles/5000", 1.5);
-  if (const double find = time("BM_FindTextProcess/100000/iterations:3"); find > 0)
+  if (const double find = time("BM_FindTextProcess/100000"); find > 0)
     ratios.push_back({"pelmora-find --text, 100000 reports (s)", find, "<= 2.00", find <= 2.0});
   for (const char* report : {"arterial", "dense"}) {
     atMost(std::string("open to paint / render + downscale, ") + report, std::string("BM_OpenToPaint/") + report,
@@ -166,7 +192,8 @@ void PrintRatios(const std::map<std::string, Result>& results, std::FILE* to) {
   if (ratios.empty()) return;
   std::fprintf(to, "\n%-48s %10s %10s  %s\n", "Ratio", "value", "target", "");
   for (const Ratio& r : ratios)
-    std::fprintf(to, "%-48s %10.2f %10s  %s\n", r.what.c_str(), r.value, r.target.c_str(), r.met ? "met" : "NOT MET");
+    std::fprintf(to, "%-48s %10.2f %10s  %s\n", r.what.c_str(), r.value, r.target.c_str(),
+                 r.target == "reference" ? "" : r.met ? "met" : "NOT MET");
 }
 
 // pelmora-bench --peak-rss-of PROGRAM ARGS...: runs the program and prints

@@ -1,5 +1,6 @@
 # SPDX-License-Identifier: Apache-2.0
-# Checks that the includes between the renderer's folders run one way:
+# Checks that the includes between the renderer's folders run one way
+# (docs/architecture.md, section 1: "Inside renderer/ the same rule holds"):
 #   compose/ > text/, primitives/ > engine/ > datafiles/ > report/ > include/ (the public header)
 # A file may include headers of its own folder and of folders below it; text/
 # and primitives/ do not include each other. Tests (*_test.cpp, *_test_rig.h)

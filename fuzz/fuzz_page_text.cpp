@@ -19,9 +19,10 @@ void Check(bool condition) {
 }
 
 void CheckShape(const PageText& page) {
-  uint32_t chars = 0, runs = 0;
+  uint64_t chars = 0, runs = 0;
   for (const PageTextItem& t : page.texts) {
-    Check(t.charCount > 0 && t.firstChar == chars && t.firstRun == runs);
+    Check(t.charCount > 0 && uint64_t{t.firstChar} + t.charCount <= page.chars.size());
+    Check(uint64_t{t.firstRun} + t.runCount <= page.runs.size());
     chars += t.charCount;
     runs += t.runCount;
     Check(t.x >= 0 && t.width > 0 && t.x + t.width <= kPageWidth);

@@ -18,9 +18,6 @@ struct PageTextWork {
   GlyphRowMasks masks[kFontCount];  // of built-in fonts only: their bytes never change
   std::vector<uint32_t> order;
   std::vector<PageTextItem> texts;
-  std::u32string chars;
-  std::string codes;
-  std::vector<PageTextRun> runs;
 };
 
 PageTextScratch::PageTextScratch() = default;
@@ -133,8 +130,8 @@ int GapSpaces(const PageTextItem& a, const PageTextItem& b) {
   return std::max(1, (gap + kSpaceWidth / 2) / kSpaceWidth);
 }
 
-// Puts the texts of page (in creation order) into reading order, rebuilding
-// chars, codes and runs in that order, and makes the lines and the reading.
+// Puts the texts of page (in creation order) into reading order and makes
+// the lines and the reading.
 void ArrangeReadingOrder(PageText& page) {
   PageTextWork& work = page.scratch.work();
   const size_t n = page.texts.size();
@@ -160,17 +157,13 @@ void ArrangeReadingOrder(PageText& page) {
     lines.push_back(line);
     k = end;
   }
-  // Built in the work buffers, then swapped in: both keep their memory.
+  // The texts in order, built in the work buffer and swapped in (both keep
+  // their memory); their characters and runs stay where they were made.
   std::vector<PageTextItem>& sorted = work.texts;
   sorted.clear();
-  std::u32string& chars = work.chars;
-  chars.clear();
-  std::string& codes = work.codes;
-  codes.clear();
-  std::vector<PageTextRun>& runs = work.runs;
-  runs.clear();
   std::u32string& reading = page.reading;
   reading.clear();
+  reading.reserve(page.chars.size() + 2 * n + lines.size());
   for (uint32_t l = 0; l < lines.size(); ++l) {
     PageTextLine& line = lines[l];
     line.readingOffset = static_cast<uint32_t>(reading.size());
@@ -179,15 +172,8 @@ void ArrangeReadingOrder(PageText& page) {
     for (uint32_t k = line.firstText; k < line.firstText + line.textCount; ++k) {
       PageTextItem item = texts[order[k]];
       if (k > line.firstText) reading.append(static_cast<size_t>(GapSpaces(sorted.back(), item)), U' ');
-      const std::u32string_view c(page.chars.data() + item.firstChar, item.charCount);
       item.readingOffset = static_cast<uint32_t>(reading.size());
-      reading.append(c);
-      item.firstChar = static_cast<uint32_t>(chars.size());
-      chars.append(c);
-      codes.append(page.codes, texts[order[k]].firstChar, item.charCount);
-      const uint32_t firstRun = item.firstRun;
-      item.firstRun = static_cast<uint32_t>(runs.size());
-      runs.insert(runs.end(), page.runs.begin() + firstRun, page.runs.begin() + firstRun + item.runCount);
+      reading.append(page.chars, item.firstChar, item.charCount);
       item.line = l;
       line.top = std::min(line.top, item.top);
       line.bottom = std::max<int16_t>(line.bottom, static_cast<int16_t>(item.top + item.height - 1));
@@ -197,9 +183,6 @@ void ArrangeReadingOrder(PageText& page) {
     reading.push_back(U'\n');
   }
   page.texts.swap(sorted);
-  page.chars.swap(chars);
-  page.codes.swap(codes);
-  page.runs.swap(runs);
 }
 
 bool IsBuiltinFont(const ByteStream& font, int k) {

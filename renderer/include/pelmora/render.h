@@ -119,9 +119,9 @@ class PageTextScratch {
 struct PageText {
   std::vector<PageTextItem> texts;  // in reading order: line by line, left to right
   std::vector<PageTextLine> lines;  // top to bottom
-  std::u32string chars;             // the characters of every text, text after text, in Unicode
+  std::u32string chars;             // the characters of every text (each text's together), in Unicode
   std::string codes;                // the same characters as drawn: code page 437, one byte each
-  std::vector<PageTextRun> runs;    // every text's runs, text after text
+  std::vector<PageTextRun> runs;    // every text's runs (each text's together)
   // The whole text in reading order: the lines top to bottom, each ended
   // by a line break; within a line the texts left to right, a gap between
   // two texts given as one space per 30 pixels (at least one), touching

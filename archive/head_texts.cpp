@@ -18,15 +18,6 @@ bool PassesFileCheck(const uint8_t* bytes, int64_t count) {
   return count == kHeadBytes && bytes[0] == kSignature && bytes[1] == kVersion;
 }
 
-void CleanHeadTexts(uint8_t* head) {
-  SanitizeText(head + kPatientNameOffset, kPatientNameSize);
-  SanitizeText(head + kPatientIdOffset, kPatientIdSize);
-  SanitizeText(head + kExamDateOffset, kExamDateSize);
-}
-
-// Bytes 128 to 255 as the fonts draw them (the renderer's table).
-char32_t Cp437ToUnicode(uint8_t byte) { return byte < 128 ? byte : UnicodeOfCp437(byte); }
-
 QString Cp437Text(const uint8_t* bytes, uint32_t size) {
   QString text;
   for (uint32_t i = 0; i < size && bytes[i] != 0; ++i) text.append(QChar(char16_t(Cp437ToUnicode(bytes[i]))));

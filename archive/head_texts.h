@@ -7,15 +7,12 @@
 #include <cstdint>
 #include <string>
 
+#include "archive/head_fields.h"
 #include "archive/page_text_search.h"
 
 #include "pelmora/render.h"
 
 namespace pelmora {
-
-// Bytes read from the start of every file: the head record up to the end of
-// the exam date (114).
-constexpr int kHeadBytes = static_cast<int>(kExamDateOffset + kExamDateSize);
 
 // The criteria as typed, in their order. text: words that the report's page
 // text must hold (MakeTextPatterns); empty: no text criterion.
@@ -36,15 +33,6 @@ SearchPatterns MakePatterns(const SearchCriteria& criteria);
 // exactly kHeadBytes arrived, byte 0 is 254 and byte 1 is 1.
 bool PassesFileCheck(const uint8_t* bytes, int64_t count);
 
-// Cleans the name, ID and exam date fields of a kHeadBytes block in place,
-// each with its own size: bytes 8 to 31 become blanks, and a field without a
-// NUL loses its last byte to one.
-void CleanHeadTexts(uint8_t* head);
-
-// One code page 437 character as Unicode. Bytes 0 to 127 stay as they are
-// (colour codes 1 to 7 included); 128 to 255 are the code page's letters and
-// signs.
-char32_t Cp437ToUnicode(uint8_t byte);
 // The text of a field of size bytes: up to its first NUL, never beyond size.
 QString Cp437Text(const uint8_t* bytes, uint32_t size);
 

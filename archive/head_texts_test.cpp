@@ -110,6 +110,26 @@ TEST(HeadTextsTest, TextsOfABlockAndTheirWrittenForm) {
   EXPECT_TRUE(none.name.isEmpty() && none.id.isEmpty() && none.date.isEmpty());
 }
 
+// The UTF-8 form made without Qt is the one made through QString, for every
+// byte at the start, inside and at the end of a field (blanks, the no-break
+// space of byte 255 and colour codes trimmed or dropped alike).
+TEST(HeadTextsTest, Utf8WithoutQtIsTheUtf8ThroughQString) {
+  for (int b = 1; b < 256; ++b) {
+    for (const std::string& name : {std::string(1, char(b)) + "Ab", "A" + std::string(1, char(b)) + "b",
+                                    "Ab" + std::string(1, char(b)), std::string(3, char(b))}) {
+      const std::vector<uint8_t> head = Head(name, std::string(30, char(b)), " " + std::string(1, char(b)));
+      const HeadTexts texts = HeadTextsOf(head.data(), head.size());
+      const HeadFieldsUtf8 utf8 = HeadFieldsUtf8Of(head.data(), head.size());
+      ASSERT_EQ(utf8.name, HeadTextUtf8(texts.name)) << "byte " << b;
+      ASSERT_EQ(utf8.id, HeadTextUtf8(texts.id)) << "byte " << b;
+      ASSERT_EQ(utf8.date, HeadTextUtf8(texts.date)) << "byte " << b;
+    }
+  }
+  const std::vector<uint8_t> head = Head(" M\x94ller\x02 ", "AB-12", "03/04/1999 01:30 PM");
+  EXPECT_EQ(HeadFieldsUtf8Of(head.data(), head.size()).name, "M\xc3\xb6ller");
+  EXPECT_TRUE(HeadFieldsUtf8Of(head.data(), head.size() - 1).name.empty());
+}
+
 TEST(HeadTextsTest, FieldsAreReadWithinTheirSizeOnly) {
   // Every byte non-zero: a field never reads into the next one.
   std::vector<uint8_t> head(kHeadBytes, 'z');

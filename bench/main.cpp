@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <cstdio>
@@ -97,8 +98,20 @@ void PrintRatios(const std::map<std::string, Result>& results, std::FILE* to) {
     if (time(a) > 0 && time(b) > 0)
       ratios.push_back({what, time(a) / time(b), ">= " + std::to_string(limit).substr(0, 4), time(a) / time(b) >= limit});
   };
-  atMost("empty page / floor, colour", "BM_RenderPage/minimal/colour", "BM_Floor/colour", 2.5);
-  atMost("empty page / floor, grey", "BM_RenderPage/minimal/grey", "BM_Floor/grey", 4.0);
+  // The floor: the raster written by the faster of ordinary and streaming
+  // stores, then read once on another processor; the empty page is measured
+  // the same way (rendered, then read there).
+  for (const std::string depth : {"colour", "grey"}) {
+    const double store = time("BM_Floor/store/" + depth), stream = time("BM_Floor/stream/" + depth);
+    const double floor = store > 0 && stream > 0 ? std::min(store, stream) : std::max(store, stream);
+    const double page = time("BM_RenderThenRead/minimal/" + depth);
+    if (floor > 0 && page > 0)
+      ratios.push_back({"empty page + read / floor, " + depth, page / floor, "<= 1.30", page / floor <= 1.3});
+    // For reference: the empty page against a memset that stays in the cache.
+    const double cached = time("BM_MemsetCached/" + depth), alone = time("BM_RenderPage/minimal/" + depth);
+    if (cached > 0 && alone > 0)
+      ratios.push_back({"empty page / cached memset, " + depth, alone / cached, "reference", true});
+  }
   atLeast("QPainter peer / dense page, colour", "BM_QPainterPeer/dense", "BM_RenderPage/dense/colour", 3.0);
   atLeast("Qt smooth, indexed / AverageDownscale", "BM_QtSmoothScale", "BM_AverageDownscale", 2.0);
   atLeast("Qt smooth, RGB32 / AverageDownscale", "BM_QtSmoothScaleRGB32", "BM_AverageDownscale", 1 / 0.7);
@@ -165,7 +178,8 @@ void PrintRatios(const std::map<std::string, Result>& results, std::FILE* to) {
   if (ratios.empty()) return;
   std::fprintf(to, "\n%-48s %10s %10s  %s\n", "Ratio", "value", "target", "");
   for (const Ratio& r : ratios)
-    std::fprintf(to, "%-48s %10.2f %10s  %s\n", r.what.c_str(), r.value, r.target.c_str(), r.met ? "met" : "NOT MET");
+    std::fprintf(to, "%-48s %10.2f %10s  %s\n", r.what.c_str(), r.value, r.target.c_str(),
+                 r.target == "reference" ? "" : r.met ? "met" : "NOT MET");
 }
 
 // pelmora-bench --peak-rss-of PROGRAM ARGS...: runs the program and prints

@@ -52,7 +52,8 @@ void Batch(benchmark::State& state, const std::string& format) {
   state.counters["jobs"] = jobs;
 }
 
-// Peak resident memory of pelmora-render for one colour page, as PNG and as BMP.
+// Peak resident memory of pelmora-render for one colour page, as PNG, BMP,
+// PDF and DICOM (the format from the file name).
 void RenderMemory(benchmark::State& state, const std::string& report, const std::string& format) {
   const std::string source = report == "dense" ? DenseReportFile() : SamplesDir() + "/" + report + ".kxr";
   const std::string out = ScratchDir() + "/memory." + format;
@@ -85,7 +86,7 @@ void RegisterProcessBenchmarks() {
       ->UseRealTime()
       ->Unit(benchmark::kMillisecond);
   for (const char* report : {"arterial", "dense"}) {
-    for (const char* format : {"png", "bmp"}) {
+    for (const char* format : {"png", "bmp", "pdf", "dcm"}) {
       benchmark::RegisterBenchmark((std::string("BM_RenderMemory/") + report + "/" + format).c_str(), RenderMemory,
                                    report, format)
           ->UseRealTime()

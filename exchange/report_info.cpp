@@ -4,12 +4,11 @@
 #include <cerrno>
 #include <new>
 
-#include "archive/head_texts.h"
+#include "archive/head_fields.h"
 #include "base/file_io.h"
 #include "base/version.h"
 #include "page/read_report.h"
 #include "page/render_status.h"
-
 
 namespace pelmora::exchange {
 
@@ -18,10 +17,11 @@ const char kProgramVersion[] = PELMORA_VERSION;
 
 Status ReadReportInfo(const std::vector<uint8_t>& report, ReportInfo& info) {
   if (report.size() < kHeaderSize) return page::FromRenderStatus(kStatusTooShort);
-  const HeadTexts texts = HeadTextsOf(report.data(), report.size());
-  info.patientName = HeadTextUtf8(texts.name);
-  info.patientId = HeadTextUtf8(texts.id);
-  info.examDate = HeadTextUtf8(texts.date);
+  // Without Qt: the document writer maps none of its libraries.
+  HeadFieldsUtf8 texts = HeadFieldsUtf8Of(report.data(), report.size());
+  info.patientName = std::move(texts.name);
+  info.patientId = std::move(texts.id);
+  info.examDate = std::move(texts.date);
   return Status::Ok();
 }
 

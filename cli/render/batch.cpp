@@ -55,7 +55,7 @@ Status RenderIntoRaster(std::vector<uint8_t>& bytes, const std::string& report, 
   }
   const int16_t status =
       RenderPage(raster.data(), bytes.data(), static_cast<uint32_t>(bytes.size()), s.eightBit ? 1 : 0, s.folders);
-  bytes = {};  // the report is not needed any more
+  std::vector<uint8_t>().swap(bytes);  // the report is not needed any more (= {} would keep its memory)
   if (status != kStatusOk) return page::FromRenderStatus(status);
   if (SameFile(report, destination))
     return Status::Error("the page would replace the report itself (" + destination + ")");
@@ -69,7 +69,7 @@ Status WritePageText(std::vector<uint8_t>& bytes, const std::string& report, con
                      const OutputSettings& s) {
   PageText text;
   const int16_t status = ReadPageText(text, bytes.data(), static_cast<uint32_t>(bytes.size()), s.folders);
-  bytes = {};
+  std::vector<uint8_t>().swap(bytes);
   if (status != kStatusOk) return page::FromRenderStatus(status);
   if (SameFile(report, destination))
     return Status::Error("the page's text would replace the report itself (" + destination + ")");

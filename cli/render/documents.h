@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // PDF documents and DICOM objects of pelmora-render-documents.
 #pragma once
+#include "cli/render/dicom_files.h"
 #include "cli/render/document_writer.h"
+#include "cli/render/pdf_files.h"
 
 namespace pelmora::cli {
 
@@ -12,6 +14,10 @@ class DocumentFiles final : public DocumentWriter {
                        MergedPage* merged) override;
   int WriteMerged(const RenderOptions& options, const OutputSettings& s, std::vector<MergedPage>& merged,
                   size_t failures) override;
+
+ private:
+  PdfFiles pdf_;
+  DicomFiles dicom_{&exchange::PagePdfDocument};
 };
 
 }  // namespace pelmora::cli

@@ -35,7 +35,7 @@ int RunRenderCommand(int argc, char** argv, DocumentWriter* documents) {
   // An interrupted run leaves no temporary file of a page it was writing.
   temporary_files::RemoveTemporaryFilesOnSignals();
   if (!documents && (parsed.options.format == Format::kPdf || parsed.options.format == Format::kDcm))
-    return HandOverDocuments(argv);
+    return HandOverDocuments(argv, parsed.options);
   // The output folder is made when it does not exist yet.
   if (!parsed.options.outDir.empty()) {
     std::error_code ec;

@@ -6,14 +6,17 @@
 #include <dcmtk/dcmdata/dcfilefo.h>
 #include <dcmtk/dcmdata/dcostrmb.h>
 #include <dcmtk/dcmdata/dcpixel.h>
-#include <dcmtk/dcmdata/dcrleerg.h>
+#include <dcmtk/dcmdata/dcpixseq.h>
+#include <dcmtk/dcmdata/dcpxitem.h>
+#include <dcmtk/dcmdata/dcrleenc.h>
 #include <dcmtk/dcmdata/dcuid.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <memory>
-#include <mutex>
 
 #include "exchange/derived_uid.h"
-#include "exchange/pdf/pdf_document.h"
 #include "exchange/dicom/dicom_texts.h"
 #include "exchange/report_info.h"
 #include "page/page_files.h"
@@ -24,11 +27,6 @@ namespace {
 
 // 25.4 mm / 300, in the 16 characters a decimal string may have.
 constexpr char kPixelSpacing300Dpi[] = "0.08466666666667\\0.08466666666667";
-
-void RegisterCodecs() {
-  static std::once_flag once;
-  std::call_once(once, [] { DcmRLEEncoderRegistration::registerCodecs(); });
-}
 
 Status Failed(const char* what, const OFCondition& condition) {
   return Status::Error(std::string(what) + ": " + condition.text());
@@ -69,62 +67,132 @@ class Writer {
 };
 
 // The whole file: meta header and dataset in the transfer syntax, streamed
-// into memory a buffer at a time.
-Status WriteFile(DcmFileFormat& format, E_TransferSyntax syntax, std::vector<uint8_t>& file) {
+// to sink a buffer at a time.
+Status WriteFile(DcmFileFormat& format, E_TransferSyntax syntax, const ByteSink& sink) {
   std::vector<uint8_t> buffer(1 << 20);
   DcmOutputBufferStream stream(buffer.data(), static_cast<offile_off_t>(buffer.size()));
   format.transferInit();
   OFCondition condition = EC_StreamNotifyClient;
-  while (condition == EC_StreamNotifyClient) {
+  bool kept = true;
+  while (condition == EC_StreamNotifyClient && kept) {
     condition = format.write(stream, syntax, EET_ExplicitLength, nullptr, EGL_recalcGL, EPD_noChange, 0, 0, 0,
                              EWM_createNewMeta);
     if (condition.good()) stream.flush();
     void* data = nullptr;
     offile_off_t length = 0;
     stream.flushBuffer(data, length);
-    const uint8_t* bytes = static_cast<const uint8_t*>(data);
-    file.insert(file.end(), bytes, bytes + length);
+    if (length > 0) kept = sink(static_cast<const uint8_t*>(data), static_cast<size_t>(length));
   }
   format.transferEnd();
-  if (condition.bad()) {
-    file.clear();
-    return Failed("cannot write the DICOM file", condition);
-  }
+  if (!kept) return Status::Error(StatusKind::kIoError, "write failed");
+  if (condition.bad()) return Failed("cannot write the DICOM file", condition);
   return Status::Ok();
 }
 
 // How the page's pixels are stored.
 enum class PixelForm { kGrey, kPalette, kRgb };
 
-// The page top-down as stored pixel values into pixels (2400 x 3150 values
-// of 1 byte, or of 3 for RGB, colour by pixel): grey values, colour
-// indices, or their colours.
-void PagePixels(const std::vector<uint8_t>& raster, PixelForm form, uint8_t* pixels) {
-  for (int row = 0; row < kPageHeight; ++row) {
-    const size_t sourceRow = static_cast<size_t>(kPageHeight - 1 - row);
-    if (form == PixelForm::kGrey) {
-      uint8_t* out = pixels + static_cast<size_t>(row) * kPageWidth;
-      const uint8_t* in = raster.data() + sourceRow * kGreyRowBytes;
-      for (int x = 0; x < kPageWidth; x += 2) {
-        out[x] = page::kGreyPalette[in[x / 2] >> 4].red;
-        out[x + 1] = page::kGreyPalette[in[x / 2] & 15].red;
-      }
-      continue;
+// Sample `plane` of the stored pixels of page row `row` (0 at the top):
+// grey values, colour indices, or one of their colours' red, green and blue.
+void RowSamples(const std::vector<uint8_t>& raster, PixelForm form, int row, int plane, uint8_t* out) {
+  const size_t sourceRow = static_cast<size_t>(kPageHeight - 1 - row);
+  if (form == PixelForm::kGrey) {
+    const uint8_t* in = raster.data() + sourceRow * kGreyRowBytes;
+    for (int x = 0; x < kPageWidth; x += 2) {
+      out[x] = page::kGreyPalette[in[x / 2] >> 4].red;
+      out[x + 1] = page::kGreyPalette[in[x / 2] & 15].red;
     }
-    const uint8_t* in = raster.data() + sourceRow * kColourRowBytes;
-    if (form == PixelForm::kPalette) {
-      std::copy(in, in + kPageWidth, pixels + static_cast<size_t>(row) * kPageWidth);
-      continue;
-    }
-    uint8_t* out = pixels + static_cast<size_t>(row) * kPageWidth * 3;
-    for (int x = 0; x < kPageWidth; ++x) {
-      // Indices past the table cannot come from the renderer; black keeps the write in bounds.
-      const page::Rgb c = in[x] < page::kColourColours ? page::kColorPalette[in[x]] : page::Rgb{};
-      out[3 * x] = c.red;
-      out[3 * x + 1] = c.green;
-      out[3 * x + 2] = c.blue;
-    }
+    return;
   }
+  const uint8_t* in = raster.data() + sourceRow * kColourRowBytes;
+  if (form == PixelForm::kPalette) {
+    std::copy(in, in + kPageWidth, out);
+    return;
+  }
+  for (int x = 0; x < kPageWidth; ++x) {
+    // Indices past the table cannot come from the renderer; black keeps the read in bounds.
+    const page::Rgb c = in[x] < page::kColourColours ? page::kColorPalette[in[x]] : page::Rgb{};
+    out[x] = plane == 0 ? c.red : plane == 1 ? c.green : c.blue;
+  }
+}
+
+// Hands the memory of raster[from, end) back to the system, page by page,
+// while the vector keeps it: those bytes are never read again. (Linux: what
+// is given back reads as zeros and counts no longer as resident.)
+void ReleaseTail(std::vector<uint8_t>& raster, size_t from) {
+#if defined(__linux__)
+  const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(raster.data()) + from + page - 1) / page * page;
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(raster.data()) + raster.size()) / page * page;
+  if (begin < end) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+#else
+  (void)raster;
+  (void)from;
+#endif
+}
+
+// The page as one RLE Lossless frame, made straight from the raster a row at
+// a time: the page's pixels (22 MB as RGB) are never held uncompressed. Each
+// sample plane is one segment of DCMTK's RLE coder with every row coded on
+// its own, behind the 64-byte segment table, exactly as DCMTK's RLE codec
+// codes the uncompressed pixels (an empty offset table item, then the frame
+// as one fragment). The planes are coded side by side, row by row, and the
+// raster rows already coded are handed back as the segments grow (the
+// raster is bottom-up: the rows go from its end towards its start); the
+// raster is let go before the frame is put together.
+Status PutRlePixels(Writer& w, std::vector<uint8_t>& raster, PixelForm form) {
+  const int planes = form == PixelForm::kRgb ? 3 : 1;
+  const size_t rowBytes = form == PixelForm::kGrey ? kGreyRowBytes : kColourRowBytes;
+  std::vector<std::unique_ptr<DcmRLEEncoder>> segments;
+  for (int plane = 0; plane < planes; ++plane) segments.push_back(std::make_unique<DcmRLEEncoder>(1 /* pad to even */));
+  uint8_t row[kPageWidth];
+  for (int r = 0; r < kPageHeight; ++r) {
+    for (int plane = 0; plane < planes; ++plane) {
+      RowSamples(raster, form, r, plane, row);
+      segments[plane]->add(row, kPageWidth);
+      segments[plane]->flush();  // a row never runs into the next
+    }
+    if (r % 64 == 63) ReleaseTail(raster, static_cast<size_t>(kPageHeight - 1 - r) * rowBytes);
+  }
+  for (const auto& segment : segments) {
+    if (segment->fail()) return Status::Error("out of memory");
+  }
+  std::vector<uint8_t>().swap(raster);
+  Uint32 table[16] = {};
+  table[0] = static_cast<Uint32>(planes);
+  Uint32 frameBytes = sizeof table;
+  for (int k = 0; k < planes; ++k) {
+    table[k + 1] = frameBytes;
+    frameBytes += static_cast<Uint32>(segments[k]->size());
+  }
+  auto sequence = std::make_unique<DcmPixelSequence>(DCM_PixelSequenceTag);
+  auto offsets = std::make_unique<DcmPixelItem>(DCM_PixelItemTag);
+  DcmPixelItem* offsetTable = offsets.get();
+  OFCondition c = sequence->insert(offsets.release());
+  auto fragment = std::make_unique<DcmPixelItem>(DCM_PixelItemTag);
+  Uint8* bytes = nullptr;
+  if (c.good()) c = fragment->createUint8Array(frameBytes, bytes);
+  if (c.good()) {
+    for (int k = 0; k < 16; ++k) {
+      for (int b = 0; b < 4; ++b) bytes[4 * k + b] = static_cast<Uint8>(table[k] >> (8 * b));  // little-endian
+    }
+    for (int k = 0; k < planes; ++k) {
+      segments[k]->write(bytes + table[k + 1]);
+      segments[k].reset();
+    }
+    c = sequence->insert(fragment.release());
+  }
+  if (c.good()) {
+    DcmOffsetList frames;
+    frames.push_back(frameBytes + 8);  // the fragment with its item header; frameBytes is even
+    c = offsetTable->createOffsetTable(frames);
+  }
+  if (c.bad()) return Failed("cannot set the pixel data", c);
+  auto pixels = std::make_unique<DcmPixelData>(DCM_PixelData);
+  pixels->putOriginalRepresentation(EXS_RLELossless, nullptr, sequence.release());
+  c = w.dataset()->insert(pixels.release(), true);
+  if (c.bad()) return Failed("cannot set the pixel data", c);
+  return Status::Ok();
 }
 
 void PutPalette(Writer& w) {
@@ -144,7 +212,8 @@ void PutPalette(Writer& w) {
 }
 
 // The page as Secondary Capture pixels: 2400 x 3150, 8 bits stored a sample.
-Status PutPageImage(Writer& w, const std::vector<uint8_t>& raster, PixelForm form) {
+// The raster is let go once its pixels are coded.
+Status PutPageImage(Writer& w, std::vector<uint8_t>& raster, PixelForm form) {
   static const char* const kPhotometric[] = {"MONOCHROME2", "PALETTE COLOR", "RGB"};
   const Uint16 samples = form == PixelForm::kRgb ? 3 : 1;
   w.Text(DCM_NominalScannedPixelSpacing, kPixelSpacing300Dpi);
@@ -162,31 +231,16 @@ Status PutPageImage(Writer& w, const std::vector<uint8_t>& raster, PixelForm for
   w.Text(DCM_LossyImageCompression, "00");
   if (form == PixelForm::kPalette) PutPalette(w);
   if (!w.ok()) return w.status();
-  // Filled in place: the element's own buffer, no copy of the page.
-  auto element = std::make_unique<DcmPixelData>(DCM_PixelData);
-  Uint8* pixels = nullptr;
-  OFCondition c = element->createUint8Array(static_cast<Uint32>(kPageWidth) * kPageHeight * samples, pixels);
-  if (c.good()) {
-    PagePixels(raster, form, pixels);
-    c = w.dataset()->insert(element.release(), true);
-  }
-  if (c.bad()) return Failed("cannot set the pixel data", c);
-  return Status::Ok();
+  return PutRlePixels(w, raster, form);
 }
 
 // The page's PDF document (its own sheet size) as the encapsulated document.
-Status PutPdfDocument(Writer& w, const std::vector<uint8_t>& raster, bool eightBit, const PageText& text,
-                      const ReportInfo& info, const DicomIdentity& id) {
+Status PutPdfDocument(Writer& w, const std::vector<uint8_t>& report, const DataFolders& folders,
+                      const std::vector<uint8_t>& raster, bool eightBit, const ReportInfo& info,
+                      const DicomIdentity& id, PageDocumentWriter writePdf) {
   const std::string title = DocumentTitle(info);
-  PdfPageImage page;
-  if (Status s = MakePdfPageImage(raster.data(), eightBit, title, page); !s.ok()) return s;
-  SetPdfPageText(text, page);
   std::vector<uint8_t> pdf;
-  const Status written = WritePdfDocument({page}, {Paper::Page, title}, [&](const uint8_t* data, size_t size) {
-    pdf.insert(pdf.end(), data, data + size);
-    return true;
-  });
-  if (!written.ok()) return written;
+  if (Status s = writePdf(report, folders, raster, eightBit, title, pdf); !s.ok()) return s;
   w.Text(DCM_ContentDate, id.studyDate);
   w.Text(DCM_ContentTime, id.studyTime);
   w.Text(DCM_AcquisitionDateTime, id.studyDate + id.studyTime);
@@ -210,10 +264,22 @@ std::string DerivedUid(const char* purpose, const ReportInfo& info, const std::v
 
 }  // namespace
 
-Status MakeDicomFile(const std::vector<uint8_t>& report, const DicomOptions& options, std::vector<uint8_t>& file,
-                     DicomIdentity* identity) {
+Status MakeDicomFileWith(const std::vector<uint8_t>& report, const DicomOptions& options, std::vector<uint8_t>& file,
+                         DicomIdentity* identity, PageDocumentWriter writePdf) {
   file.clear();
+  const Status made = WriteDicomFile(report, options, identity, writePdf, [&file](const uint8_t* data, size_t size) {
+    file.insert(file.end(), data, data + size);
+    return true;
+  });
+  if (!made.ok()) file.clear();
+  return made;
+}
+
+Status WriteDicomFile(const std::vector<uint8_t>& report, const DicomOptions& options, DicomIdentity* identity,
+                      PageDocumentWriter writePdf, const ByteSink& sink) {
   if (Status s = CheckDicomOptions(options); !s.ok()) return s;
+  if (options.kind == DicomKind::Pdf && !writePdf)
+    return Status::Error("this build of the program writes DICOM images only");
   ReportInfo info;
   if (Status s = ReadReportInfo(report, info); !s.ok()) return s;
   std::vector<uint8_t> raster;
@@ -272,23 +338,19 @@ Status MakeDicomFile(const std::vector<uint8_t>& report, const DicomOptions& opt
     const PixelForm form = !eightBit ? PixelForm::kGrey : rgb ? PixelForm::kRgb : PixelForm::kPalette;
     if (Status s = PutPageImage(w, raster, form); !s.ok()) return s;
   } else {
-    PageText text;
-    ReadPageText(text, report.data(), static_cast<uint32_t>(report.size()), options.folders);
-    if (Status s = PutPdfDocument(w, raster, eightBit, text, info, id); !s.ok()) return s;
+    if (Status s = PutPdfDocument(w, report, options.folders, raster, eightBit, info, id, writePdf); !s.ok())
+      return s;
   }
-  raster = {};
+  // Let go of the page before the file is written (assigning {} would keep its memory).
+  std::vector<uint8_t>().swap(raster);
   if (!w.ok()) return w.status();
   E_TransferSyntax syntax = EXS_LittleEndianExplicit;
   if (image) {
-    RegisterCodecs();
-    syntax = EXS_RLELossless;
-    const OFCondition compressed = d->chooseRepresentation(syntax, nullptr);
-    if (compressed.bad() || !d->canWriteXfer(syntax))
-      return Failed("cannot compress the page", compressed.bad() ? compressed : EC_CannotChangeRepresentation);
-    d->removeAllButCurrentRepresentations();
+    syntax = EXS_RLELossless;  // the pixels are RLE Lossless already
+    if (!d->canWriteXfer(syntax)) return Failed("cannot compress the page", EC_CannotChangeRepresentation);
   }
-  if (Status s = WriteFile(format, syntax, file); !s.ok()) return s;
   if (identity) *identity = std::move(id);
+  if (Status s = WriteFile(format, syntax, sink); !s.ok()) return s;
   return Status::Ok();
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/byte_sink.h"
 #include "base/status.h"
 #include "pelmora/render.h"
 
@@ -64,7 +65,28 @@ struct DicomIdentity {
 // was offered); Study from patient ID and exam date; Series from
 // those and the kind (both from the report's bytes when ID and date are
 // empty). identity may be null. On failure file is left empty.
+// (dicom_file.cpp, library pelmora_dicom.)
 Status MakeDicomFile(const std::vector<uint8_t>& report, const DicomOptions& options,
                      std::vector<uint8_t>& file, DicomIdentity* identity);
+
+// The page's PDF document (its own sheet size, the title given, the text
+// layer of the report's page text) from the rendered raster, for the PDF kind.
+using PageDocumentWriter = Status (*)(const std::vector<uint8_t>& report, const DataFolders& folders,
+                                      const std::vector<uint8_t>& raster, bool eightBit, const std::string& title,
+                                      std::vector<uint8_t>& pdf);
+// MakeDicomFile with the PDF kind's document made by writePdf; without one
+// (null) the PDF kind is refused. This is all of pelmora_dicom_core, which
+// needs no PDF library: a program that writes DICOM images only maps none.
+Status MakeDicomFileWith(const std::vector<uint8_t>& report, const DicomOptions& options,
+                         std::vector<uint8_t>& file, DicomIdentity* identity, PageDocumentWriter writePdf);
+// MakeDicomFileWith handing the file to sink as it is written, a buffer at a
+// time, instead of holding it whole. identity is set before the first byte.
+// A failed write of sink ends it (kIoError "write failed").
+Status WriteDicomFile(const std::vector<uint8_t>& report, const DicomOptions& options, DicomIdentity* identity,
+                      PageDocumentWriter writePdf, const ByteSink& sink);
+// The PDF kind's document as MakeDicomFile makes it (dicom_file.cpp).
+Status PagePdfDocument(const std::vector<uint8_t>& report, const DataFolders& folders,
+                       const std::vector<uint8_t>& raster, bool eightBit, const std::string& title,
+                       std::vector<uint8_t>& pdf);
 
 }  // namespace pelmora::exchange

@@ -1,6 +1,15 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "exchange/dicom/dicom_object.h"
 
+#include <dcmtk/config/osconfig.h>
+#include <dcmtk/dcmdata/dcdeftag.h>
+#include <dcmtk/dcmdata/dcfilefo.h>
+#include <dcmtk/dcmdata/dcistrmb.h>
+#include <dcmtk/dcmdata/dcpixel.h>
+#include <dcmtk/dcmdata/dcpixseq.h>
+#include <dcmtk/dcmdata/dcpxitem.h>
+#include <dcmtk/dcmdata/dcrledrg.h>
+#include <dcmtk/dcmdata/dcrleerg.h>
 #include <gtest/gtest.h>
 
 #include "support/report_writer.h"
@@ -92,6 +101,65 @@ TEST(DicomObject, HeadTextsAndDateWarnings) {
       EXPECT_TRUE(id.warnings.empty()) << c.name;
     }
   }
+}
+
+// The RLE items (offset table, then the fragments) of the file's pixel data.
+std::vector<std::vector<uint8_t>> RleItems(DcmDataset& d) {
+  std::vector<std::vector<uint8_t>> items;
+  DcmElement* element = nullptr;
+  if (d.findAndGetElement(DCM_PixelData, element).bad()) return items;
+  DcmPixelSequence* sequence = nullptr;
+  if (static_cast<DcmPixelData*>(element)->getEncapsulatedRepresentation(EXS_RLELossless, nullptr, sequence).bad())
+    return items;
+  for (unsigned long k = 0; k < sequence->card(); ++k) {
+    DcmPixelItem* item = nullptr;
+    Uint8* bytes = nullptr;
+    sequence->getItem(item, k);
+    item->getUint8Array(bytes);
+    items.emplace_back(bytes, bytes + item->getLength());
+  }
+  return items;
+}
+
+// The page is coded as RLE straight from the raster, a row at a time; the
+// items must be the bytes DCMTK's own RLE codec makes of the same pixels.
+TEST(DicomObject, RlePixelsAreWhatTheRleCodecMakesOfThePage) {
+  DcmRLEDecoderRegistration::registerCodecs();
+  DcmRLEEncoderRegistration::registerCodecs();
+  testing::ReportWriter w;
+  w.SetPatientName("DOE, JANE");
+  w.SetLabel(0, {500, 1000, 0x01, "12"});
+  w.SetTrace(0, {200, 1200, 0, 700, 128, 0x04, 10, -1, w.AddCaption("Right"), w.AddCaption("Left")});
+  for (int i = 0; i < 700; ++i) w.SetSample(i, static_cast<uint8_t>(i * 7 % 256));
+  w.AddText(100, 2000, 0x1C, "A text item");
+  w.AddPicture({1500, 1200, "leg.gph", 0, 0, 0, 0, 0, 0, 300, 600});
+  w.AddLine({100, 2500, 2000, 2600});
+  const std::vector<uint8_t> report = w.Build();
+  DicomOptions rgb, palette, grey;
+  palette.colour = DicomColour::Palette;
+  grey.grey = true;
+  for (const auto& [name, options] : {std::pair{"rgb", rgb}, {"palette", palette}, {"grey", grey}}) {
+    SCOPED_TRACE(name);
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(MakeDicomFile(report, options, file, nullptr).ok());
+    DcmInputBufferStream in;
+    in.setBuffer(file.data(), static_cast<offile_off_t>(file.size()));
+    in.setEos();
+    DcmFileFormat format;
+    format.transferInit();
+    ASSERT_TRUE(format.read(in).good());
+    format.transferEnd();
+    DcmDataset& d = *format.getDataset();
+    const std::vector<std::vector<uint8_t>> ours = RleItems(d);
+    ASSERT_EQ(ours.size(), 2u);  // the offset table and one fragment
+    // Decoded, stripped of the RLE form and coded again by the codec.
+    ASSERT_TRUE(d.chooseRepresentation(EXS_LittleEndianExplicit, nullptr).good());
+    d.removeAllButCurrentRepresentations();
+    ASSERT_TRUE(d.chooseRepresentation(EXS_RLELossless, nullptr).good());
+    EXPECT_TRUE(RleItems(d) == ours);
+  }
+  DcmRLEEncoderRegistration::cleanup();
+  DcmRLEDecoderRegistration::cleanup();
 }
 
 TEST(DicomObject, RefusedReportsAndOptionsMakeNoFile) {

@@ -34,16 +34,35 @@ constexpr double kPageHeightPoints = 756;  // 10.5 inches
 // Thrown out of the writer's pipeline when the sink refuses bytes.
 struct SinkFailed {};
 
+// qpdf writes a document in hundreds of pieces, most of them a few bytes:
+// they are gathered and handed on 64 KiB at a time (a file gets a few
+// writes, not one a piece). Flush hands on the rest.
 class SinkPipeline : public Pipeline {
  public:
-  explicit SinkPipeline(const page::ByteSink& sink) : Pipeline("pelmora sink", nullptr), sink_(sink) {}
+  explicit SinkPipeline(const page::ByteSink& sink) : Pipeline("pelmora sink", nullptr), sink_(sink) {
+    buffer_.reserve(kBufferBytes);
+  }
   void write(unsigned char const* data, size_t size) override {
-    if (size && !sink_(data, size)) throw SinkFailed{};
+    if (buffer_.size() + size > kBufferBytes) Flush();
+    if (size >= kBufferBytes) {
+      Hand(data, size);
+    } else {
+      buffer_.insert(buffer_.end(), data, data + size);
+    }
   }
   void finish() override {}
+  void Flush() {
+    if (!buffer_.empty()) Hand(buffer_.data(), buffer_.size());
+    buffer_.clear();
+  }
 
  private:
+  static constexpr size_t kBufferBytes = 64 * 1024;
+  void Hand(const uint8_t* data, size_t size) {
+    if (size && !sink_(data, size)) throw SinkFailed{};
+  }
   const page::ByteSink& sink_;
+  std::vector<uint8_t> buffer_;
 };
 
 // Hands qpdf a page's compressed image without copying it.
@@ -185,16 +204,23 @@ SheetSize PaperSize(Paper paper) {
 Status MakePdfPageImage(const uint8_t* raster, bool eightBit, std::string bookmark, PdfPageImage& image) {
   const size_t rowBytes = eightBit ? kColourRowBytes : kGreyRowBytes;
   // The rows top-down (the raster's last row first), each behind its PNG
-  // filter byte, as the image's predictor undoes them; one strip always, so
-  // the bytes never depend on the machine.
-  page::PngRows rows;
-  Status status = page::FilterPngRows(raster + static_cast<size_t>(kPageHeight - 1) * rowBytes,
-                                      -static_cast<ptrdiff_t>(rowBytes), kPageHeight, rowBytes, rows);
-  if (!status.ok()) return status;
+  // filter byte, as the image's predictor undoes them. They are filtered and
+  // compressed a strip at a time on this thread, so the filtered page is
+  // never held whole, and only one compressor is made beside the page.
   image.eightBit = eightBit;
   image.bookmark = std::move(bookmark);
-  return page::ZlibCompress(rows.bytes.data(), rows.bytes.size(), page::DeflateSettings{1, rows.FewChanges()},
-                            image.flate);
+  image.flate.clear();
+  try {
+    return page::CompressPngRows(raster + static_cast<size_t>(kPageHeight - 1) * rowBytes,
+                                 -static_cast<ptrdiff_t>(rowBytes), kPageHeight, rowBytes, 1,
+                                 [&image](const uint8_t* data, size_t size) {
+                                   image.flate.insert(image.flate.end(), data, data + size);
+                                   return true;
+                                 });
+  } catch (const std::bad_alloc&) {
+    image.flate.clear();
+    return Status::Error("out of memory");
+  }
 }
 
 void SetPdfPageText(const PageText& text, PdfPageImage& image) {
@@ -278,6 +304,7 @@ Status WritePdfDocument(const std::vector<PdfPageImage>& pages, const PdfDocumen
     writer.setDecodeLevel(qpdf_dl_none);  // the images stay as compressed here
     writer.setMinimumPDFVersion("1.7");
     writer.write();
+    out.Flush();
   } catch (const SinkFailed&) {
     return Status::Error("write failed");
   } catch (const std::bad_alloc&) {

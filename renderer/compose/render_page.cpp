@@ -84,8 +84,16 @@ int16_t PreparePage(RenderContext& ctx, uint8_t* raster, const uint8_t* fileByte
 
 void RunRows(RenderContext& ctx) {
   for (int row = 0; row < kPageHeight; ++row) {
-    PaintRow(ctx, static_cast<int16_t>(row));
+    const bool painted = PaintRow(ctx, static_cast<int16_t>(row));
     EmitRow(ctx);
+    if (!painted && NothingLeftToPaint(ctx)) {
+      // Every later row is background: written out without walking the lists.
+      for (int rest = row + 1; rest < kPageHeight; ++rest) {
+        ctx.rowBlank = true;
+        EmitRow(ctx);
+      }
+      return;
+    }
   }
 }
 

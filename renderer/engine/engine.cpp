@@ -167,6 +167,14 @@ bool PaintRow(RowLoop& loop, int16_t row) {
   return painted;
 }
 
+bool NothingLeftToPaint(const RowLoop& loop) {
+  for (const ObjectList& l : loop.lists) {
+    if (!l.items) continue;
+    if (l.live ? (l.liveCount > 0 || l.frontier < l.walkEnd) : l.cursor < l.walkEnd) return false;
+  }
+  return true;
+}
+
 void RenderRow(RowLoop& loop, int16_t row) {
   if (PaintRow(loop, row)) {
     for (uint8_t& p : loop.scanline) p &= static_cast<uint8_t>(~kPaintMark);

@@ -64,6 +64,10 @@ bool PaintRow(RowLoop& loop, int16_t row);
 // Writes the row buffer, without paint marks, to the output row and moves it
 // one row down the page.
 void EmitRow(RowLoop& loop);
+// After a row's PaintRow: whether no object of any list can paint on a later
+// row, because every present list has been walked to its end and keeps
+// nothing that may still paint. The rest of the page is then background.
+bool NothingLeftToPaint(const RowLoop& loop);
 // 2400 pixel values -> 1200 bytes of two grey levels, the left pixel in the
 // high half. The portable form is the reference for the fast one.
 void PackGreyRow(const uint8_t* pixels, uint8_t* out);

@@ -2,10 +2,11 @@
 // Writes the sample reports of samples/: realistic exams as the instrument
 // prints them, built field by field with the report writer. Deterministic.
 //
-//   pelmora-samplegen OUT_DIR
+//   pelmora-samplegen OUT_DIR     (-h, --help: usage)
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -469,12 +470,30 @@ ReportWriter Lines() {
 
 }  // namespace
 
+constexpr char kUsage[] =
+    "usage: pelmora-samplegen OUT_DIR\n"
+    "Writes the sample reports (arterial, spectral, venous, upper, minimal, lines) into OUT_DIR.\n"
+    "Exit status: 0 written, 1 a file could not be written, 2 usage error.\n";
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: pelmora-samplegen OUT_DIR\n");
+  // An option is never taken for the folder; "--" lets a folder begin with "-".
+  int first = 1;
+  if (argc > 1 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+    std::fputs(kUsage, stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+  }
+  if (argc > 1 && std::strcmp(argv[1], "--") == 0) {
+    first = 2;
+  } else if (argc > 1 && argv[1][0] == '-' && argv[1][1] != 0) {
+    std::fprintf(stderr, "pelmora-samplegen: unknown option '%s'\nTry 'pelmora-samplegen --help' for more information.\n",
+                 argv[1]);
     return 2;
   }
-  const std::string dir = argv[1];
+  if (argc - first != 1) {
+    std::fputs(kUsage, stderr);
+    return 2;
+  }
+  const std::string dir = argv[first];
   bool ok = Save(Arterial(), dir, "arterial.kxr");
   ok = Save(Spectral(), dir, "spectral.kxr") && ok;
   ok = Save(Venous(), dir, "venous.kxr") && ok;

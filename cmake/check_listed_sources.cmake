@@ -7,8 +7,8 @@
 #
 # The build files are parsed, not searched for words: comments are dropped,
 # and only the arguments of add_library, add_executable, target_sources,
-# set and list that end in .cpp count, plus the NAME of pelmora_viewer_test
-# (which builds NAME.cpp). Each is resolved against the folder of its build
+# set, list and pelmora_unit_tests that end in .cpp count, plus the NAME of
+# pelmora_viewer_test (which builds NAME.cpp). Each is resolved against the folder of its build
 # file (${CMAKE_SOURCE_DIR} and ${CMAKE_CURRENT_SOURCE_DIR} are known; a
 # name built from other variables names no file here).
 #   cmake -DROOT=<source tree> [-DFOLDERS=<folders>] -P check_listed_sources.cmake
@@ -40,7 +40,7 @@ function(listed_in build_file out)
     if(command STREQUAL "pelmora_viewer_test")
       list(GET arguments 0 first)
       list(APPEND names "${first}.cpp")
-    elseif(command MATCHES "^(add_library|add_executable|target_sources|set|list)$")
+    elseif(command MATCHES "^(add_library|add_executable|target_sources|set|list|pelmora_unit_tests)$")
       foreach(argument IN LISTS arguments)
         if(argument MATCHES "\\.cpp$")
           list(APPEND names "${argument}")

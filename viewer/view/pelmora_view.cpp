@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "view/pelmora_view.h"
 
+#include <QCoreApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -311,10 +312,10 @@ void CPelmoraView::scrollContentsBy(int, int) { viewport()->update(); }
 
 QMenu* CPelmoraView::CreateContextMenu() {
   auto* menu = new QMenu(this);
-  QAction* copy = menu->addAction(QStringLiteral("&Copy  (Ctrl+C)"));
+  QAction* copy = menu->addAction(QCoreApplication::translate("pelmora_view", "&Copy  (Ctrl+C)"));
   copy->setData(cmd::EditCopy);
   connect(copy, &QAction::triggered, this, [this] { OnCmdMsg(cmd::EditCopy); });
-  QAction* copyText = menu->addAction(QStringLiteral("Copy &Text  (Ctrl+Shift+C)"));
+  QAction* copyText = menu->addAction(QCoreApplication::translate("pelmora_view", "Copy &Text  (Ctrl+Shift+C)"));
   copyText->setData(cmd::EditCopyText);
   connect(copyText, &QAction::triggered, this, [this] { OnCmdMsg(cmd::EditCopyText); });
   return menu;
@@ -579,12 +580,17 @@ void CPelmoraView::CopyText() const {
   QGuiApplication::clipboard()->setText(text_.CopyText());
 }
 
-QRect CPelmoraView::PageToViewport(const QRect& r) const {
+QPointF CPelmoraView::ViewPixelsPerPagePixel() const {
   const double PW = doc_ ? doc_->Width() : zoom::kPageWidth;
   const double PH = doc_ ? doc_->Height() : zoom::kPageHeight;
-  const QPointF o = BitmapOrigin();
   const double dpr = Dpr();
-  const double sx = shownDevice_.width() / PW / dpr, sy = shownDevice_.height() / PH / dpr;
+  return QPointF(std::max(1, shownDevice_.width()) / PW / dpr, std::max(1, shownDevice_.height()) / PH / dpr);
+}
+
+QRect CPelmoraView::PageToViewport(const QRect& r) const {
+  const QPointF o = BitmapOrigin();
+  const QPointF scale = ViewPixelsPerPagePixel();
+  const double sx = scale.x(), sy = scale.y();
   const QRectF shown(o.x() + r.left() * sx, o.y() + r.top() * sy, r.width() * sx, r.height() * sy);
   QRect out = shown.toAlignedRect();
   out.setWidth(std::max(1, out.width()));
@@ -593,12 +599,9 @@ QRect CPelmoraView::PageToViewport(const QRect& r) const {
 }
 
 QRect CPelmoraView::ViewportToPage(const QRect& r) const {
-  const double PW = doc_ ? doc_->Width() : zoom::kPageWidth;
-  const double PH = doc_ ? doc_->Height() : zoom::kPageHeight;
   const QPointF o = BitmapOrigin();
-  const double dpr = Dpr();
-  const double sx = std::max(1, shownDevice_.width()) / PW / dpr;
-  const double sy = std::max(1, shownDevice_.height()) / PH / dpr;
+  const QPointF scale = ViewPixelsPerPagePixel();
+  const double sx = scale.x(), sy = scale.y();
   const QRectF page((r.left() - o.x()) / sx, (r.top() - o.y()) / sy, r.width() / sx, r.height() / sy);
   QRect out = page.toAlignedRect();
   out.setWidth(std::max(1, out.width()));

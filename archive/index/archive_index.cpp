@@ -24,6 +24,7 @@
 #include "archive/date_sort_key.h"
 #include "archive/listing_order.h"
 #include "archive/local_name.h"
+#include "archive/page_text_search.h"
 #include "archive/posix_entries.h"
 #include "archive/read_ahead.h"
 #include "pelmora/render.h"
@@ -33,7 +34,7 @@ namespace pelmora {
 namespace {
 
 constexpr int kApplicationId = 0x504C4958;  // "PLIX", in the database header
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 // A report's cleaned name, ID and exam date fields: bytes 32 to 113 of its head.
 constexpr int kFieldsOffset = kPatientNameOffset;
 constexpr int kFieldsSize = kHeadBytes - kFieldsOffset;
@@ -50,9 +51,16 @@ const char kSchema[] =
     // report) and for a report its cleaned head fields and date sort key.
     "CREATE TABLE files(name BLOB PRIMARY KEY, id INTEGER NOT NULL, ino INTEGER NOT NULL,"
     " size INTEGER NOT NULL, mtime INTEGER NOT NULL, ctime INTEGER NOT NULL, outcome INTEGER NOT NULL,"
-    " head BLOB, date_key TEXT) WITHOUT ROWID;";
+    " head BLOB, date_key TEXT, text_state INTEGER NOT NULL) WITHOUT ROWID;"
+    // The page's text of a report (files.id), in reading order with a line
+    // break after each line, once a search with words of the page needed it.
+    "CREATE TABLE page_text(id INTEGER PRIMARY KEY, reading TEXT NOT NULL);";
 
 enum Outcome : uint8_t { kUnreadable = 0, kNotReport = 1, kReport = 2 };
+// What the index holds of a report's page text: not read yet, in page_text,
+// nothing to search (a file too short, a page refused), or its text could
+// not be read (read again by every search that needs it).
+enum TextState : uint8_t { kTextUnknown = 0, kTextStored = 1, kTextNone = 2, kTextUnreadable = 3 };
 
 struct Attrs {
   int64_t ino = 0, size = -1, mtime = 0, ctime = 0;
@@ -190,7 +198,9 @@ Opened OpenExisting(Database& db, const QByteArray& path, const QByteArray& root
   }
   // Every table and column the update uses, and the folder it belongs to.
   Statement check =
-      db.Prepare("SELECT name, id, ino, size, mtime, ctime, outcome, head, date_key FROM files LIMIT 0", error);
+      db.Prepare("SELECT name, id, ino, size, mtime, ctime, outcome, head, date_key, text_state FROM files"
+                 " JOIN page_text USING (id) LIMIT 0",
+                 error);
   Statement folder = check ? db.Prepare("SELECT value FROM meta WHERE key = 'folder'", error) : Statement();
   if (!folder) {
     if (error.Damaged()) return Opened::kFailed;
@@ -244,7 +254,8 @@ bool PutInPlace(Database& db, const QByteArray& from, const QByteArray& to, DbEr
   sqlite3_close_v2(db.db());
   *db.out() = nullptr;
   const int fd = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
-  const bool synced = fd >= 0 && ::fsync(fd) == 0;
+  // It holds patients' names: the user's alone.
+  const bool synced = fd >= 0 && ::fchmod(fd, 0600) == 0 && ::fsync(fd) == 0;
   if (fd >= 0) ::close(fd);
   // Logs of an index that was there are not this one's.
   ::unlink((to + "-wal").constData());
@@ -266,6 +277,7 @@ struct Known {
   int64_t id;
   Attrs attrs;
   uint32_t head;  // index into the heads kept for matched reports
+  uint8_t textState;
 };
 
 // A file of this update: known, listed, or both.
@@ -287,22 +299,45 @@ struct Slot {
   Attrs attrs;
   uint8_t head[kHeadBytes];
   char key[kDateKeyBytes];  // the date sort key of a report read, as UTF-8
+  // The page's text, when this search needs it and read it.
+  bool textRead = false;
+  uint8_t textState = kTextUnknown;
+  std::u32string reading;
 };
 
 using Fields = std::array<uint8_t, kFieldsSize>;
 
+// The page text kept as its reading: the lines are what ends at each line break.
+PageText PageTextOfReading(const std::u32string& reading) {
+  PageText page;
+  page.reading = reading;
+  uint32_t start = 0;
+  for (uint32_t i = 0; i < reading.size(); ++i) {
+    if (reading[i] != U'\n') continue;
+    PageTextLine line{};
+    line.readingOffset = start;
+    line.readingLength = i - start;
+    page.lines.push_back(line);
+    start = i + 1;
+  }
+  return page;
+}
+
 ResultRow MakeRow(std::string_view name, const uint8_t* cleanedHead, const QString& folder) {
   const HeadTexts texts = ReadHeadTexts(cleanedHead);
-  return ResultRow{DecodeLocalName(name), texts.name, texts.id, texts.date, MakeDateSortKey(texts.date), folder};
+  return ResultRow{DecodeLocalName(name), texts.name, texts.id, texts.date, MakeDateSortKey(texts.date), folder, {}, {}};
 }
 
 class Update {
  public:
   // fresh: a new, empty index, written in one go.
   Update(Database& db, int folder, const QString& rootSlash, const SearchPatterns& patterns, int64_t racyWindow,
-         bool fresh, IndexedSearch& result)
+         bool fresh, const std::atomic<bool>* stop, TextLines textLines, IndexedSearch& result)
       : db_(db), folder_(folder), rootSlash_(rootSlash), patterns_(patterns), racyWindow_(racyWindow), fresh_(fresh),
-        result_(result) {}
+        stop_(stop), textLines_(textLines == TextLines::kAll ? TextLines::kAll : TextLines::kFirst),
+        needText_(!patterns.text.empty()), result_(result) {}
+  // Whether the update ended because it was asked to stop (nothing written).
+  bool Stopped() const { return stopped_; }
 
   // Brings the index up to date and answers; false with error on a failure
   // of the database. relist: list the folder whatever its times say. Sets
@@ -315,9 +350,15 @@ class Update {
   bool LoadKnown(DbError& error);
   int ListFolder();  // 0 or the errno value
   void Examine(size_t i, Slot& slot) const;
+  void ReadText(const char* name, Slot& slot) const;
+  // The page text the index holds for report id; false on a failure.
+  bool LoadText(int64_t id, std::u32string& reading, DbError& error);
+  // Keeps what this search read of a report's page text.
+  bool SaveText(int64_t id, const Item& item, const Slot& slot, bool fileStored, DbError& error);
   // Rows are written kBatch at a time: one statement's work for many rows.
   static constexpr int kBatch = 16;
-  bool Store(const Item& item, const Slot& slot, DbError& error);
+  // Writes the file's row (id: its id, known or new).
+  bool Store(const Item& item, const Slot& slot, int64_t& id, DbError& error);
   bool Flush(DbError& error);
   bool SaveState(DbError& error);
 
@@ -327,6 +368,10 @@ class Update {
   const SearchPatterns& patterns_;
   const int64_t racyWindow_;
   const bool fresh_;
+  const std::atomic<bool>* stop_;
+  const TextLines textLines_;
+  const bool needText_;  // a text criterion: matched reports need their page text
+  bool stopped_ = false;
   IndexedSearch& result_;
   int64_t started_ = NowNs();
   Attrs folderNow_, folderStored_;
@@ -337,13 +382,14 @@ class Update {
   std::vector<int32_t> gone_;  // known files no longer listed
   int64_t nextId_ = 1;
   bool vanished_ = false;  // a known file is gone though the folder's times said nothing changed
-  Statement upsert_, upsertBatch_, remove_;
+  Statement upsert_, upsertBatch_, remove_, textOf_, textSave_, textDrop_, textState_;
   // Rows waiting for their statement: the values of the columns.
   struct Pending {
     const char* name;
     uint16_t length;
     uint8_t outcome;
     uint8_t keyLength;
+    uint8_t textState;
     int64_t id;
     Attrs attrs;
     Fields head;
@@ -372,7 +418,8 @@ bool Update::LoadState(DbError& error) {
 }
 
 bool Update::LoadKnown(DbError& error) {
-  Statement s = db_.Prepare("SELECT name, id, ino, size, mtime, ctime, outcome, head FROM files ORDER BY name", error);
+  Statement s =
+      db_.Prepare("SELECT name, id, ino, size, mtime, ctime, outcome, head, text_state FROM files ORDER BY name", error);
   if (!s) return false;
   int rc;
   uint8_t head[kHeadBytes] = {};
@@ -390,6 +437,8 @@ bool Update::LoadKnown(DbError& error) {
                sqlite3_column_int64(r, 5)};
     const int64_t outcome = sqlite3_column_int64(r, 6);
     k.outcome = outcome == kNotReport || outcome == kReport ? static_cast<uint8_t>(outcome) : uint8_t{kUnreadable};
+    const int64_t text = sqlite3_column_int64(r, 8);
+    k.textState = text >= kTextUnknown && text <= kTextUnreadable ? static_cast<uint8_t>(text) : uint8_t{kTextUnknown};
     if (k.outcome == kReport) {
       // A report without its whole head is read again.
       if (sqlite3_column_bytes(r, 7) != kFieldsSize) {
@@ -465,10 +514,13 @@ void Update::Examine(size_t i, Slot& slot) const {
     slot.attrs = {};
     return;
   }
+  slot.textRead = false;
   if (known && known->outcome != kUnreadable && known->attrs == slot.attrs) {
     slot.state = Slot::kUnchanged;
     slot.outcome = known->outcome;
     slot.matched = known->matched;
+    if (needText_ && slot.matched && (known->textState == kTextUnknown || known->textState == kTextUnreadable))
+      ReadText(item.name, slot);
     return;
   }
   slot.state = Slot::kRead;
@@ -485,13 +537,59 @@ void Update::Examine(size_t i, Slot& slot) const {
     const QByteArray key = MakeDateSortKey(Cp437Text(slot.head + kExamDateOffset, kExamDateSize)).toUtf8();
     slot.keyLength = static_cast<uint8_t>(std::min<qsizetype>(key.size(), kDateKeyBytes));
     std::memcpy(slot.key, key.constData(), slot.keyLength);
+    if (needText_ && slot.matched) ReadText(item.name, slot);
   }
   MarkIfRacy(slot.attrs, started_, racyWindow_);
 }
 
-bool Update::Store(const Item& item, const Slot& slot, DbError& error) {
+void Update::ReadText(const char* name, Slot& slot) const {
+  // What the walk reads for a text criterion: the head record and, in the
+  // usual layout, the text items after it, then the rest of the text's span.
+  // The head record and, in the usual layout, the text after it, in one read.
+  constexpr size_t kStart = 8192;
+  thread_local std::vector<uint8_t> start(kStart), span;
+  thread_local PageText page;
+  slot.textRead = true;
+  slot.reading.clear();
+  const int64_t count = ReadPartAt(folder_, name, 0, start.data(), kStart);
+  if (count < 0) {
+    slot.textState = kTextUnreadable;
+    return;
+  }
+  if (count < kHeaderSize) {
+    slot.textState = kTextNone;
+    return;
+  }
+  // A read that stopped short found the end of the file.
+  const uint32_t fileSize = count < static_cast<int64_t>(kStart) ? static_cast<uint32_t>(count) : UINT32_MAX;
+  const FileSpan where = PageTextSpan(start.data(), fileSize);
+  const uint8_t* bytes = nullptr;
+  uint32_t size = 0;
+  if (where.size > 0 && uint64_t{where.offset} + where.size <= static_cast<uint64_t>(count)) {
+    bytes = start.data() + where.offset;
+    size = where.size;
+  } else if (where.size > 0) {
+    span.resize(where.size);
+    const int64_t n = ReadPartAt(folder_, name, where.offset, span.data(), span.size());
+    if (n < 0) {
+      slot.textState = kTextUnreadable;
+      return;
+    }
+    bytes = span.data();
+    size = static_cast<uint32_t>(n);
+  }
+  if (ReadPageText(page, start.data(), kHeaderSize, bytes, size, DataFolders{}) != kStatusOk) {
+    slot.textState = kTextNone;
+    return;
+  }
+  slot.textState = kTextStored;
+  slot.reading = page.reading;
+}
+
+bool Update::Store(const Item& item, const Slot& slot, int64_t& id, DbError& error) {
+  id = item.known >= 0 ? known_[size_t(item.known)].id : nextId_++;
   Pending p{item.name, item.length, slot.outcome, slot.keyLength,
-            item.known >= 0 ? known_[size_t(item.known)].id : nextId_++, slot.attrs, {}, {}};
+            slot.textRead ? slot.textState : uint8_t{kTextUnknown}, id, slot.attrs, {}, {}};
   // An unreadable file is read again by every search.
   if (slot.outcome == kUnreadable) p.attrs.ctime = -1;
   if (slot.outcome == kReport) {
@@ -518,6 +616,7 @@ bool Update::Flush(DbError& error) {
       sqlite3_bind_null(s, column + 8);
       sqlite3_bind_null(s, column + 9);
     }
+    sqlite3_bind_int64(s, column + 10, p.textState);
   };
   const auto step = [&](sqlite3_stmt* s) {
     const int rc = sqlite3_step(s);
@@ -527,7 +626,7 @@ bool Update::Flush(DbError& error) {
     return false;
   };
   if (pending_.size() == static_cast<size_t>(kBatch)) {
-    for (int i = 0; i < kBatch; ++i) bind(upsertBatch_.get(), 9 * i, pending_[size_t(i)]);
+    for (int i = 0; i < kBatch; ++i) bind(upsertBatch_.get(), 10 * i, pending_[size_t(i)]);
     if (!step(upsertBatch_.get())) return false;
   } else {
     for (const Pending& p : pending_) {
@@ -537,6 +636,48 @@ bool Update::Flush(DbError& error) {
   }
   pending_.clear();
   return true;
+}
+
+bool Update::LoadText(int64_t id, std::u32string& reading, DbError& error) {
+  sqlite3_stmt* s = textOf_.get();
+  sqlite3_bind_int64(s, 1, id);
+  const int rc = sqlite3_step(s);
+  if (rc == SQLITE_ROW) {
+    const QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
+                                           sqlite3_column_bytes(s, 0));
+    reading = text.toStdU32String();
+  }
+  sqlite3_reset(s);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    error = db_.Error("page_text");
+    return false;
+  }
+  if (rc == SQLITE_DONE) reading.clear();  // a text said stored and not there: nothing to match
+  return true;
+}
+
+bool Update::SaveText(int64_t id, const Item& item, const Slot& slot, bool fileStored, DbError& error) {
+  const auto step = [&](sqlite3_stmt* s) {
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (rc == SQLITE_DONE) return true;
+    error = db_.Error("page_text");
+    return false;
+  };
+  if (slot.textRead && slot.textState == kTextStored) {
+    const QByteArray text = QString::fromUcs4(slot.reading.data(), qsizetype(slot.reading.size())).toUtf8();
+    sqlite3_bind_int64(textSave_.get(), 1, id);
+    sqlite3_bind_text(textSave_.get(), 2, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+    if (!step(textSave_.get())) return false;
+  } else {
+    // A file read again without its text, or with none: what was kept is void.
+    sqlite3_bind_int64(textDrop_.get(), 1, id);
+    if (!step(textDrop_.get())) return false;
+  }
+  if (fileStored) return true;  // its row holds the new state already
+  sqlite3_bind_int64(textState_.get(), 1, slot.textState);
+  sqlite3_bind_blob(textState_.get(), 2, item.name, item.length, SQLITE_STATIC);
+  return step(textState_.get());
 }
 
 bool Update::SaveState(DbError& error) {
@@ -576,14 +717,19 @@ bool Update::Run(bool relist, bool& again, DbError& error) {
   }
   result_.listed = relist;
   upsert_ = db_.Prepare(
-      "INSERT OR REPLACE INTO files(name, id, ino, size, mtime, ctime, outcome, head, date_key)"
-      " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      "INSERT OR REPLACE INTO files(name, id, ino, size, mtime, ctime, outcome, head, date_key, text_state)"
+      " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
       error);
-  std::string batch = "INSERT OR REPLACE INTO files(name, id, ino, size, mtime, ctime, outcome, head, date_key) VALUES";
-  for (int i = 0; i < kBatch; ++i) batch += i == 0 ? "(?, ?, ?, ?, ?, ?, ?, ?, ?)" : ", (?, ?, ?, ?, ?, ?, ?, ?, ?)";
+  std::string batch =
+      "INSERT OR REPLACE INTO files(name, id, ino, size, mtime, ctime, outcome, head, date_key, text_state) VALUES";
+  for (int i = 0; i < kBatch; ++i) batch += i == 0 ? "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)" : ", (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
   upsertBatch_ = db_.Prepare(batch.c_str(), error);
   remove_ = db_.Prepare("DELETE FROM files WHERE name = ?", error);
-  if (!upsert_ || !upsertBatch_ || !remove_) return false;
+  textOf_ = db_.Prepare("SELECT reading FROM page_text WHERE id = ?", error);
+  textSave_ = db_.Prepare("INSERT OR REPLACE INTO page_text(id, reading) VALUES(?, ?)", error);
+  textDrop_ = db_.Prepare("DELETE FROM page_text WHERE id = ?", error);
+  textState_ = db_.Prepare("UPDATE files SET text_state = ? WHERE name = ?", error);
+  if (!upsert_ || !upsertBatch_ || !remove_ || !textOf_ || !textSave_ || !textDrop_ || !textState_) return false;
 
   std::vector<std::pair<std::string_view, ResultRow>> rows;
   std::vector<std::string_view> skipped;
@@ -603,24 +749,55 @@ bool Update::Run(bool relist, bool& again, DbError& error) {
         vanished_ = true;
         break;
       }
+      if (stop_ && (i & 1023) == 0 && stop_->load(std::memory_order_relaxed)) {
+        stopped_ = true;
+        break;
+      }
+      int64_t id = item.known >= 0 ? known_[size_t(item.known)].id : 0;
       if (slot.state == Slot::kRead) {
         ++result_.filesRead;
-        if (!Store(item, slot, error)) return false;
+        if (!Store(item, slot, id, error)) return false;
       }
+      if ((slot.textRead || (slot.state == Slot::kRead && item.known >= 0)) &&
+          !SaveText(id, item, slot, slot.state == Slot::kRead, error))
+        return false;
       if (slot.outcome == kUnreadable) skipped.push_back(name);
       if (slot.outcome != kReport) continue;
-      ++result_.filesSearched;
-      if (!slot.matched) continue;
+      std::vector<TextLineMatch> lines;
+      if (needText_ && slot.matched) {
+        // As the walk: a report whose text cannot be read is skipped as
+        // unreadable; one without text to search does not match.
+        const uint8_t text = slot.textRead ? slot.textState : known_[size_t(item.known)].textState;
+        if (text == kTextUnreadable) {
+          skipped.push_back(name);
+          continue;
+        }
+        ++result_.filesSearched;
+        if (text != kTextStored) continue;
+        std::u32string stored;
+        if (!slot.textRead && !LoadText(id, stored, error)) return false;
+        const PageText page = PageTextOfReading(slot.textRead ? slot.reading : stored);
+        if (!MatchPageText(page, patterns_.text, textLines_, &lines)) continue;
+      } else {
+        ++result_.filesSearched;
+        if (!slot.matched) continue;
+      }
+      ResultRow row;
       if (slot.state == Slot::kRead) {
-        rows.emplace_back(name, MakeRow(name, slot.head, rootSlash_));
+        row = MakeRow(name, slot.head, rootSlash_);
       } else {
         uint8_t head[kHeadBytes] = {};
         std::memcpy(head + kFieldsOffset, heads_[known_[size_t(item.known)].head].data(), kFieldsSize);
-        rows.emplace_back(name, MakeRow(name, head, rootSlash_));
+        row = MakeRow(name, head, rootSlash_);
       }
+      if (!lines.empty()) row.textLine = lines.front().text;
+      if (textLines_ == TextLines::kAll) row.textLines = std::move(lines);
+      rows.emplace_back(name, std::move(row));
     }
     pool.End();
   }
+  // A new index is dropped whole; a transaction of an old one is undone.
+  if (stopped_) return fresh_ || db_.Exec("ROLLBACK", error);
   if (!vanished_ && !Flush(error)) return false;
   if (vanished_) {
     // The folder changed without its times showing it: listed after all.
@@ -629,6 +806,13 @@ bool Update::Run(bool relist, bool& again, DbError& error) {
   }
   for (const int32_t k : gone_) {
     const Known& known = known_[size_t(k)];
+    sqlite3_bind_int64(textDrop_.get(), 1, known.id);
+    const int dropped = sqlite3_step(textDrop_.get());
+    sqlite3_reset(textDrop_.get());
+    if (dropped != SQLITE_DONE) {
+      error = db_.Error("page_text");
+      return false;
+    }
     sqlite3_bind_blob(remove_.get(), 1, knownNames_.data() + known.nameOffset, known.nameLength, SQLITE_STATIC);
     const int rc = sqlite3_step(remove_.get());
     sqlite3_reset(remove_.get());
@@ -650,8 +834,9 @@ bool Update::Run(bool relist, bool& again, DbError& error) {
 }
 
 // The search without the index, as the walk does it.
-Status Walk(const QString& folder, const SearchCriteria& criteria, IndexedSearch& result) {
+Status Walk(const QString& folder, const SearchCriteria& criteria, TextLines textLines, IndexedSearch& result) {
   ArchiveWalker walker(folder, criteria);
+  walker.SetTextLines(textLines);
   if (Status started = walker.Start(); !started) return started;
   while (walker.SearchBatch(1000, [&](const ResultRow& row) { result.rows.push_back(row); })) {
   }
@@ -671,15 +856,15 @@ struct FdCloser {
 }  // namespace
 
 Status SearchWithIndex(const QString& indexPath, const QString& folder, const SearchCriteria& criteria,
-                       IndexedSearch& result, int64_t racyWindowNs) {
+                       IndexedSearch& result, int64_t racyWindowNs, const std::atomic<bool>* stop,
+                       TextLines textLines) {
   result = IndexedSearch{};
   const QString base = QDir::cleanPath(QFileInfo(folder.isEmpty() ? QStringLiteral(".") : folder).absoluteFilePath());
   const QString rootSlash = FolderWithSeparator(base);
   const QByteArray root = EncodeLocalName(base);
   // Opened as the walk opens it, failing as the walk fails.
   const FdCloser folderFd{::open(root.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-  // The index holds no page text yet: a text criterion is answered by the walk.
-  if (folderFd.fd < 0 || !criteria.text.isEmpty()) return Walk(folder, criteria, result);
+  if (folderFd.fd < 0) return Walk(folder, criteria, textLines, result);
   result.folder = rootSlash;
   const SearchPatterns patterns = MakePatterns(criteria);
   const QByteArray index = EncodeLocalName(indexPath);
@@ -707,8 +892,12 @@ Status SearchWithIndex(const QString& indexPath, const QString& folder, const Se
             IndexedSearch found;
             found.folder = rootSlash;
             {
-              Update update(db, folderFd.fd, rootSlash, patterns, racyWindowNs, fresh, found);
+              Update update(db, folderFd.fd, rootSlash, patterns, racyWindowNs, fresh, stop, textLines, found);
               if (!update.Run(relist, again, error)) break;
+              if (update.Stopped()) {
+                if (fresh) ::unlink(temporary.constData());
+                return Status::Error(StatusKind::kInterrupted, "stopped");
+              }
             }
             if (again) {
               relist = true;
@@ -736,7 +925,7 @@ Status SearchWithIndex(const QString& indexPath, const QString& folder, const Se
       break;
     }
   }
-  const Status walked = Walk(folder, criteria, result);
+  const Status walked = Walk(folder, criteria, textLines, result);
   result.warnings = warnings;
   return walked;
 }

@@ -4,11 +4,13 @@
 #pragma once
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "archive/head_texts.h"
+#include "archive/page_text_search.h"
 #include "archive/result_row.h"
 #include "base/status.h"
 
@@ -42,14 +44,22 @@ constexpr int64_t kRacyWindowNs = 2'000'000'000;
 // when its size, identity, modification or change time moved; a file or
 // the folder with times within racyWindowNs of the update is read or
 // listed again by the next search too. Then the answer comes from the index.
+// A text criterion needs the page text of the reports whose head fields
+// match: read once, by the first search that needs it, and kept until the
+// file changes; textLines says which of its lines go into the rows, as
+// ArchiveWalker::SetTextLines.
 //
 // Not ok, with the walk's own status, when the folder cannot be listed. The
 // index is only a cache: one that is damaged, of another folder or of
 // another version is made afresh, and one that cannot be opened or written
 // is passed over and the folder walked; either way a warning says so. A file
 // at indexPath that is not an index (nor empty) is never replaced.
+//
+// stop, when given, may be set from another thread: the search then ends
+// soon with a status of kind kInterrupted, the index as it was before.
 Status SearchWithIndex(const QString& indexPath, const QString& folder, const SearchCriteria& criteria,
-                       IndexedSearch& result, int64_t racyWindowNs = kRacyWindowNs);
+                       IndexedSearch& result, int64_t racyWindowNs = kRacyWindowNs,
+                       const std::atomic<bool>* stop = nullptr, TextLines textLines = TextLines::kFirst);
 
 // The index of an archive folder in dataFolder, one per folder: its name
 // made from the folder's absolute path.

@@ -30,7 +30,14 @@ constexpr int64_t kWindowNs = 100'000'000;
 void WaitOutWindow() { std::this_thread::sleep_for(std::chrono::milliseconds(130)); }
 
 const std::vector<SearchCriteria> kCriteria = {
-    {}, {"smith", "", ""}, {"", "1?", ""}, {"?", "", "*/2001*"}, {"m\xc3\xb6ller", "", ""}};
+    {},
+    {"smith", "", "", ""},
+    {"", "1?", "", ""},
+    {"?", "", "*/2001*", ""},
+    {"m\xc3\xb6ller", "", "", ""},
+    {"", "", "", "vascular"},
+    {"smith", "", "", "lab*ory findings"},
+    {"", "", "2001", "f?ndings: sm*"}};
 
 struct Found {
   std::vector<ResultRow> rows;
@@ -58,12 +65,13 @@ class ArchiveIndexTest : public ::testing::Test {
     index_ = dir_.path() + "/index.sqlite";
     testing::ArchiveOptions options;
     options.count = 300;
+    options.fullReports = true;  // with text items: pages to search for words
     testing::MakeArchive(archive_, options);
   }
 
   std::string At(const std::string& name) const { return archive_ + "/" + name; }
   void Write(const std::string& name, const std::string& patient, const std::string& date = "03/04/2001 01:30 PM") {
-    testing::WriteFile(At(name), testing::ReportBytes(ArchiveEntry{name, patient, "12-34", date}, false));
+    testing::WriteFile(At(name), testing::ReportBytes(ArchiveEntry{name, patient, "12-34", date, {}}, true));
   }
   // Rewrites a file's bytes in place: same file, same folder times.
   void Overwrite(const std::string& name, const std::vector<uint8_t>& bytes) {
@@ -130,11 +138,11 @@ TEST_F(ArchiveIndexTest, AnswersAsTheWalkDoesThroughEveryKindOfChange) {
 
   // In place: another patient in the same bytes, a report cut short, a file
   // that becomes a report, a link's target rewritten.
-  std::vector<uint8_t> other = testing::ReportBytes(ArchiveEntry{"", "Smith, Changed", "77", "01/01/2001 09:00 AM"}, false);
+  std::vector<uint8_t> other = testing::ReportBytes(ArchiveEntry{"", "Smith, Changed", "77", "01/01/2001 09:00 AM", {}}, true);
   Overwrite("00000030.kxr", other);
   Overwrite("00000031.kxr", std::vector<uint8_t>(other.begin(), other.begin() + 100));
   Overwrite("short.kxr", other);
-  Overwrite("00000007.kxr", testing::ReportBytes(ArchiveEntry{"", "Linked Smith", "7", ""}, false));
+  Overwrite("00000007.kxr", testing::ReportBytes(ArchiveEntry{"", "Linked Smith", "7", "", {}}, true));
   s = ExpectSameAsWalk("changes in place");
   EXPECT_FALSE(s.listed);
   EXPECT_EQ(s.filesRead, 5u);  // and the link to the rewritten report
@@ -151,7 +159,7 @@ TEST_F(ArchiveIndexTest, AnswersAsTheWalkDoesThroughEveryKindOfChange) {
 // afresh with a warning; a file that is no index is left alone and the
 // folder walked; an index that cannot be written is passed over.
 TEST_F(ArchiveIndexTest, ADamagedForeignOrUnusableIndexNeverChangesTheAnswer) {
-  const SearchCriteria smith{"smith", "", ""};
+  const SearchCriteria smith{"smith", "", "", ""};
   const Found walked = Walked(QString::fromStdString(archive_), smith);
   const auto search = [&](const QString& index, const std::string& folder) {
     IndexedSearch s;

@@ -80,10 +80,11 @@ int main(int argc, char** argv) {
   };
   int filesSearched = 0;
   QStringList skippedFolders, skippedFiles;
-  if (!o.index.empty() && o.text.isEmpty()) {
+  const pelmora::TextLines textLines = o.json ? pelmora::TextLines::kAll : pelmora::TextLines::kFirst;
+  if (!o.index.empty()) {
     pelmora::IndexedSearch found;
-    const pelmora::Status started =
-        pelmora::SearchWithIndex(pelmora::DecodeLocalName(o.index), archive, criteria, found);
+    const pelmora::Status started = pelmora::SearchWithIndex(pelmora::DecodeLocalName(o.index), archive, criteria,
+                                                             found, pelmora::kRacyWindowNs, nullptr, textLines);
     for (const QString& warning : found.warnings) Print(stderr, QStringLiteral("pelmora-find: %1\n").arg(warning));
     if (!started) return cannotRead(started);
     for (const pelmora::ResultRow& row : found.rows) take(row);
@@ -91,7 +92,7 @@ int main(int argc, char** argv) {
     skippedFiles = found.skippedFiles;
   } else {
     pelmora::ArchiveWalker walker(archive, criteria, o.recursive);
-    walker.SetTextLines(o.json ? pelmora::TextLines::kAll : pelmora::TextLines::kFirst);
+    walker.SetTextLines(textLines);
     if (const pelmora::Status started = walker.Start(); !started) return cannotRead(started);
     while (walker.SearchBatch(1000, take)) {
     }

@@ -182,8 +182,6 @@ OrthancServer::LaunchResult OrthancServer::Launch(std::string& error, const Orth
          << "  \"LuaScripts\": [" << JsonString(script) << "],\n"
          << "  \"Plugins\": [" << PluginList(plugins_) << "],\n"
          << "  \"StorageCompression\": false";
-  if (!http_.certificate.empty())
-    config << ",\n  \"SslEnabled\": true,\n  \"SslCertificate\": " << JsonString(http_.certificate);
   if (!http_.user.empty())
     config << ",\n  \"RegisteredUsers\": {" << JsonString(http_.user) << ": " << JsonString(http_.password) << "}";
   if (!tls.certificate.empty()) {
@@ -255,13 +253,12 @@ void OrthancServer::Stop() {
 }
 
 std::string OrthancServer::BaseUrl() const {
-  return std::string(http_.certificate.empty() ? "http" : "https") + "://127.0.0.1:" + std::to_string(httpPort_);
+  return "http://127.0.0.1:" + std::to_string(httpPort_);
 }
 
 bool OrthancServer::Get(const std::string& uri, std::string& body) const {
   body.clear();
   std::vector<std::string> argv{"/usr/bin/curl", "-sf", "--max-time", "20"};
-  if (!http_.ca.empty()) argv.insert(argv.end(), {"--cacert", http_.ca});
   if (!http_.user.empty()) argv.insert(argv.end(), {"-u", http_.user + ":" + http_.password});
   argv.push_back(BaseUrl() + uri);
   return RunProgram(argv, &body) == 0;
@@ -289,6 +286,45 @@ std::vector<std::string> OrthancServer::Received() const {
   for (std::string line; std::getline(in, line);)
     if (!line.empty()) uids.push_back(line);
   return uids;
+}
+
+TlsProxy::~TlsProxy() {
+  if (pid_ <= 0) return;
+  ::kill(-pid_, SIGTERM);
+  ::waitpid(pid_, nullptr, 0);
+}
+
+bool TlsProxy::Start(const std::string& certificateAndKey, int target, std::string& error) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    port_ = FreePort();
+    const std::string listen = "openssl-listen:" + std::to_string(port_) + ",bind=127.0.0.1,reuseaddr,fork,verify=0,cert=" +
+                               certificateAndKey;
+    const std::string forward = "tcp:127.0.0.1:" + std::to_string(target);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::setpgid(0, 0);  // its own group: the destructor reaches the connections it forks
+      const int null = ::open("/dev/null", O_WRONLY);
+      if (null >= 0) ::dup2(null, 2);
+      ::execl("/usr/bin/socat", "socat", listen.c_str(), forward.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    if (pid_ < 0) break;
+    for (int wait = 0; wait < 500; ++wait) {
+      if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        break;
+      }
+      if (PortAnswers(port_)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (pid_ > 0) {
+      ::kill(-pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+  }
+  error = "cannot start socat as an HTTPS proxy (Debian package socat)";
+  return false;
 }
 
 bool MakeCertificates(const std::string& folder, std::string& error, const std::string& serverNames,

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <cstdio>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -19,6 +20,7 @@
 #include "app/user_settings.h"
 #include "app/shell_registration.h"
 #include "archive/folder_reports.h"
+#include "archive/index/archive_index.h"
 #include "dialogs/about_box.h"
 #include "document/page_export.h"
 #include "dialogs/options_dialog.h"
@@ -84,6 +86,15 @@ CPelmoraApp::~CPelmoraApp() {
 
 QString CPelmoraApp::DefaultArchiveFolder() {
   return QDir::toNativeSeparators(QDir::homePath() + QStringLiteral("/Pelmora/Archive"));
+}
+
+QString CPelmoraApp::ArchiveIndexFile(const QString& folder) const {
+  const QString data = UserDataHome() + QStringLiteral("/Pelmora");
+  // The index holds patients' names: its folder is the user's alone. When
+  // it cannot be made, the search walks the folder and says why.
+  if (!QDir(data).exists() && QDir().mkpath(data))
+    QFile::setPermissions(data, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  return pelmora::DefaultIndexPath(data, folder);
 }
 
 void CPelmoraApp::RegisterWithDesktop() {

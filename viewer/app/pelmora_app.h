@@ -107,6 +107,8 @@ class CPelmoraApp : public QObject,
   pelmora::SearchCriteria LastCriteria() const override;
   void SetLastCriteria(const pelmora::SearchCriteria& criteria) override;
   QString ArchiveFolder() const override { return values.archive; }
+  // One index per archive folder in the user's data folder (Pelmora/ there).
+  QString ArchiveIndexFile(const QString& folder) const override;
   void OpenReport(const QString& path) override { OpenDocumentFile(path); }
 
   // CFrameHost

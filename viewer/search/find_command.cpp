@@ -30,5 +30,6 @@ void RunFindCommand(FindHost& host) {
 
   const QString folder = pelmora::FolderWithSeparator(host.ArchiveFolder());
   CSearchProgressDlg progress(*list, folder, criteria, host.DialogParent());
+  progress.SetIndexFile(host.ArchiveIndexFile(folder));
   progress.exec();
 }

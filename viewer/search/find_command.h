@@ -15,8 +15,9 @@
 //   5. OK: SetLastCriteria(the texts as typed); the list's rows are deleted.
 //   6. Folder: ArchiveFolder() with "/" appended unless empty or ending with
 //      "/" or "\".
-//   7. CSearchProgressDlg runs modally with the list, the folder and the
-//      criteria; the command is done when it ends, by its summary or by Stop.
+//   7. CSearchProgressDlg runs modally with the list, the folder, the
+//      criteria and ArchiveIndexFile(folder); the command is done when it
+//      ends, by its summary or by Stop.
 // Rows opened from the list (Enter, double-click) go to OpenReport one by one,
 // top to bottom, each from the folder its row was found in.
 #pragma once
@@ -55,6 +56,13 @@ class FindHost {
 
   // The "archive" setting as it is now.
   virtual QString ArchiveFolder() const = 0;
+
+  // The archive index the search of folder answers from (see
+  // SearchWithIndex); empty: the folder is walked.
+  virtual QString ArchiveIndexFile(const QString& folder) const {
+    (void)folder;
+    return QString();
+  }
 
   // Opens a report through the application's ordinary open path (an open
   // report is activated; the open-document limit and the document's error

@@ -8,7 +8,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <algorithm>
+#include <atomic>
+#include <thread>
 
+#include "archive/index/archive_index.h"
 #include "search/result_view.h"
 #include "search/search_layout.h"
 
@@ -17,7 +20,11 @@ using pelmora::search::Place;
 
 CSearchProgressDlg::CSearchProgressDlg(CViewResult& results, const QString& folder,
                                        const pelmora::SearchCriteria& criteria, QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint), results_(&results), walker_(folder, criteria) {
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint),
+      results_(&results),
+      walker_(folder, criteria),
+      folder_(folder),
+      criteria_(criteria) {
   const DialogUnits du(this);
   // The message stays in sight for the whole walk; the counts below it show
   // that the search goes on.
@@ -47,6 +54,17 @@ CSearchProgressDlg::CSearchProgressDlg(CViewResult& results, const QString& fold
   connect(&hideTimer_, &QTimer::timeout, this, &QWidget::hide);
 }
 
+struct CSearchProgressDlg::IndexRun {
+  pelmora::IndexedSearch result;
+  pelmora::Status status;
+  std::atomic<bool> stop{false}, done{false};
+  std::thread thread;
+  ~IndexRun() {
+    stop = true;  // the update ends soon and leaves the index as it was
+    if (thread.joinable()) thread.join();
+  }
+};
+
 CSearchProgressDlg::~CSearchProgressDlg() = default;
 
 void CSearchProgressDlg::showEvent(QShowEvent* event) {
@@ -61,13 +79,23 @@ void CSearchProgressDlg::Initialise() {
 
 void CSearchProgressDlg::ShowCounts() {
   counts_->setText(QStringLiteral("Files searched: %1    Matches found: %2")
-                       .arg(walker_.FilesSearched())
-                       .arg(walker_.MatchesFound()));
+                       .arg(FilesSearched())
+                       .arg(MatchesFound()));
 }
 
 void CSearchProgressDlg::StartWalk() {
   startTimer_.stop();
   emit walkStarted();
+  if (!indexFile_.isEmpty()) {
+    indexRun_ = std::make_unique<IndexRun>();
+    IndexRun* run = indexRun_.get();
+    run->thread = std::thread([run, index = indexFile_, folder = folder_, criteria = criteria_] {
+      run->status = pelmora::SearchWithIndex(index, folder, criteria, run->result, pelmora::kRacyWindowNs, &run->stop);
+      run->done = true;
+    });
+    batchTimer_.start();
+    return;
+  }
   if (const pelmora::Status started = walker_.Start(); !started) {
     FinishSearch(started);
     return;
@@ -75,8 +103,36 @@ void CSearchProgressDlg::StartWalk() {
   batchTimer_.start();
 }
 
+bool CSearchProgressDlg::IndexAnswered() {
+  IndexRun& run = *indexRun_;
+  if (!run.done) return false;
+  if (!run.status) {
+    FinishSearch(run.status);
+    return true;
+  }
+  const std::vector<pelmora::ResultRow>& rows = run.result.rows;
+  const size_t n = std::min(rows.size() - indexHanded_, static_cast<size_t>(kMaxChunkEntries));
+  pending_.assign(rows.begin() + std::ptrdiff_t(indexHanded_), rows.begin() + std::ptrdiff_t(indexHanded_ + n));
+  indexHanded_ += n;
+  indexMatches_ += int(n);
+  indexFiles_ = run.result.filesSearched;
+  AddMatches();
+  ShowCounts();
+  emit batchDone(int(n));
+  if (ended_) return true;
+  if (indexHanded_ < rows.size()) return false;
+  emit walkEnded();
+  if (!ended_) FinishSearch();
+  return true;
+}
+
 void CSearchProgressDlg::SearchBatch() {
   batchTimer_.stop();
+  if (indexRun_) {
+    // The index answers all at once; its rows go to the list a chunk a timer event.
+    if (!IndexAnswered()) batchTimer_.start(indexRun_->done ? kBatchMs : 10);
+    return;
+  }
   QElapsedTimer clock;
   clock.start();
   bool more = true;
@@ -134,9 +190,12 @@ void CSearchProgressDlg::FinishSearch(const pelmora::Status& started, bool stopp
       failed ? FailureText(started, walker_.Folder()) + QStringLiteral("\n\nChoose the archive folder in View > Options.")
              : QStringLiteral("%1\n\nFiles searched: %2\nMatches found: %3\n\nFolder searched: %4")
                    .arg(stopped ? QStringLiteral("Search stopped.") : QStringLiteral("Search done."))
-                   .arg(walker_.FilesSearched())
-                   .arg(walker_.MatchesFound())
-                   .arg(QDir::toNativeSeparators(walker_.Folder()));
+                   .arg(FilesSearched())
+                   .arg(MatchesFound())
+                   .arg(QDir::toNativeSeparators(walker_.Folder())) +
+                   (indexRun_ && indexRun_->done && !indexRun_->result.warnings.isEmpty()
+                        ? QStringLiteral("\n\n") + indexRun_->result.warnings.join(QLatin1Char('\n'))
+                        : QString());
   ShowCounts();
   hideTimer_.start();
   // Owned by the dialog's parent rather than the dialog itself, so that

@@ -40,8 +40,13 @@ class CSearchProgressDlg : public QDialog {
                      QWidget* parent = nullptr);
   ~CSearchProgressDlg() override;
 
-  int FilesSearched() const { return walker_.FilesSearched(); }
-  int MatchesFound() const { return walker_.MatchesFound(); }
+  // Answers from the archive index in indexFile (made or brought up to date
+  // first, on a thread of its own) instead of walking the folder; set before
+  // the dialog runs. Empty: the walk.
+  void SetIndexFile(const QString& indexFile) { indexFile_ = indexFile; }
+
+  int FilesSearched() const { return indexRun_ ? indexFiles_ : walker_.FilesSearched(); }
+  int MatchesFound() const { return indexRun_ ? indexMatches_ : walker_.MatchesFound(); }
 
   void done(int result) override;
   void reject() override;  // Stop and Escape
@@ -70,8 +75,17 @@ class CSearchProgressDlg : public QDialog {
   // The summary, or what kept the walk from starting; stopped: Stop ended it.
   void FinishSearch(const pelmora::Status& started = pelmora::Status::Ok(), bool stopped = false);
 
+  bool IndexAnswered();  // the index's rows of one chunk to the list; false while they are to come
+
   QPointer<CViewResult> results_;  // not owned; matches are dropped if it goes away
   pelmora::ArchiveWalker walker_;
+  QString folder_;
+  pelmora::SearchCriteria criteria_;
+  QString indexFile_;
+  struct IndexRun;  // the search with the index and its thread
+  std::unique_ptr<IndexRun> indexRun_;
+  size_t indexHanded_ = 0;  // rows of the index's answer given to the list
+  int indexFiles_ = 0, indexMatches_ = 0;
   int chunk_ = kChunkEntries;
   std::vector<pelmora::ResultRow> pending_;  // matches of the chunk being walked
   bool initialised_ = false;

@@ -70,6 +70,7 @@ class SearchProgressDialogTest : public QObject {
   void folderThatCannotBeListedIsNamedWithTheReason_data();
   void folderThatCannotBeListedIsNamedWithTheReason();
   void columnsWidenButNeverShrink();
+  void answersFromTheIndexAsTheWalkDoes();
 };
 
 void SearchProgressDialogTest::walksInChunksAndEndsWithTheSummary() {
@@ -232,6 +233,37 @@ void SearchProgressDialogTest::columnsWidenButNeverShrink() {
   QCOMPARE(list.ColumnWidth(1), list.ColumnWidthFor(list.RowText(0, 1)));
   QCOMPARE(list.ColumnWidth(0), fileWidth);  // "1.kxr" is narrower than the column's sample
   QCOMPARE(list.ColumnWidth(4), 0);          // the hidden key column stays hidden
+}
+
+// With an index file the dialog shows the rows and summary of the walk: when
+// the index is made, and when it answers from what it holds.
+void SearchProgressDialogTest::answersFromTheIndexAsTheWalkDoes() {
+  QTemporaryDir dir;
+  pelmora::testing::ArchiveOptions options;
+  options.count = 300;
+  pelmora::testing::MakeArchive(dir.path().toStdString() + "/archive", options);
+  const QString folder = dir.path() + "/archive/";
+  const auto search = [&](const QString& index) {
+    CViewResult list;
+    CSearchProgressDlg progress(list, folder, {"smith", "", ""});
+    progress.SetIndexFile(index);
+    SummarySeen seen;
+    CloseSummary(seen, progress);
+    [&] { QCOMPARE(progress.exec(), CSearchProgressDlg::kSearchDone); }();
+    QStringList rows;
+    for (int r = 0; r < list.rowCount(); ++r) {
+      QStringList texts;
+      for (int c = 0; c < 5; ++c) texts << list.RowText(r, c);
+      rows << texts.join('|');
+    }
+    return std::pair{rows, seen.text};
+  };
+  const auto walked = search(QString());
+  QVERIFY(!walked.first.isEmpty());
+  const QString index = dir.path() + "/index.sqlite";
+  QCOMPARE(search(index), walked);
+  QVERIFY(QFile::exists(index));
+  QCOMPARE(search(index), walked);
 }
 
 QTEST_MAIN(SearchProgressDialogTest)

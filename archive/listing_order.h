@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The order in which the archive walk takes the entries of a folder.
 #pragma once
 #include <string_view>

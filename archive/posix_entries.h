@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What the archive walk does with one folder entry on a POSIX system, for
 // every reader of archive folders: what kind of entry it is and the head of
 // its file.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "bench_support.h"
 
+#include <dirent.h>
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -14,6 +16,7 @@
 #include <fstream>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 
 #include "archive/archive_walker.h"
 #include "page/page_files.h"
@@ -68,17 +71,19 @@ std::string ScratchDir() {
   return path;
 }
 
-std::string GeneratedArchive(int reports) {
-  static std::map<int, std::string> made;
-  std::string& folder = made[reports];
+std::string GeneratedArchive(int reports, bool pageTexts) {
+  static std::map<std::pair<int, bool>, std::string> made;
+  std::string& folder = made[{reports, pageTexts}];
   if (!folder.empty()) return folder;
   testing::ArchiveOptions options;
   options.count = reports;
   options.fullReports = true;
+  options.pageTexts = pageTexts;
+  const std::string name = (pageTexts ? "texts" : "archive") + std::to_string(reports);
   // PELMORA_BENCH_ARCHIVES=DIR keeps large archives between runs: DIR/archiveN
-  // is made once and taken as it is when its completion mark is there.
+  // (DIR/textsN) is made once and taken as it is when its completion mark is there.
   if (const char* keep = std::getenv("PELMORA_BENCH_ARCHIVES"); keep && *keep) {
-    folder = std::string(keep) + "/archive" + std::to_string(reports);
+    folder = std::string(keep) + "/" + name;
     const std::string mark = folder + ".done";
     if (!fs::exists(mark)) {
       std::error_code ec;
@@ -88,9 +93,33 @@ std::string GeneratedArchive(int reports) {
     }
     return folder;
   }
-  folder = ScratchDir() + "/archive" + std::to_string(reports);
+  folder = ScratchDir() + "/" + name;
   testing::MakeArchive(folder, options);
   return folder;
+}
+
+int64_t OnFilesInParts(const std::string& folder, int threads,
+                       const std::function<int64_t(int folderFd, const char* name, int part)>& work) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return -1;
+  std::vector<std::string> names;
+  while (const dirent* e = ::readdir(dir)) {
+    if (e->d_name[0] != '.') names.emplace_back(e->d_name);
+  }
+  const int at = ::dirfd(dir);
+  std::vector<int64_t> sums(static_cast<size_t>(threads), 0);
+  auto workPart = [&](int part) {
+    for (size_t i = part * names.size() / threads; i < (part + 1) * names.size() / threads; ++i)
+      sums[part] += work(at, names[i].c_str(), part);
+  };
+  std::vector<std::thread> helpers;
+  for (int part = 1; part < threads; ++part) helpers.emplace_back(workPart, part);
+  workPart(0);
+  for (std::thread& t : helpers) t.join();
+  ::closedir(dir);
+  int64_t sum = 0;
+  for (int64_t n : sums) sum += n;
+  return sum;
 }
 
 void RemoveScratchDir() {

@@ -4,6 +4,7 @@
 #pragma once
 #include <QImage>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,13 @@ void RemoveScratchDir();
 // A folder of that many generated whole reports (the archive maker's, seed
 // fixed) in the scratch folder, made on first use; in
 // $PELMORA_BENCH_ARCHIVES, when set, where it is kept for later runs.
-std::string GeneratedArchive(int reports);
+std::string GeneratedArchive(int reports, bool pageTexts = false);
+// Lists folder (names not starting with '.') and hands each name to
+// work(folderFd, name, part) on threads threads, thread part taking the
+// part-th of equal slices of the names. The sum of what the calls returned;
+// -1 when the folder cannot be listed.
+int64_t OnFilesInParts(const std::string& folder, int threads,
+                       const std::function<int64_t(int folderFd, const char* name, int part)>& work);
 
 // The archive search core over folder for a patient name, in batches of the
 // given number of entries: the rows found and the files searched, or false

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The archive index at archive scale (10^5 generated reports; 10^6 with
 // PELMORA_BENCH_LARGE=1), whole pelmora-find processes: making the index
 // against the four-thread head reader (BM_ReadHeadsThreads), a name query

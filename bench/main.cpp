@@ -40,6 +40,7 @@ namespace {
 
 struct Result {
   double seconds = 0;  // real time of one iteration
+  double best = 0;     // of the fastest repetition, when the case computes it (0: not)
   std::map<std::string, double> counters;
 };
 
@@ -55,9 +56,14 @@ class RatioReporter : public benchmark::BenchmarkReporter {
     for (const Run& run : runs) {
       if (run.error_occurred || run.iterations == 0) continue;
       const bool aggregate = run.run_type == Run::RT_Aggregate;
-      if (aggregate && run.aggregate_name != "median") continue;
       std::string key = run.run_name.function_name;
       if (!run.run_name.args.empty()) key += "/" + run.run_name.args;
+      // The fastest repetition, where a case asks for it (the floors).
+      if (aggregate && run.aggregate_name == "min") {
+        results_[key].best = run.real_accumulated_time / static_cast<double>(run.iterations);
+        continue;
+      }
+      if (aggregate && run.aggregate_name != "median") continue;
       // A median replaces the single runs; without repetitions the last run counts.
       if (!aggregate && medians_.count(key)) continue;
       if (aggregate) medians_[key] = true;
@@ -100,11 +106,18 @@ void PrintRatios(const std::map<std::string, Result>& results, std::FILE* to) {
   };
   // The floor: the raster written by the faster of ordinary and streaming
   // stores, then read once on another processor; the empty page is measured
-  // the same way (rendered, then read there).
+  // the same way (rendered, then read there). These four take their fastest
+  // repetition: on a busy machine the pinned reader's processor is shared
+  // with other work, which medians of a few repetitions still show.
+  auto fastest = [&](const std::string& key) -> double {
+    const auto it = results.find(key);
+    if (it == results.end()) return 0.0;
+    return it->second.best > 0 ? it->second.best : it->second.seconds;
+  };
   for (const std::string depth : {"colour", "grey"}) {
-    const double store = time("BM_Floor/store/" + depth), stream = time("BM_Floor/stream/" + depth);
+    const double store = fastest("BM_Floor/store/" + depth), stream = fastest("BM_Floor/stream/" + depth);
     const double floor = store > 0 && stream > 0 ? std::min(store, stream) : std::max(store, stream);
-    const double page = time("BM_RenderThenRead/minimal/" + depth);
+    const double page = fastest("BM_RenderThenRead/minimal/" + depth);
     if (floor > 0 && page > 0)
       ratios.push_back({"empty page + read / floor, " + depth, page / floor, "<= 1.30", page / floor <= 1.3});
     // For reference: the empty page against a memset that stays in the cache.
@@ -117,8 +130,9 @@ void PrintRatios(const std::map<std::string, Result>& results, std::FILE* to) {
   atLeast("Qt smooth, RGB32 / AverageDownscale", "BM_QtSmoothScaleRGB32", "BM_AverageDownscale", 1 / 0.7);
   atMost("search core / read-heads floor", "BM_SearchCore", "BM_ReadHeadsFloor", 1.3);
   atMost("viewer search / search core, 5000 reports", "BM_ViewerSearch/5000", "BM_SearchCore/5000", 1.5);
-  atMost("send 200 reports / storescu, 1 association", "BM_SendArchive/1", "BM_StorescuPeer/1", 1.5);
-  atMost("send 200 reports / storescu, 4 associations", "BM_SendArchive/4", "BM_StorescuPeer/4", 1.5);
+  for (const char* n : {"1", "2", "4", "8"})
+    atMost(std::string("send 500 reports / storescu, ") + n + (n[0] == '1' ? " association" : " associations"),
+           std::string("BM_SendArchive/") + n, std::string("BM_StorescuPeer/") + n, 1.2);
   atLeast("grep -rlai / pelmora-find", "BM_GrepProcess", "BM_FindProcess", 1.0);
   for (const char* n : {"100000", "1000000"}) {
     const std::string size = n;

@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QString>
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -195,6 +196,8 @@ void RenderThenRead(benchmark::State& state, const std::vector<uint8_t>& report,
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
 }
 
+double Fastest(const std::vector<double>& v) { return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end()); }
+
 void Render(benchmark::State& state, const std::vector<uint8_t>& report, bool eightBit) {
   std::vector<uint8_t> raster(eightBit ? kColourRasterBytes : kGreyRasterBytes, 0xAA);
   for (auto _ : state) {
@@ -220,12 +223,17 @@ void RegisterRenderBenchmarks() {
   }
   for (bool eightBit : {true, false}) {
     const std::string depth = DepthName(eightBit);
-    benchmark::RegisterBenchmark(("BM_Floor/store/" + depth).c_str(), Floor, eightBit, false)->UseRealTime();
-    benchmark::RegisterBenchmark(("BM_Floor/stream/" + depth).c_str(), Floor, eightBit, true)->UseRealTime();
+    benchmark::RegisterBenchmark(("BM_Floor/store/" + depth).c_str(), Floor, eightBit, false)
+        ->UseRealTime()
+        ->ComputeStatistics("min", Fastest);
+    benchmark::RegisterBenchmark(("BM_Floor/stream/" + depth).c_str(), Floor, eightBit, true)
+        ->UseRealTime()
+        ->ComputeStatistics("min", Fastest);
     benchmark::RegisterBenchmark(("BM_MemsetCached/" + depth).c_str(), MemsetCached, eightBit);
     benchmark::RegisterBenchmark(("BM_RenderThenRead/minimal/" + depth).c_str(), RenderThenRead,
                                  ReadFileBytes(SamplesDir() + "/minimal.kxr"), eightBit)
-        ->UseRealTime();
+        ->UseRealTime()
+        ->ComputeStatistics("min", Fastest);
   }
   for (bool eightBit : {true, false}) {
     for (const std::string& name : SampleNames()) {

@@ -94,36 +94,22 @@ void ReadHeadsThreads(benchmark::State& state) {
   const std::string folder = GeneratedArchive(static_cast<int>(state.range(0)));
   constexpr int kThreads = 4;
   constexpr size_t kHeadRecord = 4869;
-  size_t files = 0;
+  std::vector<std::vector<uint8_t>> heads(kThreads, std::vector<uint8_t>(kHeadRecord));
+  int64_t files = 0;
   for (auto _ : state) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) {
+    files = OnFilesInParts(folder, kThreads, [&](int at, const char* name, int part) -> int64_t {
+      const int fd = ::openat(at, name, O_RDONLY);
+      if (fd < 0) return 0;
+      uint8_t* head = heads[part].data();
+      const bool read = ::read(fd, head, kHeadRecord) == static_cast<ssize_t>(kHeadRecord);
+      ::close(fd);
+      benchmark::DoNotOptimize(head);
+      return read ? 1 : 0;
+    });
+    if (files < 0) {
       state.SkipWithError("cannot list the archive");
       break;
     }
-    std::vector<std::string> names;
-    while (const dirent* e = ::readdir(dir)) {
-      if (e->d_name[0] != '.') names.emplace_back(e->d_name);
-    }
-    const int at = ::dirfd(dir);
-    std::vector<size_t> read(kThreads, 0);
-    auto readPart = [&](int part) {
-      std::vector<uint8_t> head(kHeadRecord);
-      for (size_t i = part * names.size() / kThreads; i < (part + 1) * names.size() / kThreads; ++i) {
-        const int fd = ::openat(at, names[i].c_str(), O_RDONLY);
-        if (fd < 0) continue;
-        if (::read(fd, head.data(), kHeadRecord) == static_cast<ssize_t>(kHeadRecord)) ++read[part];
-        ::close(fd);
-        benchmark::DoNotOptimize(head.data());
-      }
-    };
-    std::vector<std::thread> threads;
-    for (int part = 1; part < kThreads; ++part) threads.emplace_back(readPart, part);
-    readPart(0);
-    for (std::thread& t : threads) t.join();
-    ::closedir(dir);
-    files = 0;
-    for (size_t n : read) files += n;
   }
   state.counters["files"] = static_cast<double>(files);
 }

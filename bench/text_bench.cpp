@@ -3,13 +3,11 @@
 // with the texts of real exams, against the least such a search must do
 // (read every file whole) on as many threads as the search's readers; and
 // pelmora-find --text over 100 000 of them.
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
 
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,26 +15,11 @@
 #include "archive/archive_walker.h"
 #include "bench_support.h"
 #include "pelmora/render.h"
-#include "support/archive_maker.h"
 
 namespace pelmora::bench {
 namespace {
 
 constexpr const char* kWords = "occlusion";
-
-// An archive of count reports with the texts of an exam page.
-std::string TextArchive(int count) {
-  static std::map<int, std::string> made;
-  std::string& folder = made[count];
-  if (!folder.empty()) return folder;
-  testing::ArchiveOptions options;
-  options.count = count;
-  options.fullReports = true;
-  options.pageTexts = true;
-  folder = ScratchDir() + "/texts" + std::to_string(count);
-  testing::MakeArchive(folder, options);
-  return folder;
-}
 
 void PageTextOf(benchmark::State& state, const std::string& sample) {
   const std::vector<uint8_t> report = ReadFileBytes(std::string(PELMORA_SAMPLES_DIR) + "/" + sample + ".kxr");
@@ -52,7 +35,7 @@ void PageTextOf(benchmark::State& state, const std::string& sample) {
 }
 
 void TextSearch(benchmark::State& state) {
-  const std::string folder = TextArchive(static_cast<int>(state.range(0)));
+  const std::string folder = GeneratedArchive(static_cast<int>(state.range(0)), true);
   size_t matches = 0, searched = 0;
   for (auto _ : state) {
     ArchiveWalker walker(QString::fromStdString(folder), SearchCriteria{{}, {}, {}, QString::fromLatin1(kWords)});
@@ -74,38 +57,25 @@ void TextSearch(benchmark::State& state) {
 // List the folder, then open, read to its end and close every file, the
 // names in equal parts on the search's number of reader threads.
 void ReadWholeFiles(benchmark::State& state) {
-  const std::string folder = TextArchive(static_cast<int>(state.range(0)));
+  const std::string folder = GeneratedArchive(static_cast<int>(state.range(0)), true);
   const int threads = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, ArchiveWalker::kReaders);
-  size_t bytes = 0;
+  std::vector<std::vector<uint8_t>> buffers(static_cast<size_t>(threads), std::vector<uint8_t>(65536));
+  int64_t bytes = 0;
   for (auto _ : state) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) {
+    bytes = OnFilesInParts(folder, threads, [&](int at, const char* name, int part) -> int64_t {
+      const int fd = ::openat(at, name, O_RDONLY);
+      if (fd < 0) return 0;
+      std::vector<uint8_t>& buffer = buffers[part];
+      int64_t read = 0;
+      for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) read += n;
+      ::close(fd);
+      benchmark::DoNotOptimize(buffer.data());
+      return read;
+    });
+    if (bytes < 0) {
       state.SkipWithError("cannot list the archive");
       break;
     }
-    std::vector<std::string> names;
-    while (const dirent* e = ::readdir(dir)) {
-      if (e->d_name[0] != '.') names.emplace_back(e->d_name);
-    }
-    const int at = ::dirfd(dir);
-    std::vector<size_t> read(static_cast<size_t>(threads), 0);
-    auto readPart = [&](int part) {
-      std::vector<uint8_t> buffer(65536);
-      for (size_t i = part * names.size() / threads; i < (part + 1) * names.size() / threads; ++i) {
-        const int fd = ::openat(at, names[i].c_str(), O_RDONLY);
-        if (fd < 0) continue;
-        for (ssize_t n; (n = ::read(fd, buffer.data(), buffer.size())) > 0;) read[part] += static_cast<size_t>(n);
-        ::close(fd);
-        benchmark::DoNotOptimize(buffer.data());
-      }
-    };
-    std::vector<std::thread> helpers;
-    for (int part = 1; part < threads; ++part) helpers.emplace_back(readPart, part);
-    readPart(0);
-    for (std::thread& t : helpers) t.join();
-    ::closedir(dir);
-    bytes = 0;
-    for (size_t n : read) bytes += n;
   }
   state.counters["threads"] = threads;
   state.counters["bytes"] = static_cast<double>(bytes);
@@ -113,7 +83,7 @@ void ReadWholeFiles(benchmark::State& state) {
 
 // pelmora-find --text over the archive, a whole process.
 void FindTextProcess(benchmark::State& state) {
-  const std::string folder = TextArchive(static_cast<int>(state.range(0)));
+  const std::string folder = GeneratedArchive(static_cast<int>(state.range(0)), true);
   const std::string program = BinDir() + "/pelmora-find";
   for (auto _ : state) {
     if (RunProcess({program, "--text", kWords, folder}).exitStatus != 0) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The archive index: a cache in SQLite of what the archive walk reads from
 // each report of one archive folder, so that a search reads only what
 // changed since the last one and answers from the cache.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "archive/index/archive_index.h"
 
 #include <fcntl.h>

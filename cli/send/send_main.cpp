@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "cli/common/progress.h"
 #include "base/format_duration.h"
 #include "cli/send/stock.h"
+#include "exchange/dicomweb/dicomweb_destination.h"
 #include "exchange/pacs/dicom_converter.h"
 #include "exchange/pacs/send_job.h"
 #include "exchange/pacs/send_journal.h"
@@ -78,8 +81,23 @@ int main(int argc, char** argv) {
   dicom.studyDescription = o.studyDescription;
   dicom.folders = DefaultDataFolders();
   if (Status s = exchange::CheckDicomOptions(dicom); !s.ok()) return Usage(s.reason());
+  // A DICOMweb archive: its settings and credentials are checked before anything else.
+  exchange::DicomWebSettings web;
+  if (!o.stow.empty()) {
+    web.url = o.stow;
+    web.caFile = o.ca;
+    web.timeoutSeconds = o.timeout;
+    Status s = exchange::ReadDicomWebCredentials(o.tokenFile, o.basicFile, web);
+    if (s.ok()) s = exchange::CheckDicomWebSettings(web);
+    if (s.ok() && !web.caFile.empty() && ::access(web.caFile.c_str(), R_OK) != 0)
+      s = Status::Error("cannot read the CA certificates file " + web.caFile + ": " + std::strerror(errno));
+    if (!s.ok()) {
+      std::fprintf(stderr, "pelmora-send: %s; nothing was sent\n", s.reason().c_str());
+      return kExitFailed;
+    }
+  }
   // Certificate files that cannot be read stop the job before the stock is taken.
-  if (const exchange::TlsProblem tls = exchange::CheckTlsSettings(cli::SendTls(o)); !tls.ok()) {
+  if (const exchange::TlsProblem tls = exchange::CheckTlsSettings(cli::SendTls(o)); o.stow.empty() && !tls.ok()) {
     std::fprintf(stderr, "pelmora-send: %s; nothing was sent\n", tls.message.c_str());
     return kExitFailed;
   }
@@ -129,6 +147,7 @@ int main(int argc, char** argv) {
   job.address.tls = cli::SendTls(o);
   job.verify = o.verify;
   job.address.commitPort = o.commitPort;
+  if (!o.stow.empty()) job.destination = exchange::MakeDicomWebDestination(web);
   job.kind = exchange::ObjectKey(dicom);
   job.convert = exchange::MakeDicomConverter(dicom);
   job.associations = o.associations;

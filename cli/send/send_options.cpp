@@ -95,6 +95,13 @@ const std::vector<Option<SendOptions>>& Table() {
       {0, "cert", "FILE", "our certificate, for a PACS that asks for one (PEM)", SetText(&SendOptions::cert)},
       {0, "key", "FILE", "the key of our certificate (PEM)", SetText(&SendOptions::key)},
       {0, "tls-server-name", "NAME", "the name the PACS's certificate must hold (default: the\nhost)", TlsServerName},
+      Option<SendOptions>("Or a DICOMweb archive:"),
+      {0, "stow", "URL", "store by STOW-RS and verify by QIDO-RS at URL (its\n"
+                         "DICOMweb root) instead of --host, --port and --called-aet;\n"
+                         "with https, --ca FILE trusts FILE instead of the system's CAs", SetText(&SendOptions::stow)},
+      {0, "token-file", "FILE", "a bearer token in FILE (else $PELMORA_STOW_TOKEN)", SetText(&SendOptions::tokenFile)},
+      {0, "basic-auth-file", "FILE", "user:password in FILE (else $PELMORA_STOW_BASIC);\n"
+                                     "credentials go over https only", SetText(&SendOptions::basicFile)},
       Option<SendOptions>("The objects:"),
       {0, "dicom", "image|pdf", "Secondary Capture image of the page (default) or\nEncapsulated PDF", DicomKind},
       {0, "colour", "rgb|palette", "the colour page as RGB (default; every reader shows\n"
@@ -129,7 +136,7 @@ const std::vector<Option<SendOptions>>& Table() {
 
 const ProgramText kProgram = {
     "pelmora-send",
-    "--host H --port P --called-aet AET [OPTIONS] ARCHIVE_OR_REPORT...",
+    "(--host H --port P --called-aet AET | --stow URL) [OPTIONS] ARCHIVE_OR_REPORT...",
     "Sends reports to a PACS as DICOM objects and verifies that it holds each one.\n"
     "Takes stock of the reports first (folders: every report in them; --recursive: also in subfolders),\n"
     "then converts, sends (C-STORE) and verifies (C-FIND) each, keeping a journal so that a rerun\n"
@@ -148,8 +155,21 @@ ParsedSendOptions ParseSendOptions(const std::vector<std::string>& args) {
   SendOptions& o = parsed.options;
   parsed.error = ParseOptions(args, Table(), o, o.inputs);
   if (!parsed.error.empty() || o.help || o.version) return parsed;
-  if (o.host.empty() || o.port == 0 || o.calledAet.empty()) {
-    parsed.error = "--host, --port and --called-aet are needed";
+  const bool network = !o.host.empty() || o.port != 0 || !o.calledAet.empty();
+  if (!o.stow.empty()) {
+    if (network || o.tls || !o.cert.empty() || !o.key.empty() || !o.tlsServerName.empty() || o.commitPort != 0)
+      parsed.error = "--stow sends by DICOMweb: --host, --port, --called-aet, --commit-port and the --tls options "
+                     "do not go with it";
+    else if (o.verify == exchange::VerifyMode::kCommit)
+      parsed.error = "--stow verifies by QIDO-RS (--verify find) or not at all (--verify none)";
+    else if (o.inputs.empty())
+      parsed.error = "no archive folder or report named";
+    return parsed;
+  }
+  if (!o.tokenFile.empty() || !o.basicFile.empty()) {
+    parsed.error = "--token-file and --basic-auth-file go with --stow";
+  } else if (o.host.empty() || o.port == 0 || o.calledAet.empty()) {
+    parsed.error = "--host, --port and --called-aet are needed (or --stow URL)";
   } else if ((o.verify == exchange::VerifyMode::kCommit) != (o.commitPort != 0)) {
     parsed.error = "--verify commit and --commit-port P go together";
   } else if (o.inputs.empty()) {

@@ -22,6 +22,8 @@ struct SendOptions {
   std::string journal;  // empty: the default place
   bool tls = false;
   std::string ca, cert, key, tlsServerName;
+  std::string stow;                 // --stow URL: a DICOMweb archive instead of the DICOM network
+  std::string tokenFile, basicFile;  // its credentials (else from the environment)
   exchange::VerifyMode verify = exchange::VerifyMode::kFind;
   int commitPort = 0;  // --commit-port: where the PACS sends its Storage Commitment answers
   int retries = exchange::kDefaultRetries;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where the answers of Storage Commitment arrive: a PACS reports what it
 // commits to keeping (N-EVENT-REPORT) on an association that it opens to
 // us, at the port it knows for our AE title. One listener serves every

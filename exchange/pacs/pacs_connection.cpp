@@ -148,9 +148,10 @@ Status Refused(std::string reason) { return Status::Error(StatusKind::kRefused, 
 // Why an association request failed, and whose the failure is: a rejection
 // says so itself (for now or for good); the TLS layer's own errors (a
 // certificate not trusted or for another name, no protocol in common) fail
-// the same way on every try; an association the PACS ends during or right
-// after the handshake, when it got no certificate from us, most likely
-// wants one. Everything else (refused, reset, timeout) may pass.
+// the same way on every try; a PACS that ends the handshake with an alert
+// (TLS 1.2) or hangs up right after it (TLS 1.3), when it got no
+// certificate from us, most likely wants one. Everything else (refused,
+// reset, timeout) may pass.
 Status RequestFailure(const OFCondition& cond, T_ASC_Parameters* params, const PacsAddress& address,
                       const TlsNameCheck& names) {
   const std::string peer = address.host + ":" + std::to_string(address.port);
@@ -164,11 +165,14 @@ Status RequestFailure(const OFCondition& cond, T_ASC_Parameters* params, const P
   }
   if (address.tls.enabled && names.mismatch)
     return Refused("the PACS's certificate is for " + names.presented + ", not for " + names.expected);
-  if (cond.module() == OFM_dcmtls) return Refused("cannot connect to " + peer + ": " + ConditionText(cond));
-  const bool connected = !(cond.module() == OFM_dcmnet && cond.code() == DULC_TCPINITERROR);
-  if (address.tls.enabled && address.tls.certFile.empty() && connected)
+  const bool noCertificate = address.tls.enabled && address.tls.certFile.empty();
+  const std::string noCertificateCause = " (likely cause: the PACS wants a client certificate, and none was given)";
+  if (cond.module() == OFM_dcmtls)
     return Refused("cannot connect to " + peer + ": " + ConditionText(cond) +
-                   " (likely cause: the PACS wants a client certificate, and none was given)");
+                   (noCertificate && !names.peerAlert.empty() ? noCertificateCause : ""));
+  const bool connected = !(cond.module() == OFM_dcmnet && cond.code() == DULC_TCPINITERROR);
+  if (noCertificate && connected)
+    return Refused("cannot connect to " + peer + ": " + ConditionText(cond) + noCertificateCause);
   return Unavailable("cannot connect to " + peer + ": " + ConditionText(cond));
 }
 

@@ -75,6 +75,16 @@ int OnVerify(int ok, X509_STORE_CTX* store) {
   return ok;
 }
 
+// A fatal alert that the PACS sends ends the handshake on its side: a PACS
+// on TLS 1.2 that wants our certificate and got none says so this way
+// (TLS 1.3 hangs up after the handshake instead). Alerts we send, as when
+// its certificate does not verify, are not recorded.
+void OnHandshakeInfo(const SSL* ssl, int where, int alert) {
+  if ((where & SSL_CB_READ_ALERT) != SSL_CB_READ_ALERT || std::string(SSL_alert_type_string(alert)) != "F") return;
+  auto* check = static_cast<TlsNameCheck*>(SSL_CTX_get_ex_data(SSL_get_SSL_CTX(ssl), CheckIndex()));
+  if (check && check->peerAlert.empty()) check->peerAlert = SSL_alert_desc_string_long(alert);
+}
+
 // DCMTK's TLS layer, telling each connection's socket as it is made.
 class WatchedTlsLayer : public DcmTLSTransportLayer {
  public:
@@ -146,6 +156,7 @@ Status MakeTlsLayer(const PacsAddress& address, TlsNameCheck* check, std::functi
   if (set != 1) return Status::Error(StatusKind::kRefused, "cannot check the PACS's certificate for the name " + name);
   SSL_CTX_set_ex_data(context, CheckIndex(), check);
   SSL_CTX_set_verify(context, SSL_VERIFY_PEER | SSL_VERIFY_FAIL_IF_NO_PEER_CERT, OnVerify);
+  SSL_CTX_set_info_callback(context, OnHandshakeInfo);
   return Status::Ok();
 }
 

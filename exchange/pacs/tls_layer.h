@@ -16,11 +16,13 @@ class DcmTransportLayer;
 
 namespace pelmora::exchange {
 
-// What the name check saw during a handshake, for the message when it failed.
+// What the name check and the PACS's alerts showed during a handshake, for
+// the message when it failed.
 struct TlsNameCheck {
   std::string expected;   // the name the certificate must hold
   std::string presented;  // the names the certificate holds, when they did not match
   bool mismatch = false;
+  std::string peerAlert;  // the fatal alert the PACS ended the handshake with, if any
 };
 
 // The name a PACS's certificate must hold: tls.serverName, else the host.
@@ -31,8 +33,9 @@ std::string TlsServerName(const PacsAddress& address);
 std::string CertificateNames(const std::string& pemFile);
 
 // A requestor's TLS layer for address; check (kept alive by the caller for
-// as long as the layer is used) records a name that did not match, and
-// onSocket is told the socket of each connection before its handshake.
+// as long as the layer is used) records a name that did not match and a
+// fatal alert from the PACS, and onSocket is told the socket of each
+// connection before its handshake.
 // Fails (kRefused) with the file or the step that went wrong.
 Status MakeTlsLayer(const PacsAddress& address, TlsNameCheck* check, std::function<void(int)> onSocket,
                     std::unique_ptr<DcmTransportLayer>& layer);

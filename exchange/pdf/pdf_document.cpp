@@ -15,6 +15,7 @@
 #include <new>
 
 #include "page/deflate.h"
+#include "exchange/pdf/pdf_number.h"
 #include "exchange/pdf/pdf_text_layer.h"
 #include "exchange/report_info.h"
 
@@ -76,16 +77,6 @@ class ImageData : public QH::StreamDataProvider {
  private:
   const std::vector<uint8_t>& bytes_;
 };
-
-// A number as PDF content writes it: at most three decimals, no trailing zeros.
-std::string Number(double v) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.3f", v);
-  std::string s = buffer;
-  while (s.back() == '0') s.pop_back();
-  if (s.back() == '.') s.pop_back();
-  return s;
-}
 
 std::string XmlEscaped(const std::string& text) {
   std::string out;
@@ -188,15 +179,15 @@ Offsets PageOffsets(const SheetSize& sheet) {
 std::string ImagePlacement(const SheetSize& sheet) {
   constexpr double kHair = 0.001;
   const Offsets at = PageOffsets(sheet);
-  return "q\n" + Number(kPageWidthPoints - kHair) + " 0 0 " + Number(kPageHeightPoints - 2 * kHair) + " " +
-         Number(at.left) + " " + Number(at.bottom + kHair) + " cm\n/Im0 Do\nQ\n";
+  return "q\n" + PdfNumber(kPageWidthPoints - kHair) + " 0 0 " + PdfNumber(kPageHeightPoints - 2 * kHair) + " " +
+         PdfNumber(at.left) + " " + PdfNumber(at.bottom + kHair) + " cm\n/Im0 Do\nQ\n";
 }
 
 // The text layer moved from the page's frame to where the image lies on the sheet.
 std::string TextPlacement(const SheetSize& sheet, const std::string& layer) {
   if (layer.empty()) return {};
   const Offsets at = PageOffsets(sheet);
-  return "q\n1 0 0 1 " + Number(at.left) + " " + Number(at.bottom) + " cm\n" + layer + "Q\n";
+  return "q\n1 0 0 1 " + PdfNumber(at.left) + " " + PdfNumber(at.bottom) + " cm\n" + layer + "Q\n";
 }
 
 }  // namespace

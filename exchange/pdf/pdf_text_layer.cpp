@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "exchange/pdf/pdf_text_layer.h"
 
+#include "exchange/pdf/pdf_number.h"
+
 #include <cstdio>
 #include <memory>
 
@@ -21,15 +23,6 @@ constexpr int kAscent = 1000 * kBaselineRow / kCellRows;                // 800
 constexpr int kDescent = -1000 * (kCellRows - kBaselineRow) / kCellRows;  // -200
 constexpr int kFontAdvance = 30;                                      // face 0
 constexpr int kGlyphWidth = 1000 * kFontAdvance / kCellRows;            // 600
-
-std::string Number(double v) {
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%.3f", v);
-  std::string s = buffer;
-  while (s.back() == '0') s.pop_back();
-  if (s.back() == '.') s.pop_back();
-  return s;
-}
 
 std::string Hex(uint32_t v, int digits) {
   char buffer[16];
@@ -73,15 +66,15 @@ std::string TextLayerOperators(const PageText& text) {
     // A text cut by the foot of the page covers only its rows on the page:
     // it is set smaller to fit them, and stretched back to its advance.
     const double rows = t.height;
-    const std::string textSize = Number(rows * kPointsPerPixel);
-    const std::string textScale = Number(100.0 * t.advance / kFontAdvance * kCellRows / rows);
+    const std::string textSize = PdfNumber(rows * kPointsPerPixel);
+    const std::string textScale = PdfNumber(100.0 * t.advance / kFontAdvance * kCellRows / rows);
     if (textSize != size) ops += "/T0 " + textSize + " Tf\n";
     if (textScale != scale) ops += textScale + " Tz\n";
     size = textSize;
     scale = textScale;
     const double x = t.charX * kPointsPerPixel;
     const double y = (kPageHeight - t.top - rows * kBaselineRow / kCellRows) * kPointsPerPixel;
-    ops += "1 0 0 1 " + Number(x) + " " + Number(y) + " Tm\n<";
+    ops += "1 0 0 1 " + PdfNumber(x) + " " + PdfNumber(y) + " Tm\n<";
     for (const char c : TextCodes(text, t)) ops += Hex(static_cast<uint8_t>(c), 2);
     ops += "> Tj\n";
   }

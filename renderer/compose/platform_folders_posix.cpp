@@ -49,11 +49,16 @@ std::string DefaultGraphicFolder() {
 }
 
 std::string ExecutableFolder() {
-  std::error_code error;
-  const std::string exe = std::filesystem::read_symlink("/proc/self/exe", error).string();
-  if (error) return {};
-  const size_t cut = exe.find_last_of('/');
-  return cut == std::string::npos ? std::string() : exe.substr(0, cut + 1);
+  // The running program stays where it was started from: read once for the
+  // process (two system calls a render saved), never changed after.
+  static const std::string folder = [] {
+    std::error_code error;
+    const std::string exe = std::filesystem::read_symlink("/proc/self/exe", error).string();
+    if (error) return std::string();
+    const size_t cut = exe.find_last_of('/');
+    return cut == std::string::npos ? std::string() : exe.substr(0, cut + 1);
+  }();
+  return folder;
 }
 
 }  // namespace pelmora

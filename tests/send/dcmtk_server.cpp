@@ -58,7 +58,8 @@ bool DcmtkServer::Start(std::string& error) {
                             << "AETable BEGIN\n"
                             << kAet << "  " << folder_ << "/storage  RW  (1000, 1024mb)  ANY\n"
                             << "AETable END\n";
-      argv = {"/usr/bin/dcmqrscp", "-v", "-c", config};
+      // Taking RLE Lossless as well: an archive of a clinic that keeps its images small.
+      argv = {"/usr/bin/dcmqrscp", "-v", "+xr", "-c", config};
     }
     pid_ = ::fork();
     if (pid_ == 0) {

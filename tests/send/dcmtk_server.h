@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // DCMTK's own SCPs as the PACS of a test: storescp (store only, and with its
 // defaults only uncompressed transfer syntaxes) and dcmqrscp (store and
-// C-FIND, with a configuration file written here). Started on a free port
+// C-FIND, with a configuration file written here, taking RLE Lossless too). Started on a free port
 // with a folder of their own, stopped by their owner.
 #pragma once
 #include <sys/types.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "tests/send/fake_pacs.h"
 
 #include <arpa/inet.h>

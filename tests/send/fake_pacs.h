@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A PACS that misbehaves, on 127.0.0.1 on a thread of the test: one that
 // takes the connection and never answers, or one that stores every object
 // and answers every query with pending answers without end.

@@ -182,8 +182,6 @@ OrthancServer::LaunchResult OrthancServer::Launch(std::string& error, const Orth
          << "  \"LuaScripts\": [" << JsonString(script) << "],\n"
          << "  \"Plugins\": [" << PluginList(plugins_) << "],\n"
          << "  \"StorageCompression\": false";
-  if (!http_.certificate.empty())
-    config << ",\n  \"SslEnabled\": true,\n  \"SslCertificate\": " << JsonString(http_.certificate);
   if (!http_.user.empty())
     config << ",\n  \"RegisteredUsers\": {" << JsonString(http_.user) << ": " << JsonString(http_.password) << "}";
   if (!tls.certificate.empty()) {
@@ -198,6 +196,20 @@ OrthancServer::LaunchResult OrthancServer::Launch(std::string& error, const Orth
   std::ofstream(configPath) << config.str();
   const std::string logPath = folder_ + "/orthanc.log";
 
+  // The environment is made before the fork: the child of a process with
+  // threads may only call what is safe after it.
+  std::vector<std::string> environment;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    bool replaced = false;
+    for (const auto& [name, value] : environment_) replaced |= entry.rfind(name + "=", 0) == 0;
+    if (!replaced) environment.push_back(entry);
+  }
+  for (const auto& [name, value] : environment_) environment.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
   pid_ = ::fork();
   if (pid_ == 0) {
     const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
@@ -205,7 +217,7 @@ OrthancServer::LaunchResult OrthancServer::Launch(std::string& error, const Orth
       ::dup2(log, 1);
       ::dup2(log, 2);
     }
-    ::execl(kOrthanc, kOrthanc, configPath.c_str(), static_cast<char*>(nullptr));
+    ::execle(kOrthanc, kOrthanc, configPath.c_str(), static_cast<char*>(nullptr), envp.data());
     ::_exit(127);
   }
   if (pid_ < 0) {
@@ -255,13 +267,12 @@ void OrthancServer::Stop() {
 }
 
 std::string OrthancServer::BaseUrl() const {
-  return std::string(http_.certificate.empty() ? "http" : "https") + "://127.0.0.1:" + std::to_string(httpPort_);
+  return "http://127.0.0.1:" + std::to_string(httpPort_);
 }
 
 bool OrthancServer::Get(const std::string& uri, std::string& body) const {
   body.clear();
   std::vector<std::string> argv{"/usr/bin/curl", "-sf", "--max-time", "20"};
-  if (!http_.ca.empty()) argv.insert(argv.end(), {"--cacert", http_.ca});
   if (!http_.user.empty()) argv.insert(argv.end(), {"-u", http_.user + ":" + http_.password});
   argv.push_back(BaseUrl() + uri);
   return RunProgram(argv, &body) == 0;
@@ -289,6 +300,45 @@ std::vector<std::string> OrthancServer::Received() const {
   for (std::string line; std::getline(in, line);)
     if (!line.empty()) uids.push_back(line);
   return uids;
+}
+
+TlsProxy::~TlsProxy() {
+  if (pid_ <= 0) return;
+  ::kill(-pid_, SIGTERM);
+  ::waitpid(pid_, nullptr, 0);
+}
+
+bool TlsProxy::Start(const std::string& certificateAndKey, int target, std::string& error) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    port_ = FreePort();
+    const std::string listen = "openssl-listen:" + std::to_string(port_) + ",bind=127.0.0.1,reuseaddr,fork,verify=0,cert=" +
+                               certificateAndKey;
+    const std::string forward = "tcp:127.0.0.1:" + std::to_string(target);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::setpgid(0, 0);  // its own group: the destructor reaches the connections it forks
+      const int null = ::open("/dev/null", O_WRONLY);
+      if (null >= 0) ::dup2(null, 2);
+      ::execl("/usr/bin/socat", "socat", listen.c_str(), forward.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    if (pid_ < 0) break;
+    for (int wait = 0; wait < 500; ++wait) {
+      if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        break;
+      }
+      if (PortAnswers(port_)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (pid_ > 0) {
+      ::kill(-pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+  }
+  error = "cannot start socat as an HTTPS proxy (Debian package socat)";
+  return false;
 }
 
 bool MakeCertificates(const std::string& folder, std::string& error, const std::string& serverNames,

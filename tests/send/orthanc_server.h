@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pelmora::testing {
@@ -15,10 +16,8 @@ struct OrthancTls {
   std::string certificate, privateKey, trusted;  // PEM files; TLS is on when certificate is set
 };
 
-// Its REST API (and DICOMweb) over HTTPS, with a user, when set.
+// Its REST API (and DICOMweb) only for this user (basic authentication), when set.
 struct OrthancHttp {
-  std::string certificate;  // PEM file with the server's certificate and key: HTTPS
-  std::string ca;           // what the harness's own requests trust
   std::string user, password;
 };
 
@@ -49,13 +48,16 @@ class OrthancServer {
   // From the next start, the port at which the server reaches our AE title
   // (for Storage Commitment answers).
   void SetCallerPort(int port) { callerPort_ = port; }
+  // From the next start, name=value in the server's environment
+  // (TCP_NODELAY=1: DCMTK's sockets send at once).
+  void SetEnvironment(std::string name, std::string value) { environment_.emplace_back(std::move(name), std::move(value)); }
   // From the next start: more members of the configuration's top object
   // (JSON text, e.g. "\"RleTransferSyntaxAccepted\": false"), and plugins
   // to load (paths of shared libraries).
   void AddConfiguration(std::string members) { extraConfiguration_ += ",\n  " + members; }
   void AddPlugin(std::string path) { plugins_.push_back(std::move(path)); }
   void ConfigureHttp(OrthancHttp http) { http_ = std::move(http); }
-  // "http://127.0.0.1:PORT" (https with a certificate).
+  // "http://127.0.0.1:PORT".
   std::string BaseUrl() const;
 
   bool Running() const { return pid_ > 0; }
@@ -80,11 +82,27 @@ class OrthancServer {
   std::string droppedPatient_;
   bool refuseQueries_ = false;
   int callerPort_ = 104;
+  std::vector<std::pair<std::string, std::string>> environment_;
   std::string extraConfiguration_;
   std::vector<std::string> plugins_;
   OrthancHttp http_;
   pid_t pid_ = -1;
   int dicomPort_ = 0, httpPort_ = 0;
+};
+
+// HTTPS in front of an HTTP port (Orthanc's own HTTPS fails with the
+// OpenSSL of Debian 12): socat on a free port of 127.0.0.1 with a server
+// certificate, forwarding each connection to 127.0.0.1:target.
+class TlsProxy {
+ public:
+  ~TlsProxy();  // stops it
+  // certificateAndKey: one PEM file with both. False with the reason.
+  bool Start(const std::string& certificateAndKey, int target, std::string& error);
+  int Port() const { return port_; }
+
+ private:
+  pid_t pid_ = -1;
+  int port_ = 0;
 };
 
 // A TCP port on 127.0.0.1 that nothing listens on at the moment.

@@ -9,6 +9,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "exchange/pacs/dicom_converter.h"
 #include "pelmora/render.h"
@@ -132,23 +134,25 @@ TEST_F(ViewerSendTest, WrongCertificatesAreRefusedWithTheReason) {
   const std::string missing = (folder_ / "certs" / "missing.pem").string();
   struct Case {
     std::string ca, cert, key, serverName;
-    std::string error;    // shown before the job, nothing sent; or empty
-    const char* summary;  // in the summary of a job that sent nothing (%1: the PACS's port)
+    std::string error;                 // shown before the job, nothing sent; or empty
+    std::vector<std::string> summary;  // each in the summary of a job that sent nothing (%1: the PACS's port)
   };
   const Case cases[] = {
       // A CA that did not sign the PACS's certificate: the handshake fails,
       // which stops the job at once.
       {(folder_ / "other" / "ca.pem").string(), Cert("client.pem"), Cert("client.key"), "", "",
-       "Stopped: cannot connect to 127.0.0.1:%1: TLS error: certificate verify failed"},
+       {"Stopped: cannot connect to 127.0.0.1:%1: TLS error: certificate verify failed"}},
       // The certificate is for 127.0.0.1; the field names another host.
       {Cert("ca.pem"), Cert("client.pem"), Cert("client.key"), "pacs.example.org", "",
-       "Stopped: the PACS's certificate is for 127.0.0.1, not for pacs.example.org"},
+       {"Stopped: the PACS's certificate is for 127.0.0.1, not for pacs.example.org"}},
       // Without our certificate the PACS, which asks for one, hangs up: said
-      // at once, with the likely cause.
+      // at once, with the likely cause. How the hang-up reads depends on
+      // timing ("Peer aborted Association" or "Connection reset by peer").
       {Cert("ca.pem"), "", "", "", "",
-       "(likely cause: the PACS wants a client certificate, and none was given)"},
-      {missing, "", "", "", "Cannot read the CA certificates file " + missing + ": No such file or directory.", ""},
-      {Cert("ca.pem"), Cert("client.pem"), "", "", "The certificate and the private key go together.", ""},
+       {"Stopped: cannot connect to 127.0.0.1:%1: ",
+        "(likely cause: the PACS wants a client certificate, and none was given)"}},
+      {missing, "", "", "", "Cannot read the CA certificates file " + missing + ": No such file or directory.", {}},
+      {Cert("ca.pem"), Cert("client.pem"), "", "", "The certificate and the private key go together.", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ca + " | " + c.cert + " | " + c.key);
@@ -164,8 +168,10 @@ TEST_F(ViewerSendTest, WrongCertificatesAreRefusedWithTheReason) {
     ASSERT_TRUE(summary) << host.error.toStdString();
     EXPECT_EQ(summary->sentAndVerified, 0u);
     EXPECT_FALSE(host.summary.complete);
-    EXPECT_TRUE(host.summary.text.contains(QString::fromLatin1(c.summary).arg(server_->DicomPort())))
-        << host.summary.text.toStdString();
+    for (const std::string& part : c.summary)
+      EXPECT_TRUE(host.summary.text.contains(
+          QString::fromStdString(part).replace(QStringLiteral("%1"), QString::number(server_->DicomPort()))))
+          << part << " in: " << host.summary.text.toStdString();
   }
   EXPECT_EQ(server_->Received().size(), 0u);
 }

@@ -3,13 +3,16 @@
 // pelmora --print REPORT: prints the report to the default printer.
 // pelmora --print-to OUT.pdf REPORT: prints the report into a PDF file.
 // Both print with the stored margins and scale, without showing a window.
+#include <QCoreApplication>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <QLocale>
 #include <cstdio>
 
 #include "app/pelmora_app.h"
 #include "app/single_instance.h"
+#include "app/translations.h"
 #include "base/version.h"
 #include "settings/settings_store.h"
 
@@ -25,11 +28,12 @@ bool PrintsWithoutWindow(int argc, char** argv) {
   return false;
 }
 
-const char kExitStatuses[] =
+const char kExitStatuses[] = QT_TRANSLATE_NOOP(
+    "main",
     "\nExit status:\n"
     "  0  the viewer ran (or handed its reports to the one already running); printed\n"
     "  1  none of the reports named could be opened, or printing failed\n"
-    "  2  usage error\n";
+    "  2  usage error\n");
 
 int UsageError(const QString& complaint) {
   std::fprintf(stderr, "pelmora: %s\nTry 'pelmora --help' for more information.\n", qPrintable(complaint));
@@ -46,22 +50,24 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("Pelmora"));
   QCoreApplication::setApplicationVersion(QStringLiteral(PELMORA_VERSION));
   QGuiApplication::setDesktopFileName(QStringLiteral("pelmora"));
+  // The system's language for the program's texts and Qt's own.
+  InstallTranslations(qapp, QLocale::system());
 
   QCommandLineParser parser;
-  parser.setApplicationDescription(QStringLiteral(
+  parser.setApplicationDescription(QCoreApplication::translate("main",
       "Shows, prints and exports exam report files.\n"
       "Reports given while a viewer of the same user runs open in that viewer."));
   const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
-                                QStringLiteral("Show this help."));
-  const QCommandLineOption version(QStringLiteral("version"), QStringLiteral("Show the version."));
+                                QCoreApplication::translate("main", "Show this help."));
+  const QCommandLineOption version(QStringLiteral("version"), QCoreApplication::translate("main", "Show the version."));
   parser.addOption(help);
   parser.addOption(version);
-  parser.addPositionalArgument(QStringLiteral("REPORT"), QStringLiteral("Report files to open."),
+  parser.addPositionalArgument(QStringLiteral("REPORT"), QCoreApplication::translate("main", "Report files to open."),
                                QStringLiteral("[REPORT...]"));
   const QCommandLineOption print(QStringLiteral("print"),
-                                 QStringLiteral("Print the report to the default printer and end."));
+                                 QCoreApplication::translate("main", "Print the report to the default printer and end."));
   const QCommandLineOption printTo(QStringLiteral("print-to"),
-                                   QStringLiteral("Print the report into the PDF file FILE and end."),
+                                   QCoreApplication::translate("main", "Print the report into the PDF file FILE and end."),
                                    QStringLiteral("FILE"));
   parser.addOption(print);
   parser.addOption(printTo);
@@ -71,7 +77,7 @@ int main(int argc, char** argv) {
     QString text = parser.helpText();
     const qsizetype options = text.indexOf(QLatin1String(" [options]"));
     if (text.startsWith(QLatin1String("Usage: ")) && options > 0) text.replace(7, options - 7, QStringLiteral("pelmora"));
-    std::fputs(qPrintable(text + QString::fromLatin1(kExitStatuses)), stdout);
+    std::fputs(qPrintable(text + QCoreApplication::translate("main", kExitStatuses)), stdout);
     return 0;
   }
   if (parser.isSet(version)) {
@@ -83,7 +89,7 @@ int main(int argc, char** argv) {
     const QStringList reports = parser.positionalArguments();
     if (reports.size() != 1 || (parser.isSet(print) && parser.isSet(printTo)) ||
         (parser.isSet(printTo) && parser.value(printTo).isEmpty())) {
-      return UsageError(QStringLiteral("--print and --print-to take exactly one report, and not both"));
+      return UsageError(QCoreApplication::translate("main", "--print and --print-to take exactly one report, and not both"));
     }
     CPelmoraApp app;
     return app.PrintFromCommandLine(reports.first(), parser.isSet(printTo) ? parser.value(printTo) : QString());

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "app/pelmora_app.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <cstdio>
 #include <QDir>
@@ -173,7 +174,7 @@ int CPelmoraApp::PrintFromCommandLine(const QString& report, const QString& pdf)
                            ? printing::RunPrintCommand(nullptr, page, *PrintStore(), true, doc.Title(), &error, &warning)
                            : printing::PrintToPdf(page, pdf, *PrintStore(), &error, doc.Title(), &warning) == 0;
   if (!printed) ShowMessage(error, MessageIcon::None);
-  if (printed && !warning.isEmpty()) ShowMessage(QStringLiteral("warning: %1: %2").arg(report, warning), MessageIcon::None);
+  if (printed && !warning.isEmpty()) ShowMessage(QCoreApplication::translate("pelmora_app", "warning: %1: %2").arg(report, warning), MessageIcon::None);
   doc.DeleteContents();
   return printed ? 0 : 1;
 }
@@ -283,7 +284,7 @@ QStringList CPelmoraApp::GetOpenFileNames(const QStringList& filters, const QStr
 
 void CPelmoraApp::OnFileOpen() {
   const QStringList files = GetOpenFileNames(
-      {QStringLiteral("Patient Data files (*.kxr)"), QStringLiteral("All files (*)")}, values.archive);
+      {QCoreApplication::translate("pelmora_app", "Patient Data files (*.kxr)"), QCoreApplication::translate("pelmora_app", "All files (*)")}, values.archive);
   for (const QString& file : files) OpenDocumentFile(file);
 }
 
@@ -325,7 +326,7 @@ void CPelmoraApp::OnStepReport(int direction) {
   }
   if (frame_ && !skipped.isEmpty())
     frame_->statusBar()->showMessage(
-        QStringLiteral("Skipped, could not be loaded: %1").arg(skipped.join(QStringLiteral(", "))));
+        QCoreApplication::translate("pelmora_app", "Skipped, could not be loaded: %1").arg(skipped.join(QStringLiteral(", "))));
   if (frame_) frame_->UpdateCmdUI();
 }
 

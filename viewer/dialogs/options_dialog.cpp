@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "dialogs/options_dialog.h"
 
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
@@ -20,9 +21,9 @@ void Select(QComboBox* list, int index) { list->setCurrentIndex(index >= 0 && in
 }  // namespace
 
 COptionsDialog::COptionsDialog(QWidget* parent) : QDialog(parent), browseFolder(BrowseWithFileDialog) {
-  setWindowTitle(QStringLiteral("Options"));
+  setWindowTitle(QCoreApplication::translate("options_dialog", "Options"));
   auto label = [this](const char* text, int x, int y, int w, int h, QWidget* buddy) {
-    auto* l = new QLabel(QString::fromUtf8(text), this);
+    auto* l = new QLabel(QCoreApplication::translate("options_dialog", text), this);
     l->setBuddy(buddy);
     const QRect r = DialogRect(this, x, y, w, h);
     PlaceControl(l, QRect(r.x(), r.y(), std::max(r.width(), l->sizeHint().width()), r.height()));
@@ -31,7 +32,7 @@ COptionsDialog::COptionsDialog(QWidget* parent) : QDialog(parent), browseFolder(
   auto list = [this](int id, std::initializer_list<const char*> entries, int x, int y, int w) {
     auto* c = new QComboBox(this);
     c->setObjectName(QString::number(id));
-    for (const char* e : entries) c->addItem(QString::fromLatin1(e));
+    for (const char* e : entries) c->addItem(QCoreApplication::translate("options_dialog", e));
     const QRect r = DialogRect(this, x, y, w, 12);
     PlaceControl(c, QRect(r.x(), r.y(), std::max(r.width(), c->sizeHint().width()), r.height()));
     return c;
@@ -50,14 +51,14 @@ COptionsDialog::COptionsDialog(QWidget* parent) : QDialog(parent), browseFolder(
   imagesBrowse->setObjectName(QStringLiteral("1016"));
   imagesBrowse->setAutoDefault(false);
   PlaceControl(imagesBrowse, DialogRect(this, 283, 61, 17, 13));
-  zoomList = list(1017, {"Zoom 100%", "Fit to window", "Fit to width", "Fit to height"}, 168, 84, 66);
-  colorList = list(1018, {"Black&White", "Color"}, 169, 104, 66);
-  documentList = list(1019, {"Single", "Multiple"}, 170, 126, 66);
-  label("Path to &archive (where Patient Data is located):", 7, 7, 150, 8, archiveEdit);
-  label("Default path for &saving:", 7, 46, 74, 8, imagesEdit);
-  QLabel* listLabels[3] = {label("Default zoom mode for newly opened documents:", 7, 87, 156, 8, zoomList),
-                           label("Number of colors to display and save bitmaps:", 7, 106, 156, 10, colorList),
-                           label("Number of Documents allowed open:", 7, 129, 156, 10, documentList)};
+  zoomList = list(1017, {QT_TRANSLATE_NOOP("options_dialog", "Zoom 100%"), QT_TRANSLATE_NOOP("options_dialog", "Fit to window"), QT_TRANSLATE_NOOP("options_dialog", "Fit to width"), QT_TRANSLATE_NOOP("options_dialog", "Fit to height")}, 168, 84, 66);
+  colorList = list(1018, {QT_TRANSLATE_NOOP("options_dialog", "Black&White"), QT_TRANSLATE_NOOP("options_dialog", "Color")}, 169, 104, 66);
+  documentList = list(1019, {QT_TRANSLATE_NOOP("options_dialog", "Single"), QT_TRANSLATE_NOOP("options_dialog", "Multiple")}, 170, 126, 66);
+  label(QT_TRANSLATE_NOOP("options_dialog", "Path to &archive (where Patient Data is located):"), 7, 7, 150, 8, archiveEdit);
+  label(QT_TRANSLATE_NOOP("options_dialog", "Default path for &saving:"), 7, 46, 74, 8, imagesEdit);
+  QLabel* listLabels[3] = {label(QT_TRANSLATE_NOOP("options_dialog", "Default zoom mode for newly opened documents:"), 7, 87, 156, 8, zoomList),
+                           label(QT_TRANSLATE_NOOP("options_dialog", "Number of colors to display and save bitmaps:"), 7, 106, 156, 10, colorList),
+                           label(QT_TRANSLATE_NOOP("options_dialog", "Number of Documents allowed open:"), 7, 129, 156, 10, documentList)};
   // A font wider than the layout's units would push the labels under the
   // lists: the lists then move right of the longest label.
   int labelsRight = 0;
@@ -65,11 +66,11 @@ COptionsDialog::COptionsDialog(QWidget* parent) : QDialog(parent), browseFolder(
   const int gap = DialogRect(this, 0, 0, 4, 0).width();
   for (QComboBox* c : {zoomList, colorList, documentList})
     if (c->x() < labelsRight + gap) c->move(labelsRight + gap, c->y());
-  auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  auto* ok = new QPushButton(QCoreApplication::translate("options_dialog", "OK"), this);
   ok->setObjectName(QStringLiteral("1"));
   ok->setDefault(true);
   PlaceControl(ok, DialogRect(this, 95, 149, 50, 14));
-  auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+  auto* cancel = new QPushButton(QCoreApplication::translate("options_dialog", "Cancel"), this);
   cancel->setObjectName(QStringLiteral("2"));
   cancel->setAutoDefault(false);
   PlaceControl(cancel, DialogRect(this, 161, 149, 50, 14));
@@ -120,6 +121,6 @@ int COptionsDialog::DoModal() {
 void COptionsDialog::Browse(QLineEdit* edit) {
   // Paths longer than the folder browser's 259 characters are cut there.
   const QString start = edit->text().left(259);
-  const QString chosen = browseFolder ? browseFolder(this, QStringLiteral("Browse"), start) : QString();
+  const QString chosen = browseFolder ? browseFolder(this, QCoreApplication::translate("options_dialog", "Browse"), start) : QString();
   if (!chosen.isEmpty()) edit->setText(chosen.left(259));
 }

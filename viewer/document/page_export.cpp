@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // Copy and Save As: the page to the clipboard, to a bitmap, PDF or PNG
 // file, or the report file copied byte for byte.
+#include <QCoreApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFileInfo>
@@ -33,10 +34,10 @@ struct SaveAsType {
   const char* ext;
 };
 constexpr SaveAsType kSaveAsTypes[] = {
-    {"Holvard (*.kxr)", "kxr"},
-    {"Windows bitmap (*.bmp)", "bmp"},
-    {"PDF document (*.pdf)", "pdf"},
-    {"PNG image (*.png)", "png"},
+    {QT_TRANSLATE_NOOP("page_export", "Holvard (*.kxr)"), "kxr"},
+    {QT_TRANSLATE_NOOP("page_export", "Windows bitmap (*.bmp)"), "bmp"},
+    {QT_TRANSLATE_NOOP("page_export", "PDF document (*.pdf)"), "pdf"},
+    {QT_TRANSLATE_NOOP("page_export", "PNG image (*.png)"), "png"},
 };
 
 }  // namespace
@@ -52,19 +53,19 @@ bool ExtensionIs(const QString& ext, const char* type) {
 QStringList SaveAsFilters(const QString& previousExt) {
   QStringList filters;
   for (const SaveAsType& t : kSaveAsTypes) {
-    const QString filter = QString::fromLatin1(t.filter);
+    const QString filter = QCoreApplication::translate("page_export", t.filter);
     if (ExtensionIs(previousExt, t.ext))
       filters.prepend(filter);
     else
       filters.append(filter);
   }
-  filters.append(QStringLiteral("All Files (*)"));
+  filters.append(QCoreApplication::translate("page_export", "All Files (*)"));
   return filters;
 }
 
 QString FilterSuffix(const QString& filter) {
   for (const SaveAsType& t : kSaveAsTypes)
-    if (filter == QLatin1String(t.filter)) return QString::fromLatin1(t.ext);
+    if (filter == QCoreApplication::translate("page_export", t.filter)) return QString::fromLatin1(t.ext);
   return QString();
 }
 
@@ -105,7 +106,7 @@ void CPelmoraDoc::SaveAsTo(const QString& path) {
 void CPelmoraDoc::WritePageFile(const QString& path, const pelmora::FileWriter& write) {
   const bool ok = pixels_ != nullptr && pelmora::WriteAtomically(pelmora::EncodeLocalName(path).toStdString(), 0666, write).ok();
   if (!ok) {
-    host_.ShowMessage(QStringLiteral("There was an error writing the file\n%1").arg(path), MessageIcon::Stop);
+    host_.ShowMessage(QCoreApplication::translate("page_export", "There was an error writing the file\n%1").arg(path), MessageIcon::Stop);
   }
 }
 
@@ -139,7 +140,7 @@ void CPelmoraDoc::CopyReportFile(const QString& path) {
   std::vector<uint8_t> bytes;
   if (const pelmora::Status read = pelmora::page::ReadReport(pelmora::EncodeLocalName(PathName()).toStdString(), bytes);
       !read) {
-    host_.ShowMessage(QStringLiteral("Could not read file\n%1\n%2")
+    host_.ShowMessage(QCoreApplication::translate("page_export", "Could not read file\n%1\n%2")
                           .arg(QDir::toNativeSeparators(PathName()), QString::fromStdString(read.reason())),
                       MessageIcon::None);
     return;
@@ -147,6 +148,6 @@ void CPelmoraDoc::CopyReportFile(const QString& path) {
   const pelmora::Status copied =
       pelmora::WriteAtomically(pelmora::EncodeLocalName(path).toStdString(), 0666, bytes.data(), bytes.size());
   if (!copied) {
-    host_.ShowMessage(QStringLiteral("Could not write file"), MessageIcon::None);
+    host_.ShowMessage(QCoreApplication::translate("page_export", "Could not write file"), MessageIcon::None);
   }
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "document/pelmora_doc.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QCursor>
@@ -58,7 +59,7 @@ bool CPelmoraDoc::OnOpenDocument(const QString& path, const CPelmoraDoc* replace
   // it is released.
   const int others = host_.OpenReportCount() - (replaced && replaced != this && replaced->counted_ ? 1 : 0);
   const bool refused = host_.DocumentMode() == 0 && others != 0;
-  if (refused) host_.ShowMessage(QStringLiteral("Only one document can be viewed at a time."), MessageIcon::Stop);
+  if (refused) host_.ShowMessage(QCoreApplication::translate("pelmora_doc", "Only one document can be viewed at a time."), MessageIcon::Stop);
   if (!counted_) {
     host_.CountOpenReport(+1);
     counted_ = true;
@@ -72,7 +73,7 @@ bool CPelmoraDoc::OnOpenDocument(const QString& path, const CPelmoraDoc* replace
   auto fail = [&](const std::string& reason) {
     pixels_.reset();
     loadFailed_ = true;
-    host_.ShowMessage(QStringLiteral("There was an error loading this document:\n%1\n%2")
+    host_.ShowMessage(QCoreApplication::translate("pelmora_doc", "There was an error loading this document:\n%1\n%2")
                           .arg(QDir::toNativeSeparators(path), QString::fromStdString(reason)),
                       MessageIcon::Stop);
     return false;

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "frames/main_frame.h"
 
+#include <QCoreApplication>
 #include <QActionGroup>
 #include <QComboBox>
 #include <QDragEnterEvent>
@@ -33,9 +34,12 @@
 
 namespace {
 
+// A text of the menu tables in the user's language.
+QString Menu(const char* text) { return QCoreApplication::translate("Menu", text); }
+
 // "&Open...\tCtrl+O" -> "&Open..." (the shortcut comes from the accelerators).
 QString MenuText(const char* text) {
-  QString t = QString::fromLatin1(text);
+  QString t = Menu(text);
   const qsizetype tab = t.indexOf(QLatin1Char('\t'));
   return tab < 0 ? t : t.left(tab);
 }
@@ -72,7 +76,7 @@ QAction* CMainFrame::MakeAction(int id, const char* text) {
   auto* a = new QAction(text ? MenuText(text) : QString(), this);
   a->setData(id);
   if (const char* prompt = res::CommandPrompt(id)) {
-    const QString p = QString::fromLatin1(prompt);
+    const QString p = QCoreApplication::translate("Prompt", prompt);
     const qsizetype nl = p.indexOf(QLatin1Char('\n'));
     a->setStatusTip(nl < 0 ? p : p.left(nl));
     if (nl >= 0) a->setToolTip(p.mid(nl + 1));
@@ -93,7 +97,7 @@ QAction* CMainFrame::MakeAction(int id, const char* text) {
 }
 
 QMenu* CMainFrame::BuildMenu(const char* title, int resource, int index) {
-  auto* menu = new QMenu(QString::fromLatin1(title), this);
+  auto* menu = new QMenu(Menu(title), this);
   for (const res::MenuEntry& e : res::MenuBar(resource)[index].entries) {
     if (e.id == 0) {
       menu->addSeparator();
@@ -112,7 +116,7 @@ QMenu* CMainFrame::BuildMenu(const char* title, int resource, int index) {
 
 bool CMainFrame::OnCreate() {
   // Recent-file entries, shared by both File menus.
-  recentPlaceholder_ = new QAction(QStringLiteral("Recent File"), this);
+  recentPlaceholder_ = new QAction(QCoreApplication::translate("main_frame", "Recent File"), this);
   recentPlaceholder_->setEnabled(false);
   for (int i = 0; i < cmd::RecentFileCount; ++i) recentActions_.append(MakeAction(cmd::RecentFile1 + i, nullptr));
 
@@ -133,7 +137,7 @@ bool CMainFrame::OnCreate() {
   connect(mdi_, &QMdiArea::subWindowActivated, this, &CMainFrame::OnSubWindowActivated);
 
   // Toolbar 128 with the zoom box in place of its button 32775.
-  toolBar_ = new QToolBar(QStringLiteral("Toolbar"), this);
+  toolBar_ = new QToolBar(QCoreApplication::translate("main_frame", "Toolbar"), this);
   toolBar_->setObjectName(QStringLiteral("toolbar128"));
   toolBar_->setIconSize(QSize(16, 16));
   toolBar_->setMovable(true);
@@ -149,7 +153,7 @@ bool CMainFrame::OnCreate() {
       f.setWeight(QFont::Normal);
       box->setFont(f);
       // The four modes, then the zoom steps: index and zoom mode are one.
-      for (const char* name : res::kZoomNames) box->addItem(QString::fromLatin1(name));
+      for (const char* name : res::kZoomNames) box->addItem(Menu(name));
       for (int percent : zoom::kStepPercents) box->addItem(QStringLiteral("%1%").arg(percent));
       box->setMaxVisibleItems(zoom::kModeCount);
       // 100 pixels, or wider where this platform's font needs it to show
@@ -177,17 +181,18 @@ bool CMainFrame::OnCreate() {
   addToolBar(Qt::TopToolBarArea, toolBar_);
 
   // Status bar: the message pane ("Ready" when idle) and the lock keys.
-  ready_ = new QLabel(QString::fromLatin1(res::kReady), this);
+  ready_ = new QLabel(Menu(res::kReady), this);
   statusBar()->addWidget(ready_, 1);
   patient_ = new QLabel(this);
   patient_->setTextFormat(Qt::PlainText);
   statusBar()->addPermanentWidget(patient_);
-  const char* locks[3] = {"CAP", "NUM", "SCRL"};
+  const char* locks[3] = {QT_TRANSLATE_NOOP("Menu", "CAP"), QT_TRANSLATE_NOOP("Menu", "NUM"),
+                          QT_TRANSLATE_NOOP("Menu", "SCRL")};
   for (int i = 0; i < 3; ++i) {
     lockLabels_[i] = new QLabel(this);
-    lockLabels_[i]->setMinimumWidth(lockLabels_[i]->fontMetrics().horizontalAdvance(QString::fromLatin1("SCRL")) + 8);
+    lockLabels_[i]->setMinimumWidth(lockLabels_[i]->fontMetrics().horizontalAdvance(Menu(locks[2])) + 8);
     lockLabels_[i]->setAlignment(Qt::AlignCenter);
-    lockLabels_[i]->setProperty("lockText", QString::fromLatin1(locks[i]));
+    lockLabels_[i]->setProperty("lockText", Menu(locks[i]));
     statusBar()->addPermanentWidget(lockLabels_[i]);
   }
   if (LockKeysAvailable()) {
@@ -335,8 +340,8 @@ void CMainFrame::UpdatePatientPane() {
   const pelmora::HeadTexts& p = report->Patient();
   QStringList parts;
   if (!p.name.trimmed().isEmpty()) parts << p.name.trimmed();
-  if (!p.id.trimmed().isEmpty()) parts << QStringLiteral("ID: %1").arg(p.id.trimmed());
-  if (!p.date.trimmed().isEmpty()) parts << QStringLiteral("Exam date: %1").arg(p.date.trimmed());
+  if (!p.id.trimmed().isEmpty()) parts << QCoreApplication::translate("main_frame", "ID: %1").arg(p.id.trimmed());
+  if (!p.date.trimmed().isEmpty()) parts << QCoreApplication::translate("main_frame", "Exam date: %1").arg(p.date.trimmed());
   patient_->setText(parts.join(QStringLiteral("    ")));
 }
 

@@ -28,7 +28,6 @@
 namespace printing {
 namespace {
 
-QString Tr(const char* text) { return QCoreApplication::translate("printing", text); }
 
 // Margins of the printer's own at their minimum and the painter's origin at
 // the printable area's corner: the program places the page itself, from the
@@ -118,10 +117,10 @@ QString PaperFitText(const PaperFit& fit, const QString& paperName) {
     return QString::fromStdString(FormatHundredths((thousandths + 9) / 10)) + QLatin1Char('"');
   };
   QStringList over;
-  if (fit.overRight > 0) over << Tr("%1 too wide").arg(inches(fit.overRight));
-  if (fit.overBottom > 0) over << Tr("%1 too tall").arg(inches(fit.overBottom));
-  return Tr("The page does not fit on %1 paper with these margins: %2; the part outside is not printed.")
-      .arg(paperName, over.join(Tr(" and ")));
+  if (fit.overRight > 0) over << QCoreApplication::translate("printing", "%1 too wide").arg(inches(fit.overRight));
+  if (fit.overBottom > 0) over << QCoreApplication::translate("printing", "%1 too tall").arg(inches(fit.overBottom));
+  return QCoreApplication::translate("printing", "The page does not fit on %1 paper with these margins: %2; the part outside is not printed.")
+      .arg(paperName, over.join(QCoreApplication::translate("printing", " and ")));
 }
 
 QString DefaultPdfPath(const QString& documentTitle, const QString& folder) {
@@ -130,7 +129,7 @@ QString DefaultPdfPath(const QString& documentTitle, const QString& folder) {
   return QDir(folder.isEmpty() ? QDir::homePath() : folder).absoluteFilePath(base + QStringLiteral(".pdf"));
 }
 
-QString CouldNotStartText() { return Tr("Could not start print job."); }
+QString CouldNotStartText() { return QCoreApplication::translate("printing", "Could not start print job."); }
 
 PrintResult RunPrintLoop(QWidget* parent, QPrinter& printer, PrintInfo& info, PrintHooks& hooks, QString* error) {
   if (!hooks.OnPreparePrinting(printer, info)) return PrintResult::Dropped;
@@ -170,7 +169,7 @@ PrintResult RunPrintLoop(QWidget* parent, QPrinter& printer, PrintInfo& info, Pr
     return PrintResult::Dropped;
   }
   if (!painter.end()) {
-    if (error) *error = Tr("The page could not be printed.");
+    if (error) *error = QCoreApplication::translate("printing", "The page could not be printed.");
     return PrintResult::Failed;
   }
   return PrintResult::Printed;
@@ -283,7 +282,7 @@ int PrintToPdf(const QImage& page, const QString& path, PrintSettingsStore& stor
   if (!written) {
     if (error)
       *error = printLoopFailed ? printFailure
-                               : Tr("Cannot write %1: %2").arg(path, QString::fromStdString(written.reason()));
+                               : QCoreApplication::translate("printing", "Cannot write %1: %2").arg(path, QString::fromStdString(written.reason()));
     return 1;
   }
   return 0;

@@ -1,7 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 // The program's menus, toolbar, accelerators and command prompts as plain
-// tables; the main frame builds its actions and bars from them.
+// tables; the main frame builds its actions and bars from them. Texts are
+// the English source texts, marked for Qt's translation: menu entries and
+// titles, the zoom names and the status texts in the context "Menu", the
+// prompts in "Prompt" (QCoreApplication::translate(context, text) shows them).
 #pragma once
+#include <QtGlobal>
 #include <span>
 
 namespace res {
@@ -38,10 +42,11 @@ const char* CommandPrompt(int id);
 
 // The program's title (string 57344 and string 128).
 inline constexpr const char* kAppTitle = "Pelmora";
-inline constexpr const char* kReady = "Ready";
+inline constexpr const char* kReady = QT_TRANSLATE_NOOP("Menu", "Ready");
 
 // Zoom box entries, indexed by zoom mode.
-inline constexpr const char* kZoomNames[4] = {"Zoom 100%", "Fit to window", "Fit to width",
-                                               "Fit to height"};
+inline constexpr const char* kZoomNames[4] = {QT_TRANSLATE_NOOP("Menu", "Zoom 100%"), QT_TRANSLATE_NOOP("Menu", "Fit to window"),
+                                               QT_TRANSLATE_NOOP("Menu", "Fit to width"),
+                                               QT_TRANSLATE_NOOP("Menu", "Fit to height")};
 
 }  // namespace res

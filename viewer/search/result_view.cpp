@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "search/result_view.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
@@ -221,8 +222,8 @@ void CViewResult::contextMenuEvent(QContextMenuEvent* event) {
   const QStringList paths = SelectedPaths();
   if (paths.isEmpty()) return;
   QMenu menu(this);
-  connect(menu.addAction(QStringLiteral("&Open")), &QAction::triggered, this, [this] { OpenSelectedResults(); });
-  connect(menu.addAction(QStringLiteral("Send to &PACS...")), &QAction::triggered, this,
+  connect(menu.addAction(QCoreApplication::translate("result_view", "&Open")), &QAction::triggered, this, [this] { OpenSelectedResults(); });
+  connect(menu.addAction(QCoreApplication::translate("result_view", "Send to &PACS...")), &QAction::triggered, this,
           [this, paths] { emit sendReports(paths); });
   menu.exec(event->globalPos());
 }

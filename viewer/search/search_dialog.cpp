@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "search/search_dialog.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,11 +30,11 @@ QLineEdit* Edit(QWidget* parent, int id) {
 }  // namespace
 
 CSearchDlg::CSearchDlg(QWidget* parent) : QDialog(parent) {
-  setWindowTitle(QStringLiteral("Search"));
+  setWindowTitle(QCoreApplication::translate("search_dialog", "Search"));
   setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
   const DialogUnits du(this);
 
-  auto* intro = new QLabel(QStringLiteral("Please specify here what to search "), this);
+  auto* intro = new QLabel(QCoreApplication::translate("search_dialog", "Please specify here what to search "), this);
   Place(intro, du.Rect(7, 7, 265, 11));
   EtchedLine(this)->setGeometry(du.Rect(7, 23, 265, 1).adjusted(0, 0, 0, 1));
 
@@ -47,12 +48,12 @@ CSearchDlg::CSearchDlg(QWidget* parent) : QDialog(parent) {
     QLineEdit* edit;
     QRect field;
   } rows[] = {
-      {"&Name:", du.Rect(13, 34, 22, 8), name_, du.Rect(40, 32, 232, 12)},
-      {"&ID:", du.Rect(25, 51, 10, 8), id_, du.Rect(40, 49, 232, 12)},
-      {"&Date:", du.Rect(17, 67, 18, 8), date_, du.Rect(40, 66, 232, 12)},
+      {QT_TRANSLATE_NOOP("search_dialog", "&Name:"), du.Rect(13, 34, 22, 8), name_, du.Rect(40, 32, 232, 12)},
+      {QT_TRANSLATE_NOOP("search_dialog", "&ID:"), du.Rect(25, 51, 10, 8), id_, du.Rect(40, 49, 232, 12)},
+      {QT_TRANSLATE_NOOP("search_dialog", "&Date:"), du.Rect(17, 67, 18, 8), date_, du.Rect(40, 66, 232, 12)},
   };
   for (const auto& row : rows) {
-    auto* label = new QLabel(QString::fromLatin1(row.text), this);
+    auto* label = new QLabel(QCoreApplication::translate("search_dialog", row.text), this);
     label->setBuddy(row.edit);
     // Right-aligned so that a wider font keeps the colon next to its field.
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -63,12 +64,12 @@ CSearchDlg::CSearchDlg(QWidget* parent) : QDialog(parent) {
   }
   // Words of the page's text: a label too long for the column of the three
   // above stands on its own line over its field.
-  auto* textLabel = new QLabel(QStringLiteral("&Text on the page:"), this);
+  auto* textLabel = new QLabel(QCoreApplication::translate("search_dialog", "&Text on the page:"), this);
   textLabel->setBuddy(text_);
   textLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   Place(textLabel, du.Rect(40, 83, 232, 8));
   Place(text_, du.Rect(40, 94, 232, 12));
-  text_->setToolTip(QStringLiteral("Reports whose page holds every word given, in any case; empty: any text"));
+  text_->setToolTip(QCoreApplication::translate("search_dialog", "Reports whose page holds every word given, in any case; empty: any text"));
 
   // Below the fields, everything sits kTextRows lower than in a dialog
   // without the text field.
@@ -82,11 +83,11 @@ CSearchDlg::CSearchDlg(QWidget* parent) : QDialog(parent) {
   hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   hint->setGeometry(du.Rect(7, 93 + kTextRows, 265, 22));
 
-  auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  auto* ok = new QPushButton(QCoreApplication::translate("search_dialog", "OK"), this);
   ok->setObjectName(QStringLiteral("button1"));
   ok->setDefault(true);
   Place(ok, du.Rect(81, 125 + kTextRows, 50, 14));
-  auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+  auto* cancel = new QPushButton(QCoreApplication::translate("search_dialog", "Cancel"), this);
   cancel->setObjectName(QStringLiteral("button2"));
   Place(cancel, du.Rect(147, 125 + kTextRows, 50, 14));
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);

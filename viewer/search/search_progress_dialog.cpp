@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "search/search_progress_dialog.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -28,7 +29,7 @@ CSearchProgressDlg::CSearchProgressDlg(CViewResult& results, const QString& fold
   const DialogUnits du(this);
   // The message stays in sight for the whole walk; the counts below it show
   // that the search goes on.
-  message_ = new QLabel(QStringLiteral("Please wait while searching..."), this);
+  message_ = new QLabel(QCoreApplication::translate("search_progress_dialog", "Please wait while searching..."), this);
   message_->setObjectName(QStringLiteral("static1019"));
   message_->setAlignment(Qt::AlignCenter);
   Place(message_, du.Rect(7, 8, 235, 8));
@@ -37,7 +38,7 @@ CSearchProgressDlg::CSearchProgressDlg(CViewResult& results, const QString& fold
   counts_->setAlignment(Qt::AlignCenter);
   Place(counts_, du.Rect(7, 20, 235, 8));
   ShowCounts();
-  stop_ = new QPushButton(QStringLiteral("Stop"), this);
+  stop_ = new QPushButton(QCoreApplication::translate("search_progress_dialog", "Stop"), this);
   stop_->setObjectName(QStringLiteral("button2"));
   Place(stop_, du.Rect(99, 36, 50, 14));
   connect(stop_, &QPushButton::clicked, this, &QDialog::reject);
@@ -78,7 +79,7 @@ void CSearchProgressDlg::Initialise() {
 }
 
 void CSearchProgressDlg::ShowCounts() {
-  counts_->setText(QStringLiteral("Files searched: %1    Matches found: %2")
+  counts_->setText(QCoreApplication::translate("search_progress_dialog", "Files searched: %1    Matches found: %2")
                        .arg(FilesSearched())
                        .arg(MatchesFound()));
 }
@@ -177,9 +178,9 @@ QString CSearchProgressDlg::FailureText(const pelmora::Status& started, const QS
   const QString shown = QDir::toNativeSeparators(folder);
   switch (started.kind()) {
     case pelmora::StatusKind::kOk: return QString();
-    case pelmora::StatusKind::kNotFound: return QStringLiteral("The archive folder does not exist:\n%1").arg(shown);
-    case pelmora::StatusKind::kInvalidData: return QStringLiteral("The archive folder is not a folder:\n%1").arg(shown);
-    default: return QStringLiteral("The archive folder cannot be read (permission denied):\n%1").arg(shown);
+    case pelmora::StatusKind::kNotFound: return QCoreApplication::translate("search_progress_dialog", "The archive folder does not exist:\n%1").arg(shown);
+    case pelmora::StatusKind::kInvalidData: return QCoreApplication::translate("search_progress_dialog", "The archive folder is not a folder:\n%1").arg(shown);
+    default: return QCoreApplication::translate("search_progress_dialog", "The archive folder cannot be read (permission denied):\n%1").arg(shown);
   }
 }
 
@@ -187,9 +188,9 @@ void CSearchProgressDlg::FinishSearch(const pelmora::Status& started, bool stopp
   ended_ = true;  // no batch and no Stop from here on
   const bool failed = !started.ok();
   const QString text =
-      failed ? FailureText(started, walker_.Folder()) + QStringLiteral("\n\nChoose the archive folder in View > Options.")
-             : QStringLiteral("%1\n\nFiles searched: %2\nMatches found: %3\n\nFolder searched: %4")
-                   .arg(stopped ? QStringLiteral("Search stopped.") : QStringLiteral("Search done."))
+      failed ? FailureText(started, walker_.Folder()) + QCoreApplication::translate("search_progress_dialog", "\n\nChoose the archive folder in View > Options.")
+             : QCoreApplication::translate("search_progress_dialog", "%1\n\nFiles searched: %2\nMatches found: %3\n\nFolder searched: %4")
+                   .arg(stopped ? QCoreApplication::translate("search_progress_dialog", "Search stopped.") : QCoreApplication::translate("search_progress_dialog", "Search done."))
                    .arg(FilesSearched())
                    .arg(MatchesFound())
                    .arg(QDir::toNativeSeparators(walker_.Folder())) +

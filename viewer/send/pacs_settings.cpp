@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "send/pacs_settings.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include "exchange/pacs/send_rules.h"
@@ -13,7 +14,7 @@ namespace {
 QString CheckAet(const QString& aet, const char* which) {
   const std::string problem = pelmora::exchange::AeTitleProblem(aet.toStdString());
   if (problem.empty()) return {};
-  return QStringLiteral("The %1 AE title %2.").arg(QLatin1String(which), QString::fromStdString(problem));
+  return QCoreApplication::translate("pacs_settings", "The %1 AE title %2.").arg(QLatin1String(which), QString::fromStdString(problem));
 }
 
 bool KnownKind(const QString& kind) {
@@ -66,12 +67,12 @@ PacsField CheckPacsSettings(const PacsSettings& v, QString* problem) {
     if (problem) *problem = text;
     return field;
   };
-  if (v.host.trimmed().isEmpty()) return fail(PacsField::Host, QStringLiteral("The PACS's host is empty."));
-  if (v.port < 1 || v.port > 65535) return fail(PacsField::Port, QStringLiteral("The port must be from 1 to 65535."));
+  if (v.host.trimmed().isEmpty()) return fail(PacsField::Host, QCoreApplication::translate("pacs_settings", "The PACS's host is empty."));
+  if (v.port < 1 || v.port > 65535) return fail(PacsField::Port, QCoreApplication::translate("pacs_settings", "The port must be from 1 to 65535."));
   if (QString e = CheckAet(v.calledAet, "called"); !e.isEmpty()) return fail(PacsField::CalledAet, e);
   if (QString e = CheckAet(v.callingAet, "calling"); !e.isEmpty()) return fail(PacsField::CallingAet, e);
   if (!KnownKind(v.kind))
-    return fail(PacsField::Kind, QStringLiteral("The kind must be image or pdf."));
+    return fail(PacsField::Kind, QCoreApplication::translate("pacs_settings", "The kind must be image or pdf."));
   using pelmora::exchange::TlsFile;
   if (const pelmora::exchange::TlsProblem tls = pelmora::exchange::CheckTlsSettings(TlsOf(v)); !tls.ok()) {
     // The message names the path in the local encoding; shown as the user typed it.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "send/send_command.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,14 +26,14 @@ int SendHost::RunSendProgress(CSendProgressDlg& dialog) { return dialog.exec(); 
 
 void SendHost::ShowSendSummary(const SummaryMessage& message) {
   QMessageBox box(message.complete ? QMessageBox::Information : QMessageBox::Warning,
-                  QStringLiteral("Send to PACS"), message.text, QMessageBox::Ok, DialogParent());
+                  QCoreApplication::translate("send_command", "Send to PACS"), message.text, QMessageBox::Ok, DialogParent());
   box.setTextFormat(Qt::PlainText);
   if (!message.details.isEmpty()) box.setDetailedText(message.details);
   box.exec();
 }
 
 void SendHost::ShowSendError(const QString& text) {
-  QMessageBox box(QMessageBox::Critical, QStringLiteral("Send to PACS"), text, QMessageBox::Ok, DialogParent());
+  QMessageBox box(QMessageBox::Critical, QCoreApplication::translate("send_command", "Send to PACS"), text, QMessageBox::Ok, DialogParent());
   box.setTextFormat(Qt::PlainText);
   box.exec();
 }
@@ -63,7 +64,7 @@ std::unique_ptr<pelmora::exchange::SendSummary> RunSendCommand(SendHost& host, c
   const QString journalPath =
       setup.journal.isEmpty() ? QFile::decodeName(pelmora::exchange::DefaultJournalPath().c_str()) : setup.journal;
   const QString what = paths.size() == 1 ? QFileInfo(paths.first()).fileName()
-                                         : QStringLiteral("%1 reports").arg(paths.size());
+                                         : QCoreApplication::translate("send_command", "%1 reports").arg(paths.size());
   CSendDialog dialog(what, QDir::toNativeSeparators(journalPath), host.DialogParent());
   {
     std::unique_ptr<QSettings> file = host.OpenSendSettings();
@@ -85,7 +86,7 @@ std::unique_ptr<pelmora::exchange::SendSummary> RunSendCommand(SendHost& host, c
   // The journal first: when it cannot be written, nothing is sent.
   pelmora::exchange::SendJournal journal;
   if (pelmora::Status s = journal.Open(QFile::encodeName(journalPath).toStdString()); !s.ok()) {
-    host.ShowSendError(QStringLiteral("%1\n\nNothing was sent.").arg(QString::fromStdString(s.reason())));
+    host.ShowSendError(QCoreApplication::translate("send_command", "%1\n\nNothing was sent.").arg(QString::fromStdString(s.reason())));
     return nullptr;
   }
 
@@ -104,7 +105,7 @@ std::unique_ptr<pelmora::exchange::SendSummary> RunSendCommand(SendHost& host, c
   options.kind = pelmora::exchange::ObjectKey(made);
   options.convert = setup.converter ? setup.converter(values.kind, values.colour) : nullptr;
   if (!options.convert) {
-    host.ShowSendError(QStringLiteral("Reports cannot be made into DICOM objects of kind %1.").arg(values.kind));
+    host.ShowSendError(QCoreApplication::translate("send_command", "Reports cannot be made into DICOM objects of kind %1.").arg(values.kind));
     return nullptr;
   }
   options.associations = setup.associations;

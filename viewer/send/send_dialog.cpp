@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "send/send_dialog.h"
 
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -21,9 +22,9 @@ constexpr int kAetLength = 16;
 }
 
 CSendDialog::CSendDialog(const QString& what, const QString& journal, QWidget* parent) : QDialog(parent) {
-  setWindowTitle(QStringLiteral("Send to PACS"));
+  setWindowTitle(QCoreApplication::translate("send_dialog", "Send to PACS"));
   auto* layout = new QVBoxLayout(this);
-  auto* heading = new QLabel(QStringLiteral("Send %1 to the PACS:").arg(what));
+  auto* heading = new QLabel(QCoreApplication::translate("send_dialog", "Send %1 to the PACS:").arg(what));
   heading->setTextFormat(Qt::PlainText);
   layout->addWidget(heading);
 
@@ -37,43 +38,43 @@ CSendDialog::CSendDialog(const QString& what, const QString& journal, QWidget* p
   callingEdit = new QLineEdit;
   callingEdit->setMaxLength(kAetLength);
   kindList = new QComboBox;
-  kindList->addItem(QStringLiteral("Page image (Secondary Capture)"), QStringLiteral("image"));
-  kindList->addItem(QStringLiteral("PDF document (Encapsulated PDF)"), QStringLiteral("pdf"));
+  kindList->addItem(QCoreApplication::translate("send_dialog", "Page image (Secondary Capture)"), QStringLiteral("image"));
+  kindList->addItem(QCoreApplication::translate("send_dialog", "PDF document (Encapsulated PDF)"), QStringLiteral("pdf"));
   colourList = new QComboBox;
-  colourList->addItem(QStringLiteral("RGB (every viewer shows it)"), QStringLiteral("rgb"));
-  colourList->addItem(QStringLiteral("Palette (40 colours, smaller)"), QStringLiteral("palette"));
-  form->addRow(QStringLiteral("&Host:"), hostEdit);
-  form->addRow(QStringLiteral("&Port:"), portBox);
-  form->addRow(QStringLiteral("&Called AE title (the PACS):"), calledEdit);
-  form->addRow(QStringLiteral("C&alling AE title (Pelmora):"), callingEdit);
-  form->addRow(QStringLiteral("&Kind:"), kindList);
-  form->addRow(QStringLiteral("Co&lours of the image:"), colourList);
-  tlsBox = new QCheckBox(QStringLiteral("Use &TLS"));
+  colourList->addItem(QCoreApplication::translate("send_dialog", "RGB (every viewer shows it)"), QStringLiteral("rgb"));
+  colourList->addItem(QCoreApplication::translate("send_dialog", "Palette (40 colours, smaller)"), QStringLiteral("palette"));
+  form->addRow(QCoreApplication::translate("send_dialog", "&Host:"), hostEdit);
+  form->addRow(QCoreApplication::translate("send_dialog", "&Port:"), portBox);
+  form->addRow(QCoreApplication::translate("send_dialog", "&Called AE title (the PACS):"), calledEdit);
+  form->addRow(QCoreApplication::translate("send_dialog", "C&alling AE title (Pelmora):"), callingEdit);
+  form->addRow(QCoreApplication::translate("send_dialog", "&Kind:"), kindList);
+  form->addRow(QCoreApplication::translate("send_dialog", "Co&lours of the image:"), colourList);
+  tlsBox = new QCheckBox(QCoreApplication::translate("send_dialog", "Use &TLS"));
   form->addRow(QString(), tlsBox);
-  const QString pem = QStringLiteral("PEM files (*.pem *.crt *.cer);;All files (*)");
-  caBrowse = AddFileRow(form, QStringLiteral("CA c&ertificates:"), caEdit, QStringLiteral("CA Certificates"), pem);
-  certBrowse = AddFileRow(form, QStringLiteral("&Own certificate:"), certEdit, QStringLiteral("Own Certificate"), pem);
-  keyBrowse = AddFileRow(form, QStringLiteral("Own private ke&y:"), keyEdit, QStringLiteral("Own Private Key"),
-                         QStringLiteral("PEM files (*.pem *.key);;All files (*)"));
+  const QString pem = QCoreApplication::translate("send_dialog", "PEM files (*.pem *.crt *.cer);;All files (*)");
+  caBrowse = AddFileRow(form, QCoreApplication::translate("send_dialog", "CA c&ertificates:"), caEdit, QCoreApplication::translate("send_dialog", "CA Certificates"), pem);
+  certBrowse = AddFileRow(form, QCoreApplication::translate("send_dialog", "&Own certificate:"), certEdit, QCoreApplication::translate("send_dialog", "Own Certificate"), pem);
+  keyBrowse = AddFileRow(form, QCoreApplication::translate("send_dialog", "Own private ke&y:"), keyEdit, QCoreApplication::translate("send_dialog", "Own Private Key"),
+                         QCoreApplication::translate("send_dialog", "PEM files (*.pem *.key);;All files (*)"));
   serverNameEdit = new QLineEdit;
-  serverNameEdit->setPlaceholderText(QStringLiteral("the host, unless its certificate names another"));
-  auto* serverNameLabel = new QLabel(QStringLiteral("Certificate &name:"));
+  serverNameEdit->setPlaceholderText(QCoreApplication::translate("send_dialog", "the host, unless its certificate names another"));
+  auto* serverNameLabel = new QLabel(QCoreApplication::translate("send_dialog", "Certificate &name:"));
   serverNameLabel->setBuddy(serverNameEdit);
   form->addRow(serverNameLabel, serverNameEdit);
   tlsWidgets_ << serverNameLabel << serverNameEdit;
-  caEdit->setPlaceholderText(QStringLiteral("PEM file, needed with TLS"));
-  certEdit->setPlaceholderText(QStringLiteral("PEM file, when the PACS asks for one"));
-  keyEdit->setPlaceholderText(QStringLiteral("PEM file without a passphrase"));
+  caEdit->setPlaceholderText(QCoreApplication::translate("send_dialog", "PEM file, needed with TLS"));
+  certEdit->setPlaceholderText(QCoreApplication::translate("send_dialog", "PEM file, when the PACS asks for one"));
+  keyEdit->setPlaceholderText(QCoreApplication::translate("send_dialog", "PEM file without a passphrase"));
   connect(tlsBox, &QCheckBox::toggled, this, &CSendDialog::UpdateTlsFields);
   layout->addLayout(form);
 
-  auto* note = new QLabel(QStringLiteral("Reports the PACS already holds are not sent again. Journal: %1").arg(journal));
+  auto* note = new QLabel(QCoreApplication::translate("send_dialog", "Reports the PACS already holds are not sent again. Journal: %1").arg(journal));
   note->setTextFormat(Qt::PlainText);
   note->setWordWrap(true);
   layout->addWidget(note);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-  buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Send"));
+  buttons->button(QDialogButtonBox::Ok)->setText(QCoreApplication::translate("send_dialog", "Send"));
   connect(buttons, &QDialogButtonBox::accepted, this, &CSendDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &CSendDialog::reject);
   layout->addWidget(buttons);
@@ -85,7 +86,7 @@ QPushButton* CSendDialog::AddFileRow(QFormLayout* form, const QString& label, QL
   edit = new QLineEdit;
   // Wide enough for a path such as /etc/pelmora/workstation.pem.
   edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QLatin1Char('x')) * 36);
-  auto* browse = new QPushButton(QStringLiteral("Browse..."));
+  auto* browse = new QPushButton(QCoreApplication::translate("send_dialog", "Browse..."));
   auto* row = new QHBoxLayout;
   row->addWidget(edit, 1);
   row->addWidget(browse);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "send/send_progress.h"
 
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -9,6 +10,8 @@
 #include <QThread>
 #include <QVBoxLayout>
 #include <cmath>
+
+#include "base/format_duration.h"
 
 #include "base/format_duration.h"
 
@@ -22,13 +25,13 @@ CSendProgressDlg::CSendProgressDlg(std::vector<std::string> reports, pelmora::ex
   options_.onWait = [this](double seconds, const std::string& reason) {
     emit waiting(seconds, QString::fromStdString(reason));
   };
-  setWindowTitle(QStringLiteral("Send to PACS"));
+  setWindowTitle(QCoreApplication::translate("send_progress", "Send to PACS"));
   setWindowFlag(Qt::WindowContextHelpButtonHint, false);
   auto* layout = new QVBoxLayout(this);
   const QString destination = QString::fromStdString(pelmora::exchange::DestinationKey(options_.address));
   auto* heading = new QLabel(reports_.size() == 1
-                                 ? QStringLiteral("Sending 1 report to %1").arg(destination)
-                                 : QStringLiteral("Sending %1 reports to %2").arg(reports_.size()).arg(destination));
+                                 ? QCoreApplication::translate("send_progress", "Sending 1 report to %1").arg(destination)
+                                 : QCoreApplication::translate("send_progress", "Sending %1 reports to %2").arg(reports_.size()).arg(destination));
   heading->setTextFormat(Qt::PlainText);
   layout->addWidget(heading);
   bar = new QProgressBar;
@@ -96,7 +99,7 @@ void CSendProgressDlg::OnReportFinished(int, int outcome) {
   const int remaining = int(reports_.size()) - done_;
   if (stop_.load() || remaining <= 0 || sent_ == 0 || waitTimer_.isActive()) return;
   const double seconds = double(clock_.elapsed()) / 1000.0 / sent_ * remaining;
-  timeLabel->setText(QStringLiteral("About %1 left").arg(FormatDuration(seconds)));
+  timeLabel->setText(QCoreApplication::translate("send_progress", "About %1 left").arg(FormatDuration(seconds)));
 }
 
 void CSendProgressDlg::OnWaiting(double seconds, const QString& reason) {
@@ -115,16 +118,16 @@ void CSendProgressDlg::OnWaiting(double seconds, const QString& reason) {
 void CSendProgressDlg::ShowWait() {
   if (stop_.load()) return;
   if (waitEnd_.hasExpired()) {
-    timeLabel->setText(QStringLiteral("Trying the PACS again (%1)").arg(waitReason_));
+    timeLabel->setText(QCoreApplication::translate("send_progress", "Trying the PACS again (%1)").arg(waitReason_));
     waitTimer_.stop();
     return;
   }
-  timeLabel->setText(QStringLiteral("The PACS cannot be reached (%1). Trying again in %2")
+  timeLabel->setText(QCoreApplication::translate("send_progress", "The PACS cannot be reached (%1). Trying again in %2")
                          .arg(waitReason_, FormatDuration(double(waitEnd_.remainingTime()) / 1000.0)));
 }
 
 void CSendProgressDlg::UpdateCounts() {
-  countsLabel->setText(QStringLiteral("%1 of %2 done: %3 sent and verified, %4 already verified, %5 failed")
+  countsLabel->setText(QCoreApplication::translate("send_progress", "%1 of %2 done: %3 sent and verified, %4 already verified, %5 failed")
                            .arg(done_)
                            .arg(reports_.size())
                            .arg(sent_)
@@ -137,7 +140,7 @@ void CSendProgressDlg::Cancel() {
   stop_.store(true);
   waitTimer_.stop();
   cancelButton->setEnabled(false);
-  timeLabel->setText(QStringLiteral("Stopping when the reports in progress are finished..."));
+  timeLabel->setText(QCoreApplication::translate("send_progress", "Stopping when the reports in progress are finished..."));
 }
 
 void CSendProgressDlg::OnJobEnded() {

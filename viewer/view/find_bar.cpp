@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "view/find_bar.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -14,7 +15,7 @@ CFindBar::CFindBar(QWidget* parent) : QWidget(parent) {
   setBackgroundRole(QPalette::Window);
   auto* layout = new QHBoxLayout(this);
   layout->setContentsMargins(6, 3, 6, 3);
-  auto* label = new QLabel(QStringLiteral("Find:"), this);
+  auto* label = new QLabel(QCoreApplication::translate("find_bar", "Find:"), this);
   field_ = new QLineEdit(this);
   field_->setObjectName(QStringLiteral("findText"));
   field_->setClearButtonEnabled(true);
@@ -23,18 +24,18 @@ CFindBar::CFindBar(QWidget* parent) : QWidget(parent) {
   previous_ = new QToolButton(this);
   previous_->setObjectName(QStringLiteral("findPrevious"));
   previous_->setArrowType(Qt::UpArrow);
-  previous_->setToolTip(QStringLiteral("Previous match (Shift+F3)"));
+  previous_->setToolTip(QCoreApplication::translate("find_bar", "Previous match (Shift+F3)"));
   next_ = new QToolButton(this);
   next_->setObjectName(QStringLiteral("findNext"));
   next_->setArrowType(Qt::DownArrow);
-  next_->setToolTip(QStringLiteral("Next match (F3)"));
+  next_->setToolTip(QCoreApplication::translate("find_bar", "Next match (F3)"));
   position_ = new QLabel(this);
   position_->setObjectName(QStringLiteral("findPosition"));
   auto* close = new QToolButton(this);
   close->setObjectName(QStringLiteral("findClose"));
   close->setText(QStringLiteral("\u2715"));
   close->setAutoRaise(true);
-  close->setToolTip(QStringLiteral("Close the find bar (Escape)"));
+  close->setToolTip(QCoreApplication::translate("find_bar", "Close the find bar (Escape)"));
   layout->addWidget(label);
   layout->addWidget(field_, 1);
   layout->addWidget(previous_);
@@ -54,9 +55,9 @@ void CFindBar::SetPosition(int index, int count) {
   if (field_->text().trimmed().isEmpty())
     position_->clear();
   else if (count <= 0)
-    position_->setText(QStringLiteral("not found"));
+    position_->setText(QCoreApplication::translate("find_bar", "not found"));
   else
-    position_->setText(QStringLiteral("%1 of %2").arg(index + 1).arg(count));
+    position_->setText(QCoreApplication::translate("find_bar", "%1 of %2").arg(index + 1).arg(count));
   previous_->setEnabled(count > 0);
   next_->setEnabled(count > 0);
 }

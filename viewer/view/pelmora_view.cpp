@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "view/pelmora_view.h"
 
+#include <QCoreApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -311,10 +312,10 @@ void CPelmoraView::scrollContentsBy(int, int) { viewport()->update(); }
 
 QMenu* CPelmoraView::CreateContextMenu() {
   auto* menu = new QMenu(this);
-  QAction* copy = menu->addAction(QStringLiteral("&Copy  (Ctrl+C)"));
+  QAction* copy = menu->addAction(QCoreApplication::translate("pelmora_view", "&Copy  (Ctrl+C)"));
   copy->setData(cmd::EditCopy);
   connect(copy, &QAction::triggered, this, [this] { OnCmdMsg(cmd::EditCopy); });
-  QAction* copyText = menu->addAction(QStringLiteral("Copy &Text  (Ctrl+Shift+C)"));
+  QAction* copyText = menu->addAction(QCoreApplication::translate("pelmora_view", "Copy &Text  (Ctrl+Shift+C)"));
   copyText->setData(cmd::EditCopyText);
   connect(copyText, &QAction::triggered, this, [this] { OnCmdMsg(cmd::EditCopyText); });
   return menu;

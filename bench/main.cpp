@@ -130,8 +130,9 @@ void PrintRatios(const std::map<std::string, Result>& results, std::FILE* to) {
   atLeast("Qt smooth, RGB32 / AverageDownscale", "BM_QtSmoothScaleRGB32", "BM_AverageDownscale", 1 / 0.7);
   atMost("search core / read-heads floor", "BM_SearchCore", "BM_ReadHeadsFloor", 1.3);
   atMost("viewer search / search core, 5000 reports", "BM_ViewerSearch/5000", "BM_SearchCore/5000", 1.5);
-  atMost("send 200 reports / storescu, 1 association", "BM_SendArchive/1", "BM_StorescuPeer/1", 1.5);
-  atMost("send 200 reports / storescu, 4 associations", "BM_SendArchive/4", "BM_StorescuPeer/4", 1.5);
+  for (const char* n : {"1", "2", "4", "8"})
+    atMost(std::string("send 500 reports / storescu, ") + n + (n[0] == '1' ? " association" : " associations"),
+           std::string("BM_SendArchive/") + n, std::string("BM_StorescuPeer/") + n, 1.2);
   atLeast("grep -rlai / pelmora-find", "BM_GrepProcess", "BM_FindProcess", 1.0);
   for (const char* n : {"100000", "1000000"}) {
     const std::string size = n;

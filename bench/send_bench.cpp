@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
-// Sending an archive of 200 reports to a local Orthanc: our whole job
-// (conversion, C-STORE, verification by C-FIND, the journal) on 1 and 4
-// associations, against DCMTK's storescu sending the same objects, made
-// beforehand, on as many associations.
+// Sending an archive of 500 reports to a local Orthanc: our whole job
+// (conversion, C-STORE, verification by C-FIND, the journal) on 1, 2, 4 and
+// 8 associations, against DCMTK's storescu sending the same objects, made
+// beforehand, on as many associations. The server runs with TCP_NODELAY=1
+// in its environment, so that its answers are not held back ~40 ms each by
+// the Nagle and delayed-acknowledgement pause: the bench then measures the
+// senders, not that stall.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,7 +21,7 @@ namespace pelmora::bench {
 namespace {
 
 namespace fs = std::filesystem;
-constexpr int kReports = 200;
+constexpr int kReports = 500;
 
 struct SendSetUp {
   std::unique_ptr<testing::OrthancServer> server;
@@ -52,6 +55,7 @@ SendSetUp& SetUp() {
       WriteFileBytes(s.objects.back(), c.file);
     }
     s.server = std::make_unique<testing::OrthancServer>(ScratchDir() + "/send-pacs");
+    s.server->SetEnvironment("TCP_NODELAY", "1");
     if (!s.server->Start(s.error)) s.server.reset();
     return s;
   }();
@@ -99,11 +103,12 @@ void BM_SendArchive(benchmark::State& state) {
   }
   state.counters["reports/s"] = benchmark::Counter(double(kReports), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_SendArchive)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_SendArchive)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 // storescu, one process (one association) for each share of the files.
 void BM_StorescuPeer(benchmark::State& state) {
   SendSetUp& s = SetUp();
+  exchange::PrepareProcessForNetwork();  // storescu too sends with TCP_NODELAY, from the environment
   const size_t n = size_t(state.range(0));
   for (auto _ : state) {
     state.PauseTiming();
@@ -128,7 +133,7 @@ void BM_StorescuPeer(benchmark::State& state) {
   }
   state.counters["reports/s"] = benchmark::Counter(double(kReports), benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_StorescuPeer)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_StorescuPeer)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 }  // namespace
 }  // namespace pelmora::bench

@@ -6,7 +6,8 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <future>
+#include <deque>
+#include <iterator>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -60,24 +61,57 @@ class Job {
     summary_.results.resize(reports.size());
     const size_t workers = size_t(std::max(1, options.associations));
     batch_ = std::clamp<size_t>(reports.size() / (workers * 4), 1, 16);
+    ahead_ = batch_ * (workers + 1) + std::max(1u, std::thread::hardware_concurrency());
     bool known = true;
     if (Status s = journal_.Knows(key_, known); !s.ok()) SetFatal(s.reason());
     unknownDestination_ = !known;
   }
 
+  // A sender: one session, batches from the conversion pool until it is
+  // drained.
   void Work() {
     std::unique_ptr<DestinationSession> session = destination_->NewSession();
     Register(session.get(), true);
-    std::future<std::vector<Item>> next = std::async(std::launch::async, [this] { return Prepare(Take()); });
     for (;;) {
-      std::vector<Item> items = next.get();
+      std::vector<Item> items = TakeBatch();
       if (items.empty()) break;
-      next = std::async(std::launch::async, [this] { return Prepare(Take()); });
       Send(*session, items);
       for (Item& item : items) Finish(item.index, std::move(item.result));
     }
     session->Close();
     Register(session.get(), false);
+  }
+
+  // A converter of the pool: every processor reads and converts reports in
+  // order, whatever the number of senders, at most ahead_ reports ahead of
+  // them (their objects are held in memory until sent).
+  void Convert() {
+    for (;;) {
+      size_t index;
+      {
+        std::unique_lock<std::mutex> lock(queueMutex_);
+        while (ready_.size() >= ahead_ && !Stopping()) queueSpace_.wait_for(lock, std::chrono::milliseconds(100));
+        if (Stopping() || taken_ >= reports_.size()) break;
+        index = taken_++;
+      }
+      Item item;
+      item.index = index;
+      item.path = &reports_[index];
+      PrepareOne(item);
+      std::lock_guard<std::mutex> lock(queueMutex_);
+      ready_.push_back(std::move(item));
+      queueReady_.notify_all();
+    }
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    --converters_;
+    queueReady_.notify_all();
+  }
+
+  void SetConverters(size_t count) { converters_ = count; }
+  void DropConverters(size_t count) {
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    converters_ -= count;
+    queueReady_.notify_all();
   }
 
   // Until the job ends: a stop request cancels every session's step at once
@@ -131,17 +165,22 @@ class Job {
     }
   }
 
-  // The next batch of reports; none once the job is stopping.
-  std::vector<Item> Take() {
-    std::vector<Item> items;
-    if (Stopping()) return items;
-    const size_t first = next_.fetch_add(batch_);
-    for (size_t i = first; i < std::min(first + batch_, reports_.size()); ++i) {
-      items.emplace_back();
-      items.back().index = i;
-      items.back().path = &reports_[i];
+  // The next batch of converted reports: a whole batch, or what is left
+  // once the converters have ended; none when all are taken.
+  std::vector<Item> TakeBatch() {
+    std::unique_lock<std::mutex> lock(queueMutex_);
+    for (;;) {
+      if (ready_.size() >= batch_ || (converters_ == 0 && !ready_.empty())) {
+        const size_t count = std::min(batch_, ready_.size());
+        std::vector<Item> items(std::make_move_iterator(ready_.begin()),
+                                std::make_move_iterator(ready_.begin() + ptrdiff_t(count)));
+        ready_.erase(ready_.begin(), ready_.begin() + ptrdiff_t(count));
+        queueSpace_.notify_all();
+        return items;
+      }
+      if (converters_ == 0) return {};
+      queueReady_.wait_for(lock, std::chrono::milliseconds(100));
     }
-    return items;
   }
 
   void Finish(size_t index, ReportResult result) {
@@ -221,31 +260,8 @@ class Job {
     item.entry.statusCode = statusCode;
   }
 
-  // Reads and converts the reports of a batch; what needs no sending is
-  // finished here (already done, unreadable, not a valid report).
-  // Conversion takes longer than sending on a local network, so each
-  // worker's share of the processors converts the batch at once.
-  std::vector<Item> Prepare(std::vector<Item> items) {
-    const size_t processors = std::max(1u, std::thread::hardware_concurrency());
-    const size_t threads =
-        std::clamp<size_t>(processors / size_t(std::max(1, options_.associations)), 1, items.size() ? items.size() : 1);
-    std::atomic<size_t> next{0};
-    const auto work = [&] {
-      for (size_t i; (i = next.fetch_add(1)) < items.size();) PrepareOne(items[i]);
-    };
-    std::vector<std::thread> helpers;
-    for (size_t t = 1; t < threads; ++t) {
-      try {
-        helpers.emplace_back(work);
-      } catch (const std::system_error&) {
-        break;
-      }
-    }
-    work();
-    for (std::thread& t : helpers) t.join();
-    return items;
-  }
-
+  // Reads and converts one report; what needs no sending is finished here
+  // (already done, unreadable, not a valid report).
   void PrepareOne(Item& item) {
     const std::string& path = *item.path;
     ReportResult& result = item.result;
@@ -450,8 +466,12 @@ class Job {
   const std::shared_ptr<const SendDestination> destination_;
   const std::string key_;
   bool unknownDestination_ = false;
-  size_t batch_;
-  std::atomic<size_t> next_{0};
+  size_t batch_, ahead_;
+  // The conversion pool's queue of converted reports.
+  std::mutex queueMutex_;
+  std::condition_variable queueReady_, queueSpace_;
+  std::deque<Item> ready_;
+  size_t taken_ = 0, converters_ = 0;
   std::atomic<bool> fatalSeen_{false};
   std::mutex mutex_;
   std::condition_variable wake_;
@@ -474,6 +494,20 @@ SendSummary RunSendJob(const std::vector<std::string>& reports, SendJournal& jou
   Job job(reports, journal, options, onDone);
   std::atomic<bool> ended{false};
   std::thread watcher([&] { job.WatchForStop(ended); });
+  // The conversion pool on every processor; the senders on their sessions.
+  const size_t converters = std::max<size_t>(
+      1, std::min<size_t>(std::max(1u, std::thread::hardware_concurrency()), reports.size()));
+  std::vector<std::thread> pool;
+  job.SetConverters(converters);
+  for (size_t t = 0; t < converters; ++t) {
+    try {
+      pool.emplace_back([&] { job.Convert(); });
+    } catch (const std::system_error&) {
+      if (t == 0) throw;
+      job.DropConverters(converters - t);  // fewer converters: the others share the work
+      break;
+    }
+  }
   const size_t workers = std::max<size_t>(1, std::min<size_t>(size_t(std::max(1, options.associations)), reports.size()));
   std::vector<std::thread> threads;
   for (size_t t = 1; t < workers; ++t) {
@@ -485,6 +519,7 @@ SendSummary RunSendJob(const std::vector<std::string>& reports, SendJournal& jou
   }
   job.Work();
   for (std::thread& t : threads) t.join();
+  for (std::thread& t : pool) t.join();
   ended.store(true);
   job.EndWatch();
   watcher.join();

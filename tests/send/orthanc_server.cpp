@@ -196,6 +196,20 @@ OrthancServer::LaunchResult OrthancServer::Launch(std::string& error, const Orth
   std::ofstream(configPath) << config.str();
   const std::string logPath = folder_ + "/orthanc.log";
 
+  // The environment is made before the fork: the child of a process with
+  // threads may only call what is safe after it.
+  std::vector<std::string> environment;
+  for (char** e = environ; *e; ++e) {
+    const std::string entry = *e;
+    bool replaced = false;
+    for (const auto& [name, value] : environment_) replaced |= entry.rfind(name + "=", 0) == 0;
+    if (!replaced) environment.push_back(entry);
+  }
+  for (const auto& [name, value] : environment_) environment.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (std::string& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
   pid_ = ::fork();
   if (pid_ == 0) {
     const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
@@ -203,7 +217,7 @@ OrthancServer::LaunchResult OrthancServer::Launch(std::string& error, const Orth
       ::dup2(log, 1);
       ::dup2(log, 2);
     }
-    ::execl(kOrthanc, kOrthanc, configPath.c_str(), static_cast<char*>(nullptr));
+    ::execle(kOrthanc, kOrthanc, configPath.c_str(), static_cast<char*>(nullptr), envp.data());
     ::_exit(127);
   }
   if (pid_ < 0) {

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace pelmora::testing {
@@ -47,6 +48,9 @@ class OrthancServer {
   // From the next start, the port at which the server reaches our AE title
   // (for Storage Commitment answers).
   void SetCallerPort(int port) { callerPort_ = port; }
+  // From the next start, name=value in the server's environment
+  // (TCP_NODELAY=1: DCMTK's sockets send at once).
+  void SetEnvironment(std::string name, std::string value) { environment_.emplace_back(std::move(name), std::move(value)); }
   // From the next start: more members of the configuration's top object
   // (JSON text, e.g. "\"RleTransferSyntaxAccepted\": false"), and plugins
   // to load (paths of shared libraries).
@@ -78,6 +82,7 @@ class OrthancServer {
   std::string droppedPatient_;
   bool refuseQueries_ = false;
   int callerPort_ = 104;
+  std::vector<std::pair<std::string, std::string>> environment_;
   std::string extraConfiguration_;
   std::vector<std::string> plugins_;
   OrthancHttp http_;

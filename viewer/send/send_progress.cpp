@@ -13,6 +13,8 @@
 
 #include "base/format_duration.h"
 
+#include "base/format_duration.h"
+
 using pelmora::exchange::SendOutcome;
 
 CSendProgressDlg::CSendProgressDlg(std::vector<std::string> reports, pelmora::exchange::SendJournal& journal,

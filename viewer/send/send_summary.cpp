@@ -39,8 +39,9 @@ SummaryMessage MakeSummaryMessage(const QStringList& reports, const pelmora::exc
       continue;
     }
     if (r.outcome != SendOutcome::kFailed && r.outcome != SendOutcome::kNotAttempted) continue;
-    // Reports left by a cancelled job all say so; the count tells them.
-    if (r.outcome == SendOutcome::kNotAttempted && summary.interrupted) continue;
+    // Reports left by a cancelled or stopped job all say so; the count and
+    // the reason it stopped tell them.
+    if (r.outcome == SendOutcome::kNotAttempted && (summary.interrupted || !summary.fatal.empty())) continue;
     const QString line = QStringLiteral("%1: %2").arg(reports[i], QString::fromStdString(r.reason));
     details << line;
     if (r.outcome == SendOutcome::kFailed) failures << line;

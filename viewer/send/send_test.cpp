@@ -317,9 +317,9 @@ class SendTest : public QObject {
     QVERIFY(m.details.isEmpty());
   }
 
-  // Cancel while the first report is being converted: the window stays open
-  // and the program keeps running its events until the worker has finished
-  // that step; the other reports are left untouched for the next send.
+  // Cancel while reports are being converted: the window stays open and the
+  // program keeps running its events until the job has finished that step;
+  // the other reports are left untouched for the next send.
   void cancelWaitsForTheStepInProgress() {
     QTemporaryDir dir;
     std::vector<std::string> reports;
@@ -360,14 +360,16 @@ class SendTest : public QObject {
     QVERIFY(stayedOpen);
     QVERIFY(cancelDisabled);
     QVERIFY(!progress.Running());
+    // The conversions in progress when Cancel came (the pool converts on
+    // every processor) finish and are recorded; the others are left.
     const SendSummary& s = progress.Summary();
     QVERIFY(s.interrupted);
-    QCOMPARE(s.failed, size_t(1));
-    QCOMPARE(s.notAttempted, size_t(2));
+    QVERIFY(s.failed >= 1);
+    QCOMPARE(s.failed + s.notAttempted, size_t(3));
     QCOMPARE(s.results[0].reason, std::string("not a valid report (status 104)"));
-    QCOMPARE(progress.bar->value(), 1);  // the reports left are not done
+    QCOMPARE(progress.bar->value(), int(s.failed));  // the reports left are not done
     const auto rows = journal.All();
-    QCOMPARE(rows.size(), size_t(1));
+    QCOMPARE(rows.size(), s.failed);
     QCOMPARE(rows[0].path, reports[0]);
     QCOMPARE(rows[0].state, pelmora::exchange::JournalState::kFailed);
   }

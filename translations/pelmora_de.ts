@@ -421,6 +421,13 @@ Hilfe zum Programm oder zu Ihren Berichten erhalten Sie beim Support-Team der Ab
     </message>
 </context>
 <context>
+    <name>find_command</name>
+    <message>
+        <source>Search results</source>
+        <translation>Suchergebnisse</translation>
+    </message>
+</context>
+<context>
     <name>main</name>
     <message>
         <source>
@@ -753,6 +760,30 @@ Berichte, die angegeben werden, während ein Viewer desselben Benutzers läuft, 
         <source>Send to &amp;PACS...</source>
         <translation>An &amp;PACS senden...</translation>
     </message>
+    <message>
+        <source>File</source>
+        <translation>Datei</translation>
+    </message>
+    <message>
+        <source>Name</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>Id</source>
+        <translation>ID</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+    <message>
+        <source>Sort</source>
+        <translation>Sortierung</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
 </context>
 <context>
     <name>search_dialog</name>
@@ -791,6 +822,10 @@ Berichte, die angegeben werden, während ein Viewer desselben Benutzers läuft, 
     <message>
         <source>Cancel</source>
         <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>A search string may contain &quot;*&quot; (match any number of chars) and &quot;?&quot; (match any single char).  </source>
+        <translation>Ein Suchtext darf "*" (beliebig viele Zeichen) und "?" (ein beliebiges Zeichen) enthalten.  </translation>
     </message>
 </context>
 <context>

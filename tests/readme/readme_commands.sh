@@ -19,6 +19,10 @@ export HOME=$work/home XDG_RUNTIME_DIR=$work/run
 mkdir -p "$HOME" "$XDG_RUNTIME_DIR"
 
 status=0
+if grep -nE '^(<<<<<<<|>>>>>>>) ' "$readme"; then
+  echo "README: a merge left its conflict markers"
+  status=1
+fi
 for section in "$@"; do
   # The lines of the ```sh blocks of "## SECTION", continuation lines joined.
   commands=$(awk -v want="## $section" '

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: Apache-2.0
 # Finding and copying the page's text in the real viewer in a real X server:
-# Find in Report (Ctrl+Shift+F) on the arterial sample, a word typed into
+# Find in Report (Ctrl+Shift+F) on the arterial sample, a word pasted into
 # the find bar, F3 to the next match, a screenshot that shows the bar, then
 # Escape and Copy Text (Ctrl+Shift+C): the clipboard, read by another X
 # client, holds the page's text.
@@ -19,24 +19,37 @@ name=$(basename "$report")
 start_viewer 1 || exit 1
 failures=0
 
-xdotool key --clearmodifiers ctrl+shift+f
-sleep 0.5
-xdotool type --delay 20 "mm/s"
-sleep 0.5
+# The query arrives whole, pasted into the bar's field, so that no match of
+# a part of it is taken for the current match of the whole.
+printf 'mm/s' | xclip -selection clipboard
+end=$((SECONDS + E2E_WAIT))
+until [ "$(timeout 5 xclip -o -selection clipboard 2>/dev/null)" = "mm/s" ] || [ "$SECONDS" -ge "$end" ]; do sleep 0.2; done
+xdotool key --clearmodifiers ctrl+shift+f ctrl+v
 # The current match is painted orange over white: its left edge on the
 # screen, or nothing when no such pixel shows.
 current_left() {
   convert "$1" -fuzz 6% -fill black +opaque "rgb(255,176,105)" -trim -format "%X" info: 2>/dev/null | tr -d +
 }
-import -window root "$work/first.png"
+# Screenshots into $1 until the current match shows at a left edge other
+# than $2; prints that edge. A loaded machine may take long to repaint.
+await_current() {
+  local left end=$((SECONDS + E2E_WAIT))
+  while :; do
+    if import -window root "$1" 2>/dev/null; then
+      left=$(current_left "$1")
+      if [ -n "$left" ] && [ "$left" != "${2:-}" ]; then echo "$left"; return 0; fi
+    fi
+    [ "$SECONDS" -lt "$end" ] || return 1
+    sleep 0.3
+  done
+}
+first=$(await_current "$work/first.png")
 xdotool key F3
-sleep 0.5
-import -window root "$work/find.png"
-cp "$work/find.png" "${TMPDIR:-/tmp}/pelmora-find-e2e.png"
-first=$(current_left "$work/first.png") second=$(current_left "$work/find.png")
+second=$(await_current "$work/find.png" "$first")
 # The first "mm/s" is under the left trace of the first row, the second under the right one.
 if [ -z "$first" ] || [ -z "$second" ] || [ "$second" -le "$first" ]; then
   echo "FAIL: F3 did not move the current match to the right (from '${first}' to '${second}')"
+  cp "$work/find.png" "${TMPDIR:-/tmp}/pelmora-find-e2e.png" 2>/dev/null
   failures=$((failures + 1))
 fi
 xdotool key Escape

@@ -32,7 +32,6 @@ fi
 
 if start_viewer 1 QT_SCALE_FACTOR=2; then
   if out=$(screen_until "$work/fit.png" "$check" fit); then
-    cp "$work/fit.png" "${TMPDIR:-/tmp}/pelmora-hidpi-e2e-fit.png"
     echo "ok: fit to window on a 200% screen: $out"
   else
     fail "fit to window on a 200% screen: $out"

@@ -58,10 +58,11 @@ xvfb_stop() {
   return 0
 }
 
-# A fresh HOME whose settings hold the given "zoom".
+# A fresh HOME whose settings hold the given "zoom", inside the caller's
+# $work folder when it has one (removed with it), else in the temporary folder.
 make_home() {
   local home
-  home=$(mktemp -d)
+  home=$(mktemp -d "${work:-${TMPDIR:-/tmp}}/home.XXXXXX")
   mkdir -p "$home/.config/Holvard"
   printf '[options]\nzoom=%s\n' "$1" >"$home/.config/Holvard/Pelmora.conf"
   echo "$home"

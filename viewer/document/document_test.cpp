@@ -231,6 +231,30 @@ class DocumentTest : public QObject {
     }
   }
 
+  // Save As PDF carries the page's text under the image, as pelmora-render's
+  // PDF does: pdftotext reads the page's words.
+  void savedPdfCarriesThePageText() {
+    if (QStandardPaths::findExecutable("pdftotext").isEmpty()) QSKIP("pdftotext is not installed");
+    TestingHost host;
+    CPelmoraDoc doc(host);  // the real renderer, on a sample
+    QVERIFY(doc.OnOpenDocument(QStringLiteral(PELMORA_SAMPLES_DIR "/arterial.kxr")));
+    QVERIFY(!doc.Text().texts.empty());
+    const QString pdf = Path("text.pdf");
+    doc.SaveAsTo(pdf);
+    QVERIFY(host.messages.isEmpty());
+    QProcess text;
+    text.start("pdftotext", {"-enc", "UTF-8", pdf, "-"});
+    QVERIFY(text.waitForFinished(60000));
+    const QRegularExpression blanks("\\s+");
+    // The same words; pdftotext orders them by its own reading of the layout.
+    QStringList read = QString::fromUtf8(text.readAllStandardOutput()).split(blanks, Qt::SkipEmptyParts);
+    QStringList expected = QString::fromStdU32String(doc.Text().reading).split(blanks, Qt::SkipEmptyParts);
+    QVERIFY(!expected.isEmpty());
+    read.sort();
+    expected.sort();
+    QCOMPARE(read, expected);
+  }
+
   void saveBitmapFile_data() {
     QTest::addColumn<int>("colorMode");
     QTest::addColumn<qint64>("size");

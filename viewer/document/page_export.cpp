@@ -117,10 +117,12 @@ void CPelmoraDoc::WriteBitmapFile(const QString& path) {
 }
 
 void CPelmoraDoc::WritePdfFile(const QString& path) {
-  // The page on its own sheet, as pelmora-render -f pdf writes it.
+  // The page on its own sheet with its text layer, as pelmora-render -f pdf
+  // writes it.
   const std::string title = pdfTitle_.empty() ? QFileInfo(PathName()).fileName().toStdString() : pdfTitle_;
   WritePageFile(path, [this, &title](const pelmora::ByteSink& sink) {
-    return pelmora::exchange::WritePdf({{pixels_.get(), eightBit_, title, title}}, pelmora::exchange::Paper::Page, sink);
+    return pelmora::exchange::WritePdf({{pixels_.get(), eightBit_, title, title, &text_}},
+                                       pelmora::exchange::Paper::Page, sink);
   });
 }
 

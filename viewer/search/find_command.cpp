@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "search/find_command.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 #include "archive/archive_walker.h"
@@ -16,7 +17,7 @@ void RunFindCommand(FindHost& host) {
     QObject::connect(list, &CViewResult::openReports, list, [owner](const QStringList& paths) {
       for (const QString& path : paths) owner->OpenReport(path);
     });
-    host.AddResultsWindow(list, QString::fromLatin1(kSearchResultsTitle));
+    host.AddResultsWindow(list, QCoreApplication::translate("find_command", kSearchResultsTitle));
   }
 
   CSearchDlg criteriaDialog(host.DialogParent());

@@ -71,7 +71,7 @@ class FindHost {
 };
 
 // The title of the results window.
-inline constexpr const char* kSearchResultsTitle = "Search results";
+inline constexpr const char* kSearchResultsTitle = QT_TRANSLATE_NOOP("find_command", "Search results");
 
 // Runs the Find command's seven steps with host. host must outlive every
 // results window it is given (open requests from the list go to it).

@@ -13,7 +13,10 @@
 using pelmora::kResultColumns;
 using pelmora::ResultRow;
 
-const char* const CViewResult::kTitles[kResultColumns] = {"File", "Name", "Id", "Date", "Sort", "Text"};
+const char* const CViewResult::kTitles[kResultColumns] = {
+    QT_TRANSLATE_NOOP("result_view", "File"), QT_TRANSLATE_NOOP("result_view", "Name"),
+    QT_TRANSLATE_NOOP("result_view", "Id"),   QT_TRANSLATE_NOOP("result_view", "Date"),
+    QT_TRANSLATE_NOOP("result_view", "Sort"), QT_TRANSLATE_NOOP("result_view", "Text")};
 const char* const CViewResult::kWidthSamples[kResultColumns] = {
     "12345678.kxr", "Jonas Marbleck", "123-45-6789", "11/12/2001 12:00 AM", "11/12/2001 12:00 AM",
     "Left:  ABI 0.44. Significant drop above the knee"};
@@ -62,7 +65,7 @@ CViewResult::CViewResult(QWidget* parent) : QTableWidget(parent) {
   header->setMinimumSectionSize(0);
   setColumnCount(kResultColumns);
   for (int i = 0; i < kResultColumns; ++i) {
-    const QString title = QString::fromLatin1(kTitles[i]);
+    const QString title = QCoreApplication::translate("result_view", kTitles[i]);
     setHorizontalHeaderItem(i, new QTableWidgetItem(title));
     setColumnWidth(i, std::max(ColumnWidthFor(title), ColumnWidthFor(QString::fromLatin1(kWidthSamples[i]))));
   }

@@ -76,8 +76,8 @@ CSearchDlg::CSearchDlg(QWidget* parent) : QDialog(parent) {
   constexpr int kTextRows = 27;
   EtchedLine(this)->setGeometry(du.Rect(7, 84 + kTextRows, 265, 1).adjusted(0, 0, 0, 1));
   auto* hint = new QLabel(
-      QStringLiteral("A search string may contain \"*\" (match any number of chars) and \"?\" (match any "
-                     "single char).  "),
+      QCoreApplication::translate("search_dialog", "A search string may contain \"*\" (match any number of chars) and \"?\" (match any "
+                                                   "single char).  "),
       this);
   hint->setWordWrap(true);
   hint->setAlignment(Qt::AlignLeft | Qt::AlignTop);

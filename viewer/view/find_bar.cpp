@@ -62,8 +62,6 @@ void CFindBar::SetPosition(int index, int count) {
   next_->setEnabled(count > 0);
 }
 
-QString CFindBar::PositionText() const { return position_->text(); }
-
 void CFindBar::FocusQuery() {
   field_->setFocus(Qt::ShortcutFocusReason);
   field_->selectAll();

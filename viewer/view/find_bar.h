@@ -18,7 +18,6 @@ class CFindBar : public QWidget {
   // Shows where the current match stands: index of count (index from 0;
   // -1 with count 0 and a query: "not found"; nothing without a query).
   void SetPosition(int index, int count);
-  QString PositionText() const;
   // Puts the focus into the query field with its text selected.
   void FocusQuery();
   QLineEdit* Field() const { return field_; }

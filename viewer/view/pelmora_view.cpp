@@ -580,12 +580,17 @@ void CPelmoraView::CopyText() const {
   QGuiApplication::clipboard()->setText(text_.CopyText());
 }
 
-QRect CPelmoraView::PageToViewport(const QRect& r) const {
+QPointF CPelmoraView::ViewPixelsPerPagePixel() const {
   const double PW = doc_ ? doc_->Width() : zoom::kPageWidth;
   const double PH = doc_ ? doc_->Height() : zoom::kPageHeight;
-  const QPointF o = BitmapOrigin();
   const double dpr = Dpr();
-  const double sx = shownDevice_.width() / PW / dpr, sy = shownDevice_.height() / PH / dpr;
+  return QPointF(std::max(1, shownDevice_.width()) / PW / dpr, std::max(1, shownDevice_.height()) / PH / dpr);
+}
+
+QRect CPelmoraView::PageToViewport(const QRect& r) const {
+  const QPointF o = BitmapOrigin();
+  const QPointF scale = ViewPixelsPerPagePixel();
+  const double sx = scale.x(), sy = scale.y();
   const QRectF shown(o.x() + r.left() * sx, o.y() + r.top() * sy, r.width() * sx, r.height() * sy);
   QRect out = shown.toAlignedRect();
   out.setWidth(std::max(1, out.width()));
@@ -594,12 +599,9 @@ QRect CPelmoraView::PageToViewport(const QRect& r) const {
 }
 
 QRect CPelmoraView::ViewportToPage(const QRect& r) const {
-  const double PW = doc_ ? doc_->Width() : zoom::kPageWidth;
-  const double PH = doc_ ? doc_->Height() : zoom::kPageHeight;
   const QPointF o = BitmapOrigin();
-  const double dpr = Dpr();
-  const double sx = std::max(1, shownDevice_.width()) / PW / dpr;
-  const double sy = std::max(1, shownDevice_.height()) / PH / dpr;
+  const QPointF scale = ViewPixelsPerPagePixel();
+  const double sx = scale.x(), sy = scale.y();
   const QRectF page((r.left() - o.x()) / sx, (r.top() - o.y()) / sy, r.width() / sx, r.height() / sy);
   QRect out = page.toAlignedRect();
   out.setWidth(std::max(1, out.width()));

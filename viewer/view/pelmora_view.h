@@ -85,7 +85,6 @@ class CPelmoraView : public QAbstractScrollArea, public CCmdTarget, public print
 
   // State seen by the frame and by tests.
   QSize ScrollSize() const { return scrollSize_; }       // the scroll range
-  QSize ShownDeviceSize() const { return shownDevice_; } // the page as shown, in device pixels
   QPoint BitmapOrigin() const;                             // where painting puts the page
   QImage ShownBitmap() const { return display_; }          // this view's scaled page; null when painted from the page
   bool ResizeTimerActive() const { return timer_.isActive(); }
@@ -115,6 +114,8 @@ class CPelmoraView : public QAbstractScrollArea, public CCmdTarget, public print
   void OnFindQuery(const QString& query);
   void ShowCurrentMatch();
   QRect ViewportToPage(const QRect& viewRect) const;
+  // How many view pixels a page pixel takes at the present zoom, across and down.
+  QPointF ViewPixelsPerPagePixel() const;
   // Device pixels of the screen per view pixel (2 on a screen scaled 200%).
   qreal Dpr() const;
   int Device(int logical) const;           // whole device pixels within a length

@@ -16,6 +16,9 @@ foreach(entry IN LISTS needed)
   endif()
 endforeach()
 if(found)
-  message(FATAL_ERROR "${PROGRAM} needs document libraries: ${found}")
+  # Said as a plain message first: CMake wraps an error's text at a width
+  # that depends on the path, and the check's own test reads this line.
+  message("${PROGRAM} needs document libraries: ${found}")
+  message(FATAL_ERROR "the page image program needs document libraries")
 endif()
 message("${PROGRAM} needs no document library")

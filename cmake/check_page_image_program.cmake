@@ -16,9 +16,9 @@ foreach(entry IN LISTS needed)
   endif()
 endforeach()
 if(found)
-  # Said as a plain message first: CMake wraps an error's text at a width
-  # that depends on the path, and the check's own test reads this line.
+  # A plain message is printed as it is; an error's text is wrapped at the
+  # terminal width, which would split what a test looks for.
   message("${PROGRAM} needs document libraries: ${found}")
-  message(FATAL_ERROR "the page image program needs document libraries")
+  message(FATAL_ERROR "a page image program must load no document library")
 endif()
 message("${PROGRAM} needs no document library")

@@ -425,7 +425,7 @@ class Job {
       const Status s = session.Store(objects, results);
       for (size_t i = 0; i < results.size(); ++i) {
         Item* item = pending[i];
-        item->converted.file = {};
+        std::vector<uint8_t>().swap(item->converted.file);  // its memory, not only its size
         if (results[i].status.ok()) {
           item->entry.state = JournalState::kSent;
           item->entry.lastError.clear();

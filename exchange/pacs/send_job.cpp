@@ -355,7 +355,11 @@ class Job {
     for (const Item* item : items) objects.push_back(&item->entry.identity);
     std::vector<bool> held;
     for (;;) {
-      const Status asked = session.Verify(objects, options_.verify, held);
+      // Reports tried before are asked for thoroughly; the others (a journal
+      // that knows nothing of the destination) with one query a batch.
+      const bool tried = std::any_of(items.begin(), items.end(), [](const Item* i) { return i->entry.attempts > 0; });
+      const Status asked = askingFirst && !tried ? session.HeldAlready(objects, held)
+                                                 : session.Verify(objects, options_.verify, held);
       if (asked.ok()) {
         Answered();
         break;

@@ -39,10 +39,12 @@ constexpr int kSchemaVersion = 2;
 // A report's cleaned name, ID and exam date fields: bytes 32 to 113 of its head.
 constexpr int kFieldsOffset = kPatientNameOffset;
 constexpr int kFieldsSize = kHeadBytes - kFieldsOffset;
-// Readers of file times and heads, the calling thread included: checking
-// times takes no file descriptor and goes on scaling past the four readers
-// of the walk.
-constexpr int kReaders = 8;
+// Readers of file times and heads, the calling thread included. A new
+// index reads every file: beyond four readers they wait for each other on
+// the process's table of open files. An update mostly checks times, which
+// takes no file descriptor and goes on scaling with the processors.
+constexpr int kBuildReaders = 4;
+constexpr int kCheckReaders = 16;
 
 const char kSchema[] =
     "CREATE TABLE meta(key TEXT PRIMARY KEY, value) WITHOUT ROWID;"
@@ -735,7 +737,8 @@ bool Update::Run(bool relist, bool& again, DbError& error) {
   std::vector<std::pair<std::string_view, ResultRow>> rows;
   std::vector<std::string_view> skipped;
   {
-    const int readers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kReaders);
+    const int readers =
+        std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, fresh_ ? kBuildReaders : kCheckReaders);
     ReadAheadPool pool(items_.size() > ReadAheadPool::kChunk ? readers - 1 : 0);
     std::vector<Slot> found(std::min(items_.size(), ReadAheadPool::kWindow));
     pool.Begin(items_.size(), [&](size_t begin, size_t end) {

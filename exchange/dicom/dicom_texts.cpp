@@ -67,7 +67,7 @@ std::string DicomSingleValue(const std::string& text) {
   std::string value = DicomText(text);
   for (char& c : value)
     if (c == '\\') c = ' ';
-  return value;
+  return Trim(value);
 }
 
 std::string DicomPersonName(const std::string& text) {

@@ -18,7 +18,9 @@ std::string DicomText(const std::string& text);
 std::string DicomPersonName(const std::string& text);
 
 // A text as one value of a string attribute: backslashes, which separate
-// values, and control characters become blanks.
+// values, and control characters become blanks; blanks at both ends, which
+// such a value does not keep, are trimmed (so that what a reader gives back
+// is the text recorded).
 std::string DicomSingleValue(const std::string& text);
 
 // The exam date text, "MM/DD/YYYY HH:MM AM" (one- or two-digit month, day

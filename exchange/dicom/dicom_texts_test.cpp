@@ -33,6 +33,8 @@ TEST(DicomTexts, SingleValues) {
   EXPECT_EQ(DicomSingleValue("0048213-7"), "0048213-7");
   EXPECT_EQ(DicomSingleValue("12\\34"), "12 34");
   EXPECT_EQ(DicomSingleValue("12\x7f" "3\n4^="), "12 3 4^=");
+  EXPECT_EQ(DicomSingleValue("E\x7f"), "E");  // a blank at the end would not come back from a reader
+  EXPECT_EQ(DicomSingleValue("\\ 5 \t"), "5");
 }
 
 TEST(DicomTexts, ExamDates) {

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: Apache-2.0
-# pelmora-render writes page images and hands PDF and DICOM runs to
-# pelmora-render-documents, so that it loads none of the document libraries.
-# This check fails when the program needs one of them (or Qt, or OpenSSL).
+# pelmora-render writes page images and hands PDF and DICOM runs to a
+# documents program, so that it loads none of the document libraries
+# (docs/architecture.md, section 1: "pelmora-render is several programs"). This
+# check fails when the program needs one of them (or Qt, or OpenSSL).
 #   cmake -DREADELF=<readelf> -DPROGRAM=<pelmora-render> -P check_page_image_program.cmake
 execute_process(COMMAND ${READELF} -d ${PROGRAM} OUTPUT_VARIABLE dynamic RESULT_VARIABLE result)
 if(NOT result EQUAL 0)

@@ -1,0 +1,40 @@
+# SPDX-License-Identifier: Apache-2.0
+# Each shape check names the sentence of docs/architecture.md that it holds
+# (docs/architecture.md: "the check's script names the sentence it holds").
+# This check fails when a check names none, or a sentence the note no longer
+# says: the note and its checks change together. Compared with line breaks,
+# runs of blanks and the backticks of code dropped.
+#   cmake -DROOT=<source tree> -P check_named_sentences.cmake
+cmake_minimum_required(VERSION 3.25)
+get_filename_component(ROOT "${ROOT}" ABSOLUTE)
+function(flatten text out)
+  string(REPLACE "`" "" text "${text}")
+  string(REGEX REPLACE "[ \t\r\n]+" " " text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+file(READ ${ROOT}/docs/architecture.md note)
+flatten("${note}" note)
+file(GLOB checks RELATIVE ${ROOT} ${ROOT}/cmake/check_*.cmake)
+set(faults 0)
+foreach(check IN LISTS checks)
+  file(STRINGS ${ROOT}/${check} lines REGEX "^#")
+  string(JOIN " " comment ${lines})
+  string(REPLACE "#" " " comment "${comment}")
+  flatten("${comment}" comment)
+  if(NOT comment MATCHES "docs/architecture\\.md[^\"]*\"([^\"]+)\"")
+    message("${check} names no sentence of docs/architecture.md")
+    math(EXPR faults "${faults} + 1")
+    continue()
+  endif()
+  set(sentence "${CMAKE_MATCH_1}")
+  string(FIND "${note}" "${sentence}" at)
+  if(at LESS 0)
+    message("${check}: docs/architecture.md does not say \"${sentence}\"")
+    math(EXPR faults "${faults} + 1")
+  endif()
+endforeach()
+if(faults GREATER 0)
+  message(FATAL_ERROR "${faults} check(s) and the architecture note disagree")
+endif()
+list(LENGTH checks count)
+message("${count} checks name sentences the architecture note says")

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "base/temporary_files.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <time.h>
 #include <unistd.h>
@@ -26,15 +27,19 @@ Slot slots[kSlots];
 
 // Files being made right now, and whether a signal is ending the program:
 // the handler waits for the files in the making (so that none appears
-// after it removed the held ones) and no new one is begun.
+// after it removed the held ones) and no new one is begun. A thread keeps
+// the signals blocked while it makes a file, so the handler never runs on
+// a thread it waits for, and the wait can last as long as a busy machine
+// needs (up to 10 s, a bound for a file system that hangs).
 std::atomic<int> creating{0};
 std::atomic<bool> ending{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler needs lock-free atomics");
 
-// Waits up to about 200 ms for the files in the making; a signal that
-// arrives on a thread that is making one itself finds it at most that late.
+constexpr int kHandled[] = {SIGINT, SIGTERM, SIGHUP};
+thread_local sigset_t unblocked;  // the thread's signal mask while it makes no file
+
 void AwaitCreations() {
-  for (int i = 0; i < 200 && creating.load() != 0; ++i) {
+  for (int i = 0; i < 10000 && creating.load() != 0; ++i) {
     struct timespec pause = {0, 1000000};
     ::nanosleep(&pause, nullptr);
   }
@@ -62,13 +67,21 @@ void OnSignal(int signal) {
 }  // namespace
 
 bool BeginCreating() {
+  sigset_t block;
+  sigemptyset(&block);
+  for (const int signal : kHandled) sigaddset(&block, signal);
+  pthread_sigmask(SIG_BLOCK, &block, &unblocked);
   creating.fetch_add(1);
   if (!ending.load()) return true;
-  creating.fetch_sub(1);
+  EndCreating();
   return false;
 }
 
-void EndCreating() { creating.fetch_sub(1); }
+// A signal that came meanwhile is handled here, when it is unblocked.
+void EndCreating() {
+  creating.fetch_sub(1);
+  pthread_sigmask(SIG_SETMASK, &unblocked, nullptr);
+}
 
 int Hold(const char* path) {
   const size_t length = std::strlen(path);
@@ -92,14 +105,14 @@ void Release(int slot) {
 }
 
 void RemoveTemporaryFilesOnSignals() {
-  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+  for (const int signal : kHandled) {
     struct sigaction previous {};
     if (::sigaction(signal, nullptr, &previous) != 0 || previous.sa_handler == SIG_IGN) continue;
     struct sigaction action {};
     action.sa_handler = OnSignal;
     action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
-    for (const int other : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, other);
+    for (const int other : kHandled) sigaddset(&action.sa_mask, other);
     ::sigaction(signal, &action, nullptr);
   }
 }

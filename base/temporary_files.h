@@ -17,10 +17,11 @@ constexpr int kSlots = 256;
 // too long.
 int Hold(const char* path);
 
-// Bracket the making of a file that is held: between them a signal's
-// handler waits before it removes the held files, so that no file appears
-// after. BeginCreating is false when a signal is ending the program (make
-// no file then).
+// Bracket the making of a file that is held: between them the thread keeps
+// the handled signals blocked, and a signal's handler on another thread
+// waits before it removes the held files, so that no file appears after.
+// BeginCreating is false when a signal is ending the program (make no file
+// then).
 bool BeginCreating();
 void EndCreating();
 // Gives the slot back once the file is renamed or removed (-1: nothing).

@@ -16,6 +16,9 @@ foreach(entry IN LISTS needed)
   endif()
 endforeach()
 if(found)
-  message(FATAL_ERROR "${PROGRAM} needs document libraries: ${found}")
+  # A plain message is printed as it is; an error's text is wrapped at the
+  # terminal width, which would split what a test looks for.
+  message("${PROGRAM} needs document libraries: ${found}")
+  message(FATAL_ERROR "a page image program must load no document library")
 endif()
 message("${PROGRAM} needs no document library")

@@ -75,10 +75,23 @@ class DicomSession : public DestinationSession {
     if (mode == VerifyMode::kCommit) return Commit(objects, held);
     if (mode != VerifyMode::kFind)
       return Status::Error(StatusKind::kRefused, std::string("cannot verify by ") + VerifyModeName(mode));
-    // A query that fails on an association that was just opened, twice in a
-    // row, is refused by the PACS rather than lost on the way: retrying it
-    // mends nothing.
-    Status s = connection_.FindAll(objects, held);
+    return Find(objects, held, false);
+  }
+
+  // One list query: a PACS that does not match lists says none is held, and
+  // they are stored (the same UIDs: it keeps one of each).
+  Status HeldAlready(const std::vector<const ObjectIdentity*>& objects, std::vector<bool>& held) override {
+    const Status s = Find(objects, held, /*oneQuery=*/true);
+    if (s.kind() == StatusKind::kRefused) held.assign(objects.size(), false);
+    return s;
+  }
+
+ private:
+  // C-FIND. A query that fails on an association that was just opened,
+  // twice in a row, is refused by the PACS rather than lost on the way:
+  // retrying it mends nothing.
+  Status Find(const std::vector<const ObjectIdentity*>& objects, std::vector<bool>& held, bool oneQuery) {
+    Status s = connection_.FindAll(objects, held, oneQuery);
     for (int again = 0; again < 2 && s.kind() == StatusKind::kUnavailable; ++again) {
       if (Status opened = connection_.Open(); !opened.ok()) return opened;
       if (again == 1)
@@ -87,12 +100,11 @@ class DicomSession : public DestinationSession {
             "the PACS takes an association but ends every query (C-FIND): " + s.reason() +
                 "; likely cause: it does not allow queries from AE title " + address_.callingAet +
                 "; allow them there, or verify by Storage Commitment or not at all (--verify commit or none)");
-      s = connection_.FindAll(objects, held);
+      s = connection_.FindAll(objects, held, oneQuery);
     }
     return s;
   }
 
- private:
   // Storage Commitment: the request on our association, the answer on the
   // PACS's, within the time a query may take.
   Status Commit(const std::vector<const ObjectIdentity*>& objects, std::vector<bool>& held) {

@@ -508,7 +508,8 @@ Status PacsConnection::RequestCommitment(const std::vector<const ObjectIdentity*
   return Status::Ok();
 }
 
-Status PacsConnection::FindAll(const std::vector<const ObjectIdentity*>& objects, std::vector<bool>& found) {
+Status PacsConnection::FindAll(const std::vector<const ObjectIdentity*>& objects, std::vector<bool>& found,
+                               bool oneQuery) {
   found.assign(objects.size(), false);
   if (objects.empty()) return Status::Ok();
   if (objects.size() > 1) {
@@ -532,6 +533,7 @@ Status PacsConnection::FindAll(const std::vector<const ObjectIdentity*>& objects
       for (size_t i = 0; i < objects.size(); ++i)
         found[i] = std::binary_search(uids.begin(), uids.end(), objects[i]->sopInstanceUid);
     }
+    if (oneQuery) return s;
   }
   for (size_t i = 0; i < objects.size(); ++i) {
     if (found[i]) continue;

@@ -85,7 +85,8 @@ class PacsConnection {
   // Whether the PACS holds each instance, with one query (a list of SOP
   // Instance UIDs); those it does not report are asked for one by one, for a
   // PACS that does not match lists. found gets one answer per object.
-  Status FindAll(const std::vector<const ObjectIdentity*>& objects, std::vector<bool>& found);
+  // oneQuery: only the list query; those it does not report count as not found.
+  Status FindAll(const std::vector<const ObjectIdentity*>& objects, std::vector<bool>& found, bool oneQuery = false);
 
   // Asks the PACS to commit to keeping the objects (Storage Commitment Push
   // Model, N-ACTION) under transaction; its answer comes later, on an

@@ -58,6 +58,12 @@ class DestinationSession {
   // mode (never kNone).
   virtual Status Verify(const std::vector<const ObjectIdentity*>& objects, VerifyMode mode,
                         std::vector<bool>& held) = 0;
+  // Which objects the destination holds already, asked before storing them,
+  // as cheaply as it can: one object it cannot tell about counts as not
+  // held (it is then stored, and verified after). By default Verify by kFind.
+  virtual Status HeldAlready(const std::vector<const ObjectIdentity*>& objects, std::vector<bool>& held) {
+    return Verify(objects, VerifyMode::kFind, held);
+  }
   // From any thread: a step that waits on the network ends soon with
   // kInterrupted, and so does every later one.
   virtual void Cancel() = 0;

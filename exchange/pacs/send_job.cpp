@@ -355,7 +355,11 @@ class Job {
     for (const Item* item : items) objects.push_back(&item->entry.identity);
     std::vector<bool> held;
     for (;;) {
-      const Status asked = session.Verify(objects, options_.verify, held);
+      // Reports tried before are asked for thoroughly; the others (a journal
+      // that knows nothing of the destination) with one query a batch.
+      const bool tried = std::any_of(items.begin(), items.end(), [](const Item* i) { return i->entry.attempts > 0; });
+      const Status asked = askingFirst && !tried ? session.HeldAlready(objects, held)
+                                                 : session.Verify(objects, options_.verify, held);
       if (asked.ok()) {
         Answered();
         break;
@@ -425,7 +429,7 @@ class Job {
       const Status s = session.Store(objects, results);
       for (size_t i = 0; i < results.size(); ++i) {
         Item* item = pending[i];
-        item->converted.file = {};
+        std::vector<uint8_t>().swap(item->converted.file);  // its memory, not only its size
         if (results[i].status.ok()) {
           item->entry.state = JournalState::kSent;
           item->entry.lastError.clear();

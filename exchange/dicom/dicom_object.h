@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // A report as a DICOM object: the page as a Secondary Capture image, or the
-// page's PDF document encapsulated, written as a whole Part 10 file in memory.
+// page's PDF document encapsulated, written as a whole DICOM file, meta header included, in memory.
 //
 // Nothing in the object comes from a clock or chance: every UID is derived
 // from content, so the same report and options give the same bytes, and the

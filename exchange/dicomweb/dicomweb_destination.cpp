@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 #include "exchange/dicomweb/dicomweb_destination.h"
 
 #include <map>

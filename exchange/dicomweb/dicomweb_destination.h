@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A DICOMweb archive as a send job's destination: a batch stored with one
 // STOW-RS request, verified with a QIDO-RS query of each study it touches.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Numbers as PDF content streams write them.
 #pragma once
 #include <cstdio>

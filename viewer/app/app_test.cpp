@@ -80,7 +80,7 @@ void ProcessDeletes() {
 // A file that passes the archive search's report check (and the fake render).
 QString WriteReport(const QTemporaryDir& dir, const QString& name) {
   const std::vector<uint8_t> bytes =
-      pelmora::testing::ReportBytes({name.toStdString(), "Smith", "1", "11/12/2001 12:00 AM"}, false);
+      pelmora::testing::ReportBytes({name.toStdString(), "Smith", "1", "11/12/2001 12:00 AM", {}}, false);
   return WriteTestFile(dir.filePath(name), QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size())));
 }
 

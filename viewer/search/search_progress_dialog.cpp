@@ -220,6 +220,8 @@ void CSearchProgressDlg::reject() {
   if (ended_) return;
   ended_ = true;
   StopTimers();
+  // An index being brought up to date stops too, leaving it as it was.
+  if (indexRun_) indexRun_->stop = true;
   FinishSearch(pelmora::Status::Ok(), true);
 }
 

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -40,6 +41,13 @@ const std::vector<SearchCriteria> kCriteria = {
     {"smith", "", "", "lab*ory findings"},
     {"", "", "2001", "f?ndings: sm*"}};
 
+// The name of the generated archive's report number i.
+std::string Numbered(int i) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%08d.kxr", i);
+  return name;
+}
+
 struct Found {
   std::vector<ResultRow> rows;
   int searched = 0;
@@ -58,7 +66,8 @@ Found Walked(const QString& folder, const SearchCriteria& criteria) {
   return f;
 }
 
-class ArchiveIndexTest : public ::testing::Test {
+// Blocks of the usual size (the whole archive in one), and of seven files.
+class ArchiveIndexTest : public ::testing::TestWithParam<size_t> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
@@ -89,7 +98,10 @@ class ArchiveIndexTest : public ::testing::Test {
     IndexedSearch first;
     for (const SearchCriteria& c : kCriteria) {
       IndexedSearch indexed;
-      EXPECT_TRUE(SearchWithIndex(index_, QString::fromStdString(archive_), c, indexed, kWindowNs).ok()) << step;
+      EXPECT_TRUE(SearchWithIndex(index_, QString::fromStdString(archive_), c, indexed, kWindowNs, nullptr,
+                                  TextLines::kFirst, GetParam())
+                      .ok())
+          << step;
       EXPECT_EQ(indexed.warnings, QStringList()) << step;
       const Found walked = Walked(QString::fromStdString(archive_), c);
       EXPECT_EQ((Found{indexed.rows, indexed.filesSearched, indexed.skippedFiles}), walked)
@@ -108,7 +120,7 @@ class ArchiveIndexTest : public ::testing::Test {
 // The index against the walk over a generated archive through adds,
 // deletions, renames and changes in place, each answer checked for several
 // criteria; and what each update had to read.
-TEST_F(ArchiveIndexTest, AnswersAsTheWalkDoesThroughEveryKindOfChange) {
+TEST_P(ArchiveIndexTest, AnswersAsTheWalkDoesThroughEveryKindOfChange) {
   IndexedSearch s = ExpectSameAsWalk("first search");
   EXPECT_TRUE(s.listed);
   s = ExpectSameAsWalk("nothing changed");
@@ -130,9 +142,17 @@ TEST_F(ArchiveIndexTest, AnswersAsTheWalkDoesThroughEveryKindOfChange) {
   EXPECT_TRUE(s.listed);
   EXPECT_EQ(s.filesRead, 6u);  // the new files, the link among them
 
+  // Many adds after the last name and inside one stretch of names: blocks
+  // of new files, and a block that grows past twice its size.
+  for (int i = 0; i < 20; ++i) Write("zz-" + std::to_string(100 + i) + ".kxr", i % 3 ? "Smith, New" : "Other");
+  for (int i = 0; i < 20; ++i) Write("00000050-" + std::to_string(10 + i) + ".kxr", "Smith, Inside");
+  s = ExpectSameAsWalk("many adds");
+  EXPECT_EQ(s.filesRead, 40u);
+
   // Deletions, and renames (a report to a new name, one onto another).
   fs::remove(At("00000010.kxr"));
   fs::remove(At("notes.txt"));
+  for (int i = 60; i < 80; ++i) fs::remove(At(Numbered(i)));  // whole blocks of seven
   fs::rename(At("00000020.kxr"), At("renamed.kxr"));
   fs::rename(At("00000021.kxr"), At("00000022.kxr"));
   ExpectSameAsWalk("deletions and renames");
@@ -159,23 +179,31 @@ TEST_F(ArchiveIndexTest, AnswersAsTheWalkDoesThroughEveryKindOfChange) {
 // A cache, never trusted: a damaged index and one of another folder are made
 // afresh with a warning; a file that is no index is left alone and the
 // folder walked; an index that cannot be written is passed over.
-TEST_F(ArchiveIndexTest, ADamagedForeignOrUnusableIndexNeverChangesTheAnswer) {
+TEST_P(ArchiveIndexTest, ADamagedForeignOrUnusableIndexNeverChangesTheAnswer) {
   const SearchCriteria smith{"smith", "", "", ""};
   const Found walked = Walked(QString::fromStdString(archive_), smith);
   const auto search = [&](const QString& index, const std::string& folder) {
     IndexedSearch s;
-    EXPECT_TRUE(SearchWithIndex(index, QString::fromStdString(folder), smith, s, kWindowNs).ok());
+    EXPECT_TRUE(
+        SearchWithIndex(index, QString::fromStdString(folder), smith, s, kWindowNs, nullptr, TextLines::kFirst, GetParam())
+            .ok());
     return s;
   };
   IndexedSearch s = search(index_, archive_);
   ASSERT_EQ(s.warnings, QStringList());
 
-  // Damaged: pages of the file overwritten with noise, its header kept.
+  // Damaged: every page after the first overwritten with noise.
   WaitOutWindow();
   {
     std::fstream f(index_.toStdString(), std::ios::in | std::ios::out | std::ios::binary);
-    f.seekp(4096);
-    const std::string noise(8192, '\x5a');
+    unsigned char size[2] = {};
+    f.seekg(16);
+    f.read(reinterpret_cast<char*>(size), 2);
+    const int64_t page = size[0] == 0 && size[1] == 1 ? 65536 : size[0] << 8 | size[1];
+    const int64_t length = int64_t(QFile(index_).size());
+    ASSERT_GT(length, page);
+    f.seekp(page);
+    const std::string noise(size_t(length - page), '\x5a');
     f.write(noise.data(), std::streamsize(noise.size()));
   }
   s = search(index_, archive_);
@@ -212,6 +240,8 @@ TEST_F(ArchiveIndexTest, ADamagedForeignOrUnusableIndexNeverChangesTheAnswer) {
   EXPECT_FALSE(status.ok());
   EXPECT_EQ(status.kind(), StatusKind::kNotFound);
 }
+
+INSTANTIATE_TEST_SUITE_P(BlockSizes, ArchiveIndexTest, ::testing::Values(kIndexBlockFiles, size_t{7}));
 
 TEST(DefaultIndexPathTest, OneFilePerFolder) {
   const QString a = DefaultIndexPath("/data", "/srv/archive");

@@ -278,11 +278,10 @@ ResultRow MakeRow(std::string_view name, const uint8_t* cleanedHead, const QStri
   return ResultRow{DecodeLocalName(name), texts.name, texts.id, texts.date, MakeDateSortKey(texts.date), folder, {}, {}};
 }
 
-// A block of the index: its row and, once loaded, its records.
+// A block of the index: its row without its records.
 struct Block {
   int64_t seq = 0;
   std::string first, last;
-  std::string records;
 };
 
 // One thread's share of an update: a block's records (or none) and, when
@@ -295,8 +294,9 @@ struct Unit {
 // What a unit found: the block or blocks its files now make, when anything
 // changed, and its part of the answer.
 struct UnitResult {
-  enum End : uint8_t { kDone, kVanished, kDamaged, kStopped };
+  enum End : uint8_t { kDone, kVanished, kDamaged, kStopped, kFailed };
   End end = kDone;
+  DbError error;  // kFailed: the block could not be read
   bool changed = false;
   std::vector<std::string> blocks, firsts, lasts;
   std::vector<std::pair<std::string, ResultRow>> rows;
@@ -335,9 +335,9 @@ uint64_t KeyOf(std::string_view name) {
 class Update {
  public:
   // fresh: a new, empty index, written in one go.
-  Update(Database& db, int folder, const QString& rootSlash, const SearchPatterns& patterns, int64_t racyWindow,
+  Update(Database& db, const QByteArray& path, int folder, const QString& rootSlash, const SearchPatterns& patterns, int64_t racyWindow,
          bool fresh, const std::atomic<bool>* stop, TextLines textLines, size_t blockFiles, IndexedSearch& result)
-      : db_(db), folder_(folder), rootSlash_(rootSlash), patterns_(patterns), racyWindow_(racyWindow), fresh_(fresh),
+      : db_(db), path_(path), folder_(folder), rootSlash_(rootSlash), patterns_(patterns), racyWindow_(racyWindow), fresh_(fresh),
         blockFiles_(std::max<size_t>(blockFiles, 1)),
         stop_(stop), textLines_(textLines == TextLines::kAll ? TextLines::kAll : TextLines::kFirst),
         needText_(!patterns.text.empty()), result_(result) {}
@@ -356,8 +356,11 @@ class Update {
   bool LoadBlocks(DbError& error);
   int ListFolder();  // 0 or the errno value
   void Plan();
-  // Works unit u on the thread's own descriptor of the folder.
-  void Work(size_t u, int folder, UnitResult& out) const;
+  // Works unit u, with its block's records, on the thread's own descriptor of the folder.
+  void Work(size_t u, int folder, std::string_view records, UnitResult& out) const;
+  // Reads the records of block b into records through the thread's own
+  // connection (opened at its first block) and blob handle.
+  bool ReadRecords(Database& reader, sqlite3_blob*& blob, size_t b, std::string& records, DbError& error) const;
   // Reads the file anew into record (its fields into head); false when the
   // file is not there or not a regular file any more.
   void ReadFile(int folder, const char* name, FileRecord& record, uint8_t* head) const;
@@ -380,6 +383,7 @@ class Update {
   bool Stopping() const { return cancel_.load(std::memory_order_relaxed) || (stop_ && stop_->load(std::memory_order_relaxed)); }
 
   Database& db_;
+  const QByteArray path_;
   const int folder_;
   const QString rootSlash_;
   const SearchPatterns& patterns_;
@@ -399,11 +403,9 @@ class Update {
   std::vector<Block> blocks_;   // in the order of their names
   int64_t nextSeq_ = 1;
   std::vector<Unit> units_;
-  // Blocks whose records are loaded, in order; workers wait for theirs.
-  std::atomic<size_t> loaded_{0};
   std::atomic<bool> cancel_{false};
   mutable std::mutex mutex_;
-  mutable std::condition_variable loadedMore_, unitDone_;
+  mutable std::condition_variable unitDone_;
   std::vector<size_t> done_;  // units worked, for the caller to take
   Statement change_, insert_, remove_, textOf_, textSave_, textDrop_;
 };
@@ -590,10 +592,34 @@ void Update::ReadText(int folder, const char* name, TextSlot& slot) const {
   slot.reading = page.reading;
 }
 
-void Update::Work(size_t u, int folder, UnitResult& out) const {
+bool Update::ReadRecords(Database& reader, sqlite3_blob*& blob, size_t b, std::string& records,
+                         DbError& error) const {
+  if (!reader.db()) {
+    // Read only, in a transaction of its own that starts now: this update
+    // holds the write lock, so it sees what the update's own connection saw.
+    if (sqlite3_open_v2(path_.constData(), reader.out(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK ||
+        !SetUp(reader, "PRAGMA cell_size_check=ON; PRAGMA mmap_size=1073741824;", error)) {
+      if (error.what.empty()) error = reader.Error("open");
+      return false;
+    }
+  }
+  const int64_t seq = blocks_[b].seq;
+  const int rc = blob ? sqlite3_blob_reopen(blob, seq) : sqlite3_blob_open(reader.db(), "main", "blocks", "records", seq, 0, &blob);
+  if (rc == SQLITE_OK) {
+    records.resize(size_t(sqlite3_blob_bytes(blob)));
+    if (sqlite3_blob_read(blob, records.data(), int(records.size()), 0) == SQLITE_OK) return true;
+  }
+  error = reader.Error("blocks");
+  // A row that its listing named and that is not there.
+  if (rc == SQLITE_ERROR) error.code = SQLITE_CORRUPT;
+  return false;
+}
+
+void Update::Work(size_t u, int folder, std::string_view records, UnitResult& out) const {
   const Unit& unit = units_[u];
   const Block* block = unit.block >= 0 ? &blocks_[size_t(unit.block)] : nullptr;
-  RecordReader reader(block ? std::string_view(block->records) : std::string_view());
+  RecordReader reader(records);
   FileRecord known;
   bool haveKnown = reader.Next(known);
   if (block && (!haveKnown || known.name != block->first)) {
@@ -620,6 +646,16 @@ void Update::Work(size_t u, int folder, UnitResult& out) const {
     previous = record;
     previous.name = previousName;
   };
+  // Records are encoded from the first change on: until then they are the
+  // block's first ones as they are, written out again only when needed.
+  size_t unchanged = 0;
+  const auto changed = [&] {
+    if (out.changed) return;
+    out.changed = true;
+    RecordReader again(records);
+    FileRecord same;
+    for (size_t i = 0; i < unchanged && again.Next(same); ++i) append(same);
+  };
   uint8_t head[kHeadBytes];
   std::string name;
   for (size_t count = 0;; ++count) {
@@ -643,7 +679,7 @@ void Update::Work(size_t u, int folder, UnitResult& out) const {
     uint8_t oldText = kTextUnknown;
     if (order < 0) {
       // Gone: its record goes, and with it any text kept.
-      out.changed = true;
+      changed();
       if (known.textState == kTextStored) out.textDrops.push_back(name);
     } else if (order > 0) {
       ReadFile(folder, name.c_str(), record, head);
@@ -676,10 +712,7 @@ void Update::Work(size_t u, int folder, UnitResult& out) const {
     if (order >= 0 && relist_) ++l;
     if (order < 0) continue;
     record.name = name;
-    if (wasRead) {
-      ++out.read;
-      out.changed = true;
-    }
+    if (wasRead) ++out.read;
 
     bool matched = false;
     if (record.outcome == kReport) {
@@ -694,12 +727,15 @@ void Update::Work(size_t u, int folder, UnitResult& out) const {
       ReadText(folder, name.c_str(), text);
       textRead = true;
       record.textState = text.textState;
-      out.changed = true;
     }
     if (oldText == kTextStored && (wasRead || textRead) && record.textState != kTextStored) out.textDrops.push_back(name);
     if (textRead && text.textState == kTextStored)
       out.textSaves.emplace_back(name, QString::fromUcs4(text.reading.data(), qsizetype(text.reading.size())).toUtf8().toStdString());
-    append(record);
+    if (wasRead || textRead) changed();
+    if (out.changed)
+      append(record);
+    else
+      ++unchanged;
 
     if (record.outcome == kUnreadable) out.skipped.push_back(name);
     if (record.outcome != kReport) continue;
@@ -735,6 +771,10 @@ void Update::Work(size_t u, int folder, UnitResult& out) const {
   }
   if (reader.Failed() || (block && lastKnown != block->last)) {
     out.end = UnitResult::kDamaged;
+    return;
+  }
+  if (!out.changed) {
+    out.firsts.clear();
     return;
   }
   if (inBlock > 0) {
@@ -857,32 +897,33 @@ bool Update::Run(bool relist, bool& again, DbError& error) {
   textOf_ = db_.Prepare("SELECT reading FROM page_text WHERE name = ?", error);
   textSave_ = db_.Prepare("INSERT OR REPLACE INTO page_text(name, reading) VALUES(?, ?)", error);
   textDrop_ = db_.Prepare("DELETE FROM page_text WHERE name = ?", error);
-  Statement records = db_.Prepare("SELECT records FROM blocks WHERE seq = ?", error);
-  if (!change_ || !insert_ || !remove_ || !textOf_ || !textSave_ || !textDrop_ || !records) return false;
+  if (!change_ || !insert_ || !remove_ || !textOf_ || !textSave_ || !textDrop_) return false;
 
-  // Workers take the units in order, each on a descriptor of the folder of
-  // its own; this thread reads the blocks' records ahead of them and writes
-  // what each unit found as it comes.
+  // Workers take the units in order, each reading its blocks through a
+  // connection of its own and looking names up from a descriptor of the
+  // folder of its own; this thread writes what each unit found as it comes.
   std::vector<UnitResult> found(units_.size());
   std::atomic<size_t> next{0};
   const auto work = [&] {
     const int own = ::openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const int folder = own >= 0 ? own : folder_;
+    Database reader;
+    sqlite3_blob* blob = nullptr;
+    std::string records;
     for (size_t u; (u = next.fetch_add(1)) < units_.size();) {
-      if (units_[u].block >= 0) {
-        std::unique_lock lock(mutex_);
-        loadedMore_.wait(lock, [&] { return loaded_.load() > size_t(units_[u].block) || cancel_.load(); });
-      }
-      if (!cancel_.load()) Work(u, folder, found[u]);
-      else found[u].end = UnitResult::kStopped;
-      if (units_[u].block >= 0) {
-        Block& b = blocks_[size_t(units_[u].block)];
-        std::string().swap(b.records);
-      }
+      UnitResult& out = found[u];
+      records.clear();
+      if (cancel_.load())
+        out.end = UnitResult::kStopped;
+      else if (units_[u].block >= 0 && !ReadRecords(reader, blob, size_t(units_[u].block), records, out.error))
+        out.end = UnitResult::kFailed;
+      else
+        Work(u, folder, records, out);
       std::lock_guard lock(mutex_);
       done_.push_back(u);
       unitDone_.notify_one();
     }
+    if (blob) sqlite3_blob_close(blob);
     if (own >= 0) ::close(own);
   };
   const int readers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1,
@@ -890,31 +931,11 @@ bool Update::Run(bool relist, bool& again, DbError& error) {
   std::vector<std::thread> pool;
   for (int t = 0; t < std::min<int>(readers, static_cast<int>(units_.size())); ++t) pool.emplace_back(work);
   const auto finish = [&] {
-    {
-      std::lock_guard lock(mutex_);
-      cancel_ = true;
-    }
-    loadedMore_.notify_all();
+    cancel_ = true;
     for (std::thread& t : pool) t.join();
     pool.clear();
   };
   bool failed = false;
-  for (size_t b = 0; b < blocks_.size() && !failed; ++b) {
-    sqlite3_bind_int64(records.get(), 1, blocks_[b].seq);
-    const int rc = sqlite3_step(records.get());
-    if (rc == SQLITE_ROW) blocks_[b].records = BlobText(records.get(), 0);
-    sqlite3_reset(records.get());
-    if (rc != SQLITE_ROW) {
-      error = rc == SQLITE_DONE ? DbError{SQLITE_CORRUPT, "blocks: a block vanished"} : db_.Error("blocks");
-      failed = true;
-      break;
-    }
-    {
-      std::lock_guard lock(mutex_);
-      loaded_.store(b + 1);
-    }
-    loadedMore_.notify_all();
-  }
   std::vector<std::pair<std::string, ResultRow>> rows, fromIndex;
   std::vector<std::string> skipped, textDrops;
   std::vector<std::pair<std::string, std::string>> textSaves;
@@ -929,6 +950,10 @@ bool Update::Run(bool relist, bool& again, DbError& error) {
     }
     UnitResult& r = found[u];
     end = r.end;
+    if (end == UnitResult::kFailed) {
+      error = r.error;
+      failed = true;
+    }
     if (end != UnitResult::kDone) break;
     if (!Save(units_[u], r, error)) {
       failed = true;
@@ -1042,7 +1067,7 @@ Status SearchWithIndex(const QString& indexPath, const QString& folder, const Se
             IndexedSearch found;
             found.folder = rootSlash;
             {
-              Update update(db, folderFd.fd, rootSlash, patterns, racyWindowNs, fresh, stop, textLines, blockFiles,
+              Update update(db, fresh ? temporary : index, folderFd.fd, rootSlash, patterns, racyWindowNs, fresh, stop, textLines, blockFiles,
                             found);
               if (!update.Run(relist, again, error)) break;
               if (update.Stopped()) {

@@ -310,6 +310,24 @@ struct UnitResult {
   std::vector<std::pair<std::string, std::string>> textSaves;
 };
 
+// What the check of a block's files found while the folder was being
+// listed: for each record in order, whether it stands, and the files read
+// anew.
+struct Checked {
+  enum Verdict : uint8_t { kSame, kRead, kMissing };
+  enum End : uint8_t { kDone, kDamaged, kStopped, kFailed };
+  End end = kDone;
+  DbError error;
+  std::vector<uint8_t> verdicts;
+  struct Read {
+    FileAttrs attrs;
+    bool trusted;
+    uint8_t outcome;
+    std::string fields[kKeptFields];
+  };
+  std::vector<Read> reads;
+};
+
 // A report's fields where the head record keeps them, for the matcher and
 // the row.
 void HeadOf(const FileRecord& record, uint8_t* head) {
@@ -355,9 +373,21 @@ class Update {
   // The blocks' rows without their records, in the order of their names.
   bool LoadBlocks(DbError& error);
   int ListFolder();  // 0 or the errno value
-  void Plan();
-  // Works unit u, with its block's records, on the thread's own descriptor of the folder.
-  void Work(size_t u, int folder, std::string_view records, UnitResult& out) const;
+  // The units: first one per block, then, once the folder is listed, the
+  // listed names shared out and units for the new files.
+  void PlanBlocks();
+  void PlanListing();
+  // Checks the files of block b while the folder is listed.
+  void Check(size_t b, int folder, std::string_view records, Checked& out) const;
+  // Works unit u, with its block's records (and what the check found, when
+  // it ran), on the thread's own descriptor of the folder.
+  void Work(size_t u, int folder, std::string_view records, const Checked* checked, UnitResult& out) const;
+  // Runs job(u, folder, records, error) for every unit below count on threads of
+  // their own, each with a descriptor of the folder and a connection to the
+  // index of its own (the records are those of the unit's block, if any;
+  // nullptr with the error when they could not be read).
+  template <typename Job>
+  std::vector<std::thread> StartPool(size_t count, int threads, std::atomic<size_t>& next, Job job);
   // Reads the records of block b into records through the thread's own
   // connection (opened at its first block) and blob handle.
   bool ReadRecords(Database& reader, sqlite3_blob*& blob, size_t b, std::string& records, DbError& error) const;
@@ -488,11 +518,11 @@ int Update::ListFolder() {
   return 0;
 }
 
-void Update::Plan() {
-  if (!relist_) {
-    for (size_t b = 0; b < blocks_.size(); ++b) units_.push_back({static_cast<int32_t>(b), 0, 0});
-    return;
-  }
+void Update::PlanBlocks() {
+  for (size_t b = 0; b < blocks_.size(); ++b) units_.push_back({static_cast<int32_t>(b), 0, 0});
+}
+
+void Update::PlanListing() {
   const auto name = [this](size_t i) {
     return std::string_view(listedNames_.data() + listed_[i].offset, listed_[i].length);
   };
@@ -521,13 +551,14 @@ void Update::Plan() {
       addNew(l, inside);
       begin = inside;
     }
-    units_.push_back({static_cast<int32_t>(b), begin, end});
+    units_[b].listBegin = begin;
+    units_[b].listEnd = end;
     l = end;
   }
-  if (units_.empty() || listed_.size() - l >= blockFiles_)
+  if (blocks_.empty() || listed_.size() - l >= blockFiles_)
     addNew(l, listed_.size());
   else
-    units_.back().listEnd = listed_.size();
+    units_[blocks_.size() - 1].listEnd = listed_.size();
 }
 
 void Update::ReadFile(int folder, const char* name, FileRecord& record, uint8_t* head) const {
@@ -616,7 +647,43 @@ bool Update::ReadRecords(Database& reader, sqlite3_blob*& blob, size_t b, std::s
   return false;
 }
 
-void Update::Work(size_t u, int folder, std::string_view records, UnitResult& out) const {
+void Update::Check(size_t b, int folder, std::string_view records, Checked& out) const {
+  RecordReader reader(records);
+  FileRecord known;
+  bool haveKnown = reader.Next(known);
+  if (!haveKnown || known.name != blocks_[b].first) {
+    out.end = Checked::kDamaged;
+    return;
+  }
+  std::string name, lastKnown;
+  uint8_t head[kHeadBytes];
+  for (size_t count = 0; haveKnown; ++count) {
+    if ((count & 255) == 0 && Stopping()) {
+      out.end = Checked::kStopped;
+      return;
+    }
+    name.assign(known.name);
+    FileAttrs now;
+    bool regular = false;
+    if (StatAt(folder, name.c_str(), now, regular) != 0 || !regular) {
+      out.verdicts.push_back(Checked::kMissing);
+    } else if (known.trusted && known.outcome != kUnreadable && known.attrs == now) {
+      out.verdicts.push_back(Checked::kSame);
+    } else {
+      FileRecord record;
+      ReadFile(folder, name.c_str(), record, head);
+      out.verdicts.push_back(Checked::kRead);
+      Checked::Read read{record.attrs, record.trusted, record.outcome, {}};
+      for (int f = 0; f < kKeptFields; ++f) read.fields[f].assign(record.fields[f]);
+      out.reads.push_back(std::move(read));
+    }
+    lastKnown.assign(known.name);
+    haveKnown = reader.Next(known);
+  }
+  if (reader.Failed() || lastKnown != blocks_[b].last) out.end = Checked::kDamaged;
+}
+
+void Update::Work(size_t u, int folder, std::string_view records, const Checked* checked, UnitResult& out) const {
   const Unit& unit = units_[u];
   const Block* block = unit.block >= 0 ? &blocks_[size_t(unit.block)] : nullptr;
   RecordReader reader(records);
@@ -658,6 +725,7 @@ void Update::Work(size_t u, int folder, std::string_view records, UnitResult& ou
   };
   uint8_t head[kHeadBytes];
   std::string name;
+  size_t knownIndex = 0, readIndex = 0;  // into what the check found
   for (size_t count = 0;; ++count) {
     if ((count & 255) == 0 && Stopping()) {
       out.end = UnitResult::kStopped;
@@ -684,6 +752,25 @@ void Update::Work(size_t u, int folder, std::string_view records, UnitResult& ou
     } else if (order > 0) {
       ReadFile(folder, name.c_str(), record, head);
       wasRead = true;
+    } else if (checked) {
+      // Known and listed, checked while the folder was listed; one missing
+      // then and listed now is read as a new file.
+      const uint8_t verdict =
+          knownIndex < checked->verdicts.size() ? checked->verdicts[knownIndex] : uint8_t{Checked::kMissing};
+      if (verdict == Checked::kSame) {
+        record = known;
+      } else if (verdict == Checked::kRead && readIndex < checked->reads.size()) {
+        const Checked::Read& read = checked->reads[readIndex++];
+        record.attrs = read.attrs;
+        record.trusted = read.trusted;
+        record.outcome = read.outcome;
+        for (int f = 0; f < kKeptFields; ++f) record.fields[f] = read.fields[f];
+        wasRead = true;
+      } else {
+        ReadFile(folder, name.c_str(), record, head);
+        wasRead = true;
+      }
+      oldText = known.textState;
     } else {
       FileAttrs now;
       bool regular = false;
@@ -708,6 +795,7 @@ void Update::Work(size_t u, int folder, std::string_view records, UnitResult& ou
     if (order <= 0) {
       lastKnown.assign(known.name);
       haveKnown = reader.Next(known);
+      ++knownIndex;
     }
     if (order >= 0 && relist_) ++l;
     if (order < 0) continue;
@@ -873,23 +961,76 @@ bool Update::SaveState(DbError& error) {
   return true;
 }
 
+template <typename Job>
+std::vector<std::thread> Update::StartPool(size_t count, int threads, std::atomic<size_t>& next, Job job) {
+  const auto work = [this, count, &next, job] {
+    const int own = ::openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = own >= 0 ? own : folder_;
+    Database reader;
+    sqlite3_blob* blob = nullptr;
+    std::string records;
+    DbError error;
+    for (size_t u; (u = next.fetch_add(1)) < count;) {
+      records.clear();
+      const int32_t b = units_[u].block;
+      const bool read = b < 0 || ReadRecords(reader, blob, size_t(b), records, error);
+      job(u, folder, read ? &records : nullptr, error);
+    }
+    if (blob) sqlite3_blob_close(blob);
+    if (own >= 0) ::close(own);
+  };
+  std::vector<std::thread> pool;
+  for (int t = 0; t < std::min<int>(threads, static_cast<int>(count)); ++t) pool.emplace_back(work);
+  return pool;
+}
+
 bool Update::Run(bool relist, bool& again, DbError& error) {
   again = false;
   bool regular = false;
   if (StatAt(folder_, ".", folderNow_, regular) != 0) folderNow_ = {};
   if (!db_.Exec(fresh_ ? "BEGIN" : "BEGIN IMMEDIATE", error) || !LoadState(error)) return false;
   relist_ = relist || fresh_ || folderNow_.size < 0 || !(folderNow_ == folderStored_);
-  // The listing on a thread of its own while the blocks are read.
-  int listError = 0;
-  std::thread lister;
-  if (relist_) lister = std::thread([&] { listError = ListFolder(); });
-  const bool blocksRead = LoadBlocks(error);
-  if (lister.joinable()) lister.join();
-  if (!blocksRead) return false;
-  // Listable a moment ago: answer as the walk would from the files known.
-  if (relist_ && listError != 0) relist_ = false;
+  if (!LoadBlocks(error)) return false;
+  PlanBlocks();
+  const int readers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1,
+                                 fresh_ ? kBuildReaders : kCheckReaders);
+  // While this thread lists the folder, the files the index knows are
+  // checked: the two take about as long.
+  std::vector<Checked> checked;
+  if (relist_) {
+    checked.resize(blocks_.size());
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> pool =
+        StartPool(blocks_.size(), readers, next, [&](size_t b, int folder, const std::string* records, const DbError& e) {
+          if (!records) {
+            checked[b].end = Checked::kFailed;
+            checked[b].error = e;
+            return;
+          }
+          Check(b, folder, *records, checked[b]);
+        });
+    const int listError = ListFolder();
+    for (std::thread& t : pool) t.join();
+    for (const Checked& c : checked) {
+      if (c.end == Checked::kStopped) {
+        stopped_ = true;
+        return fresh_ || db_.Exec("ROLLBACK", error);
+      }
+      if (c.end == Checked::kDamaged || c.end == Checked::kFailed) {
+        error = c.end == Checked::kFailed ? c.error : DbError{SQLITE_CORRUPT, "blocks: a block is not one this program wrote"};
+        DbError ignored;
+        db_.Exec("ROLLBACK", ignored);
+        return false;
+      }
+    }
+    // Listable a moment ago: answer as the walk would from the files known.
+    if (listError != 0) {
+      relist_ = false;
+      checked.clear();
+    }
+  }
   result_.listed = relist_;
-  Plan();
+  if (relist_) PlanListing();
 
   change_ = db_.Prepare("UPDATE blocks SET first = ?, last = ?, records = ? WHERE seq = ?", error);
   insert_ = db_.Prepare("INSERT INTO blocks(first, last, records, seq) VALUES(?, ?, ?, ?)", error);
@@ -899,37 +1040,24 @@ bool Update::Run(bool relist, bool& again, DbError& error) {
   textDrop_ = db_.Prepare("DELETE FROM page_text WHERE name = ?", error);
   if (!change_ || !insert_ || !remove_ || !textOf_ || !textSave_ || !textDrop_) return false;
 
-  // Workers take the units in order, each reading its blocks through a
-  // connection of its own and looking names up from a descriptor of the
-  // folder of its own; this thread writes what each unit found as it comes.
+  // Workers take the units in order; this thread writes what each unit
+  // found as it comes.
   std::vector<UnitResult> found(units_.size());
   std::atomic<size_t> next{0};
-  const auto work = [&] {
-    const int own = ::openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const int folder = own >= 0 ? own : folder_;
-    Database reader;
-    sqlite3_blob* blob = nullptr;
-    std::string records;
-    for (size_t u; (u = next.fetch_add(1)) < units_.size();) {
-      UnitResult& out = found[u];
-      records.clear();
-      if (cancel_.load())
-        out.end = UnitResult::kStopped;
-      else if (units_[u].block >= 0 && !ReadRecords(reader, blob, size_t(units_[u].block), records, out.error))
-        out.end = UnitResult::kFailed;
-      else
-        Work(u, folder, records, out);
-      std::lock_guard lock(mutex_);
-      done_.push_back(u);
-      unitDone_.notify_one();
+  std::vector<std::thread> pool = StartPool(units_.size(), readers, next, [&](size_t u, int folder,
+                                                                             const std::string* records, const DbError& e) {
+    UnitResult& out = found[u];
+    if (!records) {
+      out.end = UnitResult::kFailed;
+      out.error = e;
+    } else {
+      const int32_t b = units_[u].block;
+      Work(u, folder, *records, b >= 0 && !checked.empty() ? &checked[size_t(b)] : nullptr, out);
     }
-    if (blob) sqlite3_blob_close(blob);
-    if (own >= 0) ::close(own);
-  };
-  const int readers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1,
-                                 fresh_ ? kBuildReaders : kCheckReaders);
-  std::vector<std::thread> pool;
-  for (int t = 0; t < std::min<int>(readers, static_cast<int>(units_.size())); ++t) pool.emplace_back(work);
+    std::lock_guard lock(mutex_);
+    done_.push_back(u);
+    unitDone_.notify_one();
+  });
   const auto finish = [&] {
     cancel_ = true;
     for (std::thread& t : pool) t.join();

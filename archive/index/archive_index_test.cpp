@@ -2,12 +2,15 @@
 #include "archive/index/archive_index.h"
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -239,6 +242,58 @@ TEST_P(ArchiveIndexTest, ADamagedForeignOrUnusableIndexNeverChangesTheAnswer) {
   const Status status = SearchWithIndex(index_, dir_.path() + "/nothing", smith, missing, kWindowNs);
   EXPECT_FALSE(status.ok());
   EXPECT_EQ(status.kind(), StatusKind::kNotFound);
+}
+
+// A search stopped before its end changes nothing: no new index is left
+// behind, and an old one still has every file to check, so that the next
+// search reads exactly what changed since the last whole one.
+TEST_P(ArchiveIndexTest, AStoppedSearchLeavesTheIndexAsItWas) {
+  const std::atomic<bool> stop{true};
+  const QString folder = QString::fromStdString(archive_);
+  IndexedSearch s;
+  Status status = SearchWithIndex(index_, folder, {}, s, kWindowNs, &stop, TextLines::kFirst, GetParam());
+  EXPECT_EQ(status.kind(), StatusKind::kInterrupted);
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList());  // nor a temporary file
+  IndexedSearch after = ExpectSameAsWalk("after a stopped first search");
+  EXPECT_EQ(after.filesRead, 300u);
+
+  Overwrite("00000100.kxr", testing::ReportBytes(ArchiveEntry{"", "Smith, Changed", "1", "", {}}, true));
+  Write("new.kxr", "Smith, New");
+  fs::remove(At("00000101.kxr"));
+  WaitOutWindow();
+  status = SearchWithIndex(index_, folder, {}, s, kWindowNs, &stop, TextLines::kFirst, GetParam());
+  EXPECT_EQ(status.kind(), StatusKind::kInterrupted);
+  after = ExpectSameAsWalk("after a stopped update");
+  EXPECT_TRUE(after.listed);
+  EXPECT_EQ(after.filesRead, 2u);
+}
+
+// An index of an older layout (here the one that kept a row a file) is
+// made afresh, with a warning.
+TEST_P(ArchiveIndexTest, AnIndexOfAnOlderLayoutIsMadeAfresh) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(index_.toUtf8().constData(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "PRAGMA application_id=1347176792; PRAGMA user_version=2;"
+                         "CREATE TABLE meta(key TEXT PRIMARY KEY, value) WITHOUT ROWID;"
+                         "CREATE TABLE files(name BLOB PRIMARY KEY, id INTEGER NOT NULL, ino INTEGER NOT NULL,"
+                         " size INTEGER NOT NULL, mtime INTEGER NOT NULL, ctime INTEGER NOT NULL,"
+                         " outcome INTEGER NOT NULL, head BLOB, date_key TEXT, text_state INTEGER NOT NULL)"
+                         " WITHOUT ROWID;"
+                         "CREATE TABLE page_text(id INTEGER PRIMARY KEY, reading TEXT NOT NULL);"
+                         "INSERT INTO files VALUES(x'3030303030303031', 1, 1, 4869, 0, 0, 2, NULL, NULL, 0);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  const SearchCriteria smith{"smith", "", "", ""};
+  IndexedSearch s;
+  ASSERT_TRUE(SearchWithIndex(index_, QString::fromStdString(archive_), smith, s, kWindowNs, nullptr,
+                              TextLines::kFirst, GetParam())
+                  .ok());
+  EXPECT_EQ((Found{s.rows, s.filesSearched, s.skippedFiles}), Walked(QString::fromStdString(archive_), smith));
+  ASSERT_EQ(s.warnings.size(), 1);
+  EXPECT_TRUE(s.warnings[0].contains("another version")) << s.warnings[0].toStdString();
+  ExpectSameAsWalk("made afresh");  // and trusted: no warning
 }
 
 INSTANTIATE_TEST_SUITE_P(BlockSizes, ArchiveIndexTest, ::testing::Values(kIndexBlockFiles, size_t{7}));

@@ -148,8 +148,9 @@ void ReleaseTail(std::vector<uint8_t>& raster, size_t from) {
 // row's runs of equal indices are found once and coded in every plane (see
 // rle_segment.h); the raster rows already coded are handed back as the
 // segments grow (the raster is bottom-up: the rows go from its end towards
-// its start); the raster is let go before the frame is put together.
-Status PutRlePixels(Writer& w, std::vector<uint8_t>& raster, PixelForm form) {
+// its start) and the raster is let go before the frame is put together,
+// unless the caller keeps it for the next page.
+Status PutRlePixels(Writer& w, std::vector<uint8_t>& raster, PixelForm form, bool keep) {
   const int planes = form == PixelForm::kRgb ? 3 : 1;
   const size_t rowBytes = form == PixelForm::kGrey ? kGreyRowBytes : kColourRowBytes;
   static const SampleMaps rgb = RgbMaps();
@@ -160,9 +161,9 @@ Status PutRlePixels(Writer& w, std::vector<uint8_t>& raster, PixelForm form) {
     RowRuns(raster, form, r, runs);
     for (int plane = 0; plane < planes; ++plane)
       segments[plane].AddRow(runs.data(), runs.size(), form == PixelForm::kRgb ? rgb.plane[plane] : nullptr);
-    if (r % 64 == 63) ReleaseTail(raster, static_cast<size_t>(kPageHeight - 1 - r) * rowBytes);
+    if (r % 64 == 63 && !keep) ReleaseTail(raster, static_cast<size_t>(kPageHeight - 1 - r) * rowBytes);
   }
-  std::vector<uint8_t>().swap(raster);
+  if (!keep) std::vector<uint8_t>().swap(raster);
   Uint32 table[16] = {};
   table[0] = static_cast<Uint32>(planes);
   Uint32 frameBytes = sizeof table;
@@ -217,8 +218,8 @@ void PutPalette(Writer& w) {
 }
 
 // The page as Secondary Capture pixels: 2400 x 3150, 8 bits stored a sample.
-// The raster is let go once its pixels are coded.
-Status PutPageImage(Writer& w, std::vector<uint8_t>& raster, PixelForm form) {
+// The raster is let go once its pixels are coded, unless kept.
+Status PutPageImage(Writer& w, std::vector<uint8_t>& raster, PixelForm form, bool keep) {
   static const char* const kPhotometric[] = {"MONOCHROME2", "PALETTE COLOR", "RGB"};
   const Uint16 samples = form == PixelForm::kRgb ? 3 : 1;
   w.Text(DCM_NominalScannedPixelSpacing, kPixelSpacing300Dpi);
@@ -236,7 +237,7 @@ Status PutPageImage(Writer& w, std::vector<uint8_t>& raster, PixelForm form) {
   w.Text(DCM_LossyImageCompression, "00");
   if (form == PixelForm::kPalette) PutPalette(w);
   if (!w.ok()) return w.status();
-  return PutRlePixels(w, raster, form);
+  return PutRlePixels(w, raster, form, keep);
 }
 
 // The page's PDF document (its own sheet size) as the encapsulated document.
@@ -270,24 +271,33 @@ std::string DerivedUid(const char* purpose, const ReportInfo& info, const std::v
 }  // namespace
 
 Status MakeDicomFileWith(const std::vector<uint8_t>& report, const DicomOptions& options, std::vector<uint8_t>& file,
-                         DicomIdentity* identity, PageDocumentWriter writePdf) {
+                         DicomIdentity* identity, PageDocumentWriter writePdf, PageRaster* kept) {
   file.clear();
   const Status made = WriteDicomFile(report, options, identity, writePdf, [&file](const uint8_t* data, size_t size) {
     file.insert(file.end(), data, data + size);
     return true;
-  });
+  }, kept);
   if (!made.ok()) file.clear();
   return made;
 }
 
 Status WriteDicomFile(const std::vector<uint8_t>& report, const DicomOptions& options, DicomIdentity* identity,
-                      PageDocumentWriter writePdf, const ByteSink& sink) {
+                      PageDocumentWriter writePdf, const ByteSink& sink, PageRaster* kept) {
   if (Status s = CheckDicomOptions(options); !s.ok()) return s;
   if (options.kind == DicomKind::Pdf && !writePdf)
     return Status::Error("this build of the program writes DICOM images only");
   ReportInfo info;
   if (Status s = ReadReportInfo(report, info); !s.ok()) return s;
   std::vector<uint8_t> raster;
+  // A kept raster is rendered into and given back whatever the outcome.
+  struct GiveBack {
+    std::vector<uint8_t>& raster;
+    PageRaster* kept;
+    ~GiveBack() {
+      if (kept) kept->pixels.swap(raster);
+    }
+  } giveBack{raster, kept};
+  if (kept) raster.swap(kept->pixels);
   const bool eightBit = !options.grey;
   if (Status s = RenderReport(report, eightBit, options.folders, raster); !s.ok()) return s;
 
@@ -341,13 +351,13 @@ Status WriteDicomFile(const std::vector<uint8_t>& report, const DicomOptions& op
   w.Text(DCM_BurnedInAnnotation, "YES");
   if (image) {
     const PixelForm form = !eightBit ? PixelForm::kGrey : rgb ? PixelForm::kRgb : PixelForm::kPalette;
-    if (Status s = PutPageImage(w, raster, form); !s.ok()) return s;
+    if (Status s = PutPageImage(w, raster, form, kept != nullptr); !s.ok()) return s;
   } else {
     if (Status s = PutPdfDocument(w, report, options.folders, raster, eightBit, info, id, writePdf); !s.ok())
       return s;
   }
   // Let go of the page before the file is written (assigning {} would keep its memory).
-  std::vector<uint8_t>().swap(raster);
+  if (!kept) std::vector<uint8_t>().swap(raster);
   if (!w.ok()) return w.status();
   E_TransferSyntax syntax = EXS_LittleEndianExplicit;
   if (image) {

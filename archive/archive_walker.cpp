@@ -16,6 +16,7 @@
 
 #include "archive/date_sort_key.h"
 #include "archive/local_name.h"
+#include "archive/page_text_file.h"
 
 
 namespace pelmora {
@@ -27,7 +28,7 @@ QString FolderWithSeparator(const QString& folder) {
 }
 
 ArchiveWalker::ArchiveWalker(const QString& folder, const SearchCriteria& criteria, bool recursive)
-    : folder_(folder), patterns_(MakePatterns(criteria)), recursive_(recursive) {
+    : folder_(folder), patterns_(MakePatterns(criteria)), prefilter_(patterns_.text), recursive_(recursive) {
   const QString path = folder_.isEmpty() ? QStringLiteral(".") : folder_;
   base_ = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
   root_ = FolderWithSeparator(base_);
@@ -191,7 +192,7 @@ bool ArchiveWalker::SearchBatch(int maxEntries, const std::function<void(const R
 void ArchiveWalker::ExamineText(size_t index, HeadSlot& slot) const {
   slot.textLines.clear();
   // Per thread: the pool's readers each examine their own files.
-  thread_local std::vector<uint8_t> start(kTextReadBytes), span;
+  thread_local std::vector<uint8_t> start(kPageTextStartBytes), buffer;
   thread_local PageText page;
   const Entry& entry = entries_[index];
   const int64_t count = ReadPart(entry, 0, start.data(), start.size());
@@ -208,29 +209,22 @@ void ArchiveWalker::ExamineText(size_t index, HeadSlot& slot) const {
   CleanHeadTexts(slot.head);
   slot.outcome = HeadSlot::kNoMatch;
   if (!MatchHeadFields(slot.head, patterns_) || count < kHeaderSize) return;
-  // A read that stopped short found the end of the file: all of it is here.
-  if (count < static_cast<int64_t>(start.size())) {
-    if (ReadPageText(page, start.data(), static_cast<uint32_t>(count), DataFolders{}) != kStatusOk) return;
-    MatchText(page, slot);
+  // Each report is decoded once: its head record, then its text span. Most
+  // reports do not hold the words, and their texts' strings tell so
+  // without the page being composed; where they cannot tell, the page does.
+  thread_local PageTextSources sources;
+  FileSpan where;
+  if (DecodePageTextHead(sources, start.data(), kHeaderSize, KnownFileSize(count), where) != kStatusOk) return;
+  TextSpanBytes span;
+  const ReadFilePart read = [this, &entry](uint64_t offset, uint8_t* into, size_t size) {
+    return ReadPart(entry, offset, into, size);
+  };
+  if (!ReadTextSpan(start.data(), count, where, read, buffer, span)) {
+    slot.outcome = HeadSlot::kUnreadable;
     return;
   }
-  const FileSpan where = PageTextSpan(start.data(), UINT32_MAX);
-  const uint8_t* bytes = nullptr;
-  uint32_t size = 0;
-  if (where.size > 0 && uint64_t{where.offset} + where.size <= static_cast<uint64_t>(count)) {
-    bytes = start.data() + where.offset;
-    size = where.size;
-  } else if (where.size > 0) {
-    span.resize(where.size);
-    const int64_t n = ReadPart(entry, where.offset, span.data(), span.size());
-    if (n < 0) {
-      slot.outcome = HeadSlot::kUnreadable;
-      return;
-    }
-    bytes = span.data();
-    size = static_cast<uint32_t>(n);
-  }
-  if (ReadPageText(page, start.data(), kHeaderSize, bytes, size, DataFolders{}) != kStatusOk) return;
+  if (ReadPageTextSources(sources, span.bytes, span.size) == kStatusOk && !prefilter_.MayMatch(sources.bytes)) return;
+  if (ReadPageText(page, sources, DataFolders{}) != kStatusOk) return;
   MatchText(page, slot);
 }
 

@@ -91,10 +91,6 @@ class ArchiveWalker {
     uint8_t head[kHeadBytes];  // cleaned, for a match
     std::vector<TextLineMatch> textLines;  // a match's lines, with a text criterion
   };
-  // What is read of a file at first when there is a text criterion: the
-  // head record and, in the usual layout, the text items and pool after it.
-  static constexpr size_t kTextReadBytes = 8192;
-
   // A folder of the walk. Subfolders are opened relative to their parent's
   // descriptor, one name at a time, so that the depth of a tree is limited
   // by the file system alone and never by the length of a path.
@@ -148,6 +144,7 @@ class ArchiveWalker {
   QString base_;  // the searched folder, absolute, without a trailing separator
   QString root_;  // base_ ending with "/"
   SearchPatterns patterns_;
+  TextPrefilter prefilter_;  // of patterns_.text
   TextLines textLines_ = TextLines::kFirst;
   bool recursive_;
   bool started_ = false;

@@ -25,6 +25,7 @@
 #include "archive/date_sort_key.h"
 #include "archive/listing_order.h"
 #include "archive/local_name.h"
+#include "archive/page_text_file.h"
 #include "archive/page_text_search.h"
 #include "archive/posix_entries.h"
 #include "archive/read_ahead.h"
@@ -546,42 +547,17 @@ void Update::Examine(size_t i, Slot& slot) const {
 }
 
 void Update::ReadText(const char* name, Slot& slot) const {
-  // What the walk reads for a text criterion: the head record and, in the
-  // usual layout, the text items after it, then the rest of the text's span.
-  // The head record and, in the usual layout, the text after it, in one read.
-  constexpr size_t kStart = 8192;
-  thread_local std::vector<uint8_t> start(kStart), span;
   thread_local PageText page;
   slot.textRead = true;
   slot.reading.clear();
-  const int64_t count = ReadPartAt(folder_, name, 0, start.data(), kStart);
-  if (count < 0) {
+  const FileTextOutcome outcome = ReadFilePageText(page, [this, name](uint64_t offset, uint8_t* into, size_t size) {
+    return ReadPartAt(folder_, name, offset, into, size);
+  });
+  if (outcome == FileTextOutcome::kUnreadable) {
     slot.textState = kTextUnreadable;
     return;
   }
-  if (count < kHeaderSize) {
-    slot.textState = kTextNone;
-    return;
-  }
-  // A read that stopped short found the end of the file.
-  const uint32_t fileSize = count < static_cast<int64_t>(kStart) ? static_cast<uint32_t>(count) : UINT32_MAX;
-  const FileSpan where = PageTextSpan(start.data(), fileSize);
-  const uint8_t* bytes = nullptr;
-  uint32_t size = 0;
-  if (where.size > 0 && uint64_t{where.offset} + where.size <= static_cast<uint64_t>(count)) {
-    bytes = start.data() + where.offset;
-    size = where.size;
-  } else if (where.size > 0) {
-    span.resize(where.size);
-    const int64_t n = ReadPartAt(folder_, name, where.offset, span.data(), span.size());
-    if (n < 0) {
-      slot.textState = kTextUnreadable;
-      return;
-    }
-    bytes = span.data();
-    size = static_cast<uint32_t>(n);
-  }
-  if (ReadPageText(page, start.data(), kHeaderSize, bytes, size, DataFolders{}) != kStatusOk) {
+  if (outcome == FileTextOutcome::kNoText) {
     slot.textState = kTextNone;
     return;
   }

@@ -344,6 +344,44 @@ TEST_F(SendJobTest, StopEndsAReadThatWaits) {
   EXPECT_EQ(summary.notAttempted, reports.size());
 }
 
+// A host that never answers the connect (every SYN dropped): the connect
+// waits for its timeout, but a stop ends it at once.
+TEST_F(SendJobTest, StopEndsAConnectThatWaits) {
+  testing::FakePacs dropping(testing::FakePacs::Kind::kDroppingSyns);
+  ASSERT_TRUE(dropping.Ok());
+  {
+    PacsAddress address;
+    address.host = "127.0.0.1";
+    address.port = dropping.Port();
+    address.calledAet = "PACS";
+    address.timeoutSeconds = 1;
+    PacsConnection connection(address);
+    const Status opened = connection.Open();
+    EXPECT_EQ(opened.kind(), StatusKind::kUnavailable) << opened.reason();
+    EXPECT_NE(opened.reason().find("cannot connect to 127.0.0.1:" + std::to_string(dropping.Port()) +
+                                   ": no answer within 1 s"),
+              std::string::npos)
+        << opened.reason();
+  }
+  const std::vector<std::string> reports = MakeReports(8);
+  SendJobOptions options = Options(2);
+  options.address.port = dropping.Port();
+  options.address.timeoutSeconds = 60;
+  std::atomic<bool> stop{false};
+  options.stop = &stop;
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    stop.store(true);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  const SendSummary summary = Run(reports, options);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  stopper.join();
+  EXPECT_LT(seconds, 10.0);  // far below the timeout
+  EXPECT_TRUE(summary.interrupted);
+  EXPECT_EQ(summary.notAttempted, reports.size());
+}
+
 // A query answered by an endless stream of pending answers is cut off after
 // the answers it can need, and the job stops: no retry mends such a PACS.
 TEST_F(SendJobTest, EndlessAnswersToAQueryAreCutOff) {

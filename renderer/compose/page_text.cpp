@@ -4,6 +4,7 @@
 // characters it draws and the cells they fill. No row is rendered.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 
@@ -18,6 +19,12 @@ struct PageTextWork {
   GlyphRowMasks masks[kFontCount];  // of built-in fonts only: their bytes never change
   std::vector<uint32_t> order;
   std::vector<PageTextItem> texts;
+  // The report that DecodePageTextHead and ReadPageTextSources decode, and
+  // how far they came.
+  enum Step : uint8_t { kNothing, kHeadDecoded, kTextsDecoded };
+  ReportHead head;
+  DecodeResults decode;
+  Step step = kNothing;
 };
 
 PageTextScratch::PageTextScratch() = default;
@@ -195,17 +202,14 @@ void CollectTexts(RenderContext& ctx, PageText& page) {
   for (int32_t i = 0; i < list.count; ++i) AddDrawnText(page, list.items[i], KindOf(ctx, i));
 }
 
-// Decodes the texts of the report, composes them into the text list and
-// reads them back into page (creation order). items: the whole file
-// (wholeFile) or the text span. Throws std::bad_alloc.
-int16_t ComposeTexts(RenderContext& ctx, PageText& page, const uint8_t* head, ByteStream items, bool wholeFile,
-                     const DataFolders& folders) {
+// Composes the texts of the report decoded into ctx.head and ctx.decode
+// into the text list and reads them back into page (creation order).
+// Throws std::bad_alloc.
+int16_t ComposeDecodedTexts(RenderContext& ctx, PageText& page, const DataFolders& folders) {
   UseDataFolders(ctx, folders);
-  std::memcpy(ctx.head.raw, head, kHeaderSize);
   // Composition reads the report again only for line records, which the
   // texts do not need: its stream is the head record alone.
   ctx.report = MakeStream(ctx.head.raw, kHeaderSize);
-  if (!DecodeReportTexts(items, wholeFile, ctx.head, ctx.decode)) return kStatusInvalid;
   LoadFonts(ctx.texts, ctx.store);
   // The glyph row summaries of built-in fonts, made by an earlier call.
   PageTextWork& work = page.scratch.work();
@@ -227,15 +231,16 @@ int16_t ComposeTexts(RenderContext& ctx, PageText& page, const uint8_t* head, By
   return kStatusOk;
 }
 
-// The page text from the head record and the items stream (the whole file
-// or the text span).
-int16_t ReadTexts(PageText& page, const uint8_t* head, ByteStream items, bool wholeFile, const DataFolders& folders) {
+// The page text of a report that decode (returning false for a refusal)
+// decodes into a render context.
+template <class Decode>
+int16_t ReadTexts(PageText& page, const DataFolders& folders, Decode&& decode) {
   Clear(page);
   std::unique_ptr<RenderContext> owner(new (std::nothrow) RenderContext());
   if (!owner) return kStatusInvalid;
   int16_t status = kStatusInvalid;
   try {
-    status = ComposeTexts(*owner, page, head, items, wholeFile, folders);
+    if (decode(*owner)) status = ComposeDecodedTexts(*owner, page, folders);
     if (status == kStatusOk) ArrangeReadingOrder(page);
   } catch (const std::bad_alloc&) {
     status = kStatusInvalid;
@@ -243,6 +248,25 @@ int16_t ReadTexts(PageText& page, const uint8_t* head, ByteStream items, bool wh
   ReleaseRender(*owner);
   if (status != kStatusOk) Clear(page);
   return status;
+}
+
+// The page text from the head record and the items stream (the whole file
+// or the text span).
+int16_t ReadTexts(PageText& page, const uint8_t* head, ByteStream items, bool wholeFile, const DataFolders& folders) {
+  return ReadTexts(page, folders, [&](RenderContext& ctx) {
+    std::memcpy(ctx.head.raw, head, kHeaderSize);
+    return DecodeReportTexts(items, wholeFile, ctx.head, ctx.decode);
+  });
+}
+
+// The span of a file of fileSize bytes that the page text of the decoded
+// head record h reads.
+FileSpan SpanOf(const ReportHead& h, uint32_t fileSize) {
+  if (fileSize < kHeaderSize) return FileSpan{0, 0};
+  const uint32_t offset = h.textItemsOffset;
+  if (offset >= fileSize) return FileSpan{offset, 0};
+  const uint64_t size = std::min<uint64_t>(TextItemsSpanSize(h), fileSize - offset);
+  return FileSpan{offset, static_cast<uint32_t>(size)};
 }
 
 }  // namespace
@@ -255,12 +279,8 @@ FileSpan PageTextSpan(const uint8_t* head, uint32_t fileSize) {
   std::memcpy(copy->raw, head, kHeaderSize);
   DecodeResults counts{};
   if (!DecodeHead(*copy, counts)) return FileSpan{0, 0};
-  const uint32_t offset = copy->textItemsOffset;
-  if (offset >= fileSize) return FileSpan{offset, 0};
-  const uint64_t size = std::min<uint64_t>(TextItemsSpanSize(*copy), fileSize - offset);
-  return FileSpan{offset, static_cast<uint32_t>(size)};
+  return SpanOf(*copy, fileSize);
 }
-
 
 int16_t ReadPageText(PageText& page, const uint8_t* head, uint32_t headSize, const uint8_t* span, uint32_t spanSize,
                      const DataFolders& folders) {
@@ -282,6 +302,89 @@ int16_t ReadPageText(PageText& page, const uint8_t* fileBytes, uint32_t fileSize
 
 int16_t ReadPageText(PageText& page, const uint8_t* fileBytes, uint32_t fileSize) {
   return ReadPageText(page, fileBytes, fileSize, DefaultDataFolders());
+}
+
+int16_t DecodePageTextHead(PageTextSources& sources, const uint8_t* head, uint32_t headSize, uint32_t fileSize,
+                           FileSpan& span) {
+  sources.bytes.clear();
+  span = FileSpan{0, 0};
+  if (!head || headSize < kHeaderSize) return kStatusTooShort;
+  try {
+    PageTextWork& work = sources.scratch.work();
+    work.step = PageTextWork::kNothing;
+    std::memcpy(work.head.raw, head, kHeaderSize);
+    if (!DecodeHead(work.head, work.decode)) return kStatusInvalid;
+    work.step = PageTextWork::kHeadDecoded;
+    span = SpanOf(work.head, fileSize);
+  } catch (const std::bad_alloc&) {
+    return kStatusInvalid;
+  }
+  return kStatusOk;
+}
+
+int16_t ReadPageTextSources(PageTextSources& sources, const uint8_t* span, uint32_t spanSize) {
+  std::string& out = sources.bytes;
+  out.clear();
+  try {
+    PageTextWork& work = sources.scratch.work();
+    if (work.step != PageTextWork::kHeadDecoded) return kStatusInvalid;
+    work.step = PageTextWork::kNothing;
+    const ReportHead& h = work.head;
+    ByteStream items = MakeStream(span, span ? spanSize : 0);
+    if (!DecodeReportTextItems(items, false, h, work.decode)) return kStatusInvalid;
+    work.step = PageTextWork::kTextsDecoded;
+    // A string of at most `most` bytes, or what stands before its NUL.
+    const auto add = [&out](const uint8_t* text, size_t most) {
+      const void* nul = std::memchr(text, 0, most);
+      const size_t n = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - text) : most;
+      out.append(reinterpret_cast<const char*>(text), n);
+      out.push_back('\0');
+    };
+    // Every source of ComposePage's texts, drawn or not: the head captions
+    // and fields, the label slots, both captions of every trace slot, the pool.
+    for (const uint8_t* caption : {kNameCaption, kIdCaption, kDateCaption})
+      add(caption, std::strlen(reinterpret_cast<const char*>(caption)));
+    for (const uint32_t field : {kPatientNameOffset, kPatientIdOffset, kExamDateOffset, kLeftLine4Offset,
+                                 kRightLine1Offset, kRightLine2Offset, kRightLine3Offset, kRightLine4Offset})
+      add(h.raw + field, kHeaderSize - field);
+    for (uint32_t k = 0; k < kLabelSlots; ++k)
+      add(h.raw + kLabelItemsOffset + kLabelItemSize * k + kLabelTextField, sizeof(LabelItem::text));
+    for (uint32_t k = 0; k < kTraceSlots; ++k) {
+      const TraceItem trace = TraceSlotAt(h, k);
+      for (const int16_t offset : {trace.caption1, trace.caption2}) {
+        const uint8_t* text = CaptionText(h, offset);
+        const bool inHead =
+            !std::less<const uint8_t*>()(text, h.raw) && std::less<const uint8_t*>()(text, h.raw + kHeaderSize);
+        add(text, inHead ? kHeaderSize - static_cast<size_t>(text - h.raw) : 1);
+      }
+    }
+    const DecodeResults& d = work.decode;
+    // The pool ends with a NUL; a text item is a stretch of it up to one.
+    if (d.hasPool) out.append(reinterpret_cast<const char*>(d.pool.data()), d.pool.size());
+  } catch (const std::bad_alloc&) {
+    out.clear();
+    return kStatusInvalid;
+  }
+  return kStatusOk;
+}
+
+int16_t ReadPageText(PageText& page, PageTextSources& sources, const DataFolders& folders) {
+  PageTextWork* work = nullptr;
+  try {
+    work = &sources.scratch.work();
+  } catch (const std::bad_alloc&) {
+    Clear(page);
+    return kStatusInvalid;
+  }
+  if (work->step != PageTextWork::kTextsDecoded) {
+    Clear(page);
+    return kStatusInvalid;
+  }
+  return ReadTexts(page, folders, [work](RenderContext& ctx) {
+    ctx.head = work->head;
+    ctx.decode = work->decode;
+    return true;
+  });
 }
 
 std::u32string_view TextChars(const PageText& page, const PageTextItem& text) {

@@ -103,10 +103,13 @@ bool MatchPageText(const PageText& page, const TextPatterns& patterns, TextLines
   // is inside one of its words. The others are tried word by word.
   std::vector<bool> found(n, false);
   size_t missing = n;
+  size_t first = std::u32string::npos;  // the first place a plain word is found
   for (size_t w = 0; w < n; ++w) {
-    if (patterns.plain[w] && lower.find(patterns.cores[w]) != std::u32string::npos) {
+    const size_t at = patterns.plain[w] ? lower.find(patterns.cores[w]) : std::u32string::npos;
+    if (at != std::u32string::npos) {
       found[w] = true;
       --missing;
+      first = std::min(first, at);
     } else if (patterns.plain[w]) {
       return false;
     }
@@ -125,7 +128,16 @@ bool MatchPageText(const PageText& page, const TextPatterns& patterns, TextLines
   }
   if (missing > 0) return false;
   if (!lines || which == TextLines::kNone) return true;
-  for (size_t l = 0; l < page.lines.size(); ++l) {
+  // With plain words alone the first line holding a match is the one where
+  // a word is found first; else each line is tried in turn.
+  size_t fromLine = 0;
+  if (which == TextLines::kFirst && missing == 0 && first != std::u32string::npos &&
+      std::all_of(patterns.plain.begin(), patterns.plain.end(), [](bool plain) { return plain; })) {
+    const auto after = std::upper_bound(page.lines.begin(), page.lines.end(), first,
+                                        [](size_t at, const PageTextLine& line) { return at < line.readingOffset; });
+    if (after != page.lines.begin()) fromLine = static_cast<size_t>(after - page.lines.begin()) - 1;
+  }
+  for (size_t l = fromLine; l < page.lines.size(); ++l) {
     const PageTextLine& line = page.lines[l];
     const size_t begin = line.readingOffset, end = begin + line.readingLength;
     if (end > lower.size()) break;

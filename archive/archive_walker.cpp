@@ -28,7 +28,7 @@ QString FolderWithSeparator(const QString& folder) {
 }
 
 ArchiveWalker::ArchiveWalker(const QString& folder, const SearchCriteria& criteria, bool recursive)
-    : folder_(folder), patterns_(MakePatterns(criteria)), recursive_(recursive) {
+    : folder_(folder), patterns_(MakePatterns(criteria)), prefilter_(patterns_.text), recursive_(recursive) {
   const QString path = folder_.isEmpty() ? QStringLiteral(".") : folder_;
   base_ = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
   root_ = FolderWithSeparator(base_);
@@ -209,15 +209,22 @@ void ArchiveWalker::ExamineText(size_t index, HeadSlot& slot) const {
   CleanHeadTexts(slot.head);
   slot.outcome = HeadSlot::kNoMatch;
   if (!MatchHeadFields(slot.head, patterns_) || count < kHeaderSize) return;
+  // Each report is decoded once: its head record, then its text span. Most
+  // reports do not hold the words, and their texts' strings tell so
+  // without the page being composed; where they cannot tell, the page does.
+  thread_local PageTextSources sources;
+  FileSpan where;
+  if (DecodePageTextHead(sources, start.data(), kHeaderSize, KnownFileSize(count), where) != kStatusOk) return;
   TextSpanBytes span;
   const ReadFilePart read = [this, &entry](uint64_t offset, uint8_t* into, size_t size) {
     return ReadPart(entry, offset, into, size);
   };
-  if (!ReadTextSpan(start.data(), count, read, buffer, span)) {
+  if (!ReadTextSpan(start.data(), count, where, read, buffer, span)) {
     slot.outcome = HeadSlot::kUnreadable;
     return;
   }
-  if (ReadPageText(page, start.data(), kHeaderSize, span.bytes, span.size, DataFolders{}) != kStatusOk) return;
+  if (ReadPageTextSources(sources, span.bytes, span.size) == kStatusOk && !prefilter_.MayMatch(sources.bytes)) return;
+  if (ReadPageText(page, sources, DataFolders{}) != kStatusOk) return;
   MatchText(page, slot);
 }
 

@@ -144,6 +144,7 @@ class ArchiveWalker {
   QString base_;  // the searched folder, absolute, without a trailing separator
   QString root_;  // base_ ending with "/"
   SearchPatterns patterns_;
+  TextPrefilter prefilter_;  // of patterns_.text
   TextLines textLines_ = TextLines::kFirst;
   bool recursive_;
   bool started_ = false;

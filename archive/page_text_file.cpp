@@ -3,13 +3,13 @@
 
 namespace pelmora {
 
-bool ReadTextSpan(const uint8_t* start, int64_t count, const ReadFilePart& read, std::vector<uint8_t>& buffer,
-                  TextSpanBytes& span) {
+uint32_t KnownFileSize(int64_t count) {
+  return count < static_cast<int64_t>(kPageTextStartBytes) ? static_cast<uint32_t>(count) : UINT32_MAX;
+}
+
+bool ReadTextSpan(const uint8_t* start, int64_t count, FileSpan where, const ReadFilePart& read,
+                  std::vector<uint8_t>& buffer, TextSpanBytes& span) {
   span = TextSpanBytes{};
-  // A read that stopped short found the end of the file.
-  const uint32_t fileSize =
-      count < static_cast<int64_t>(kPageTextStartBytes) ? static_cast<uint32_t>(count) : UINT32_MAX;
-  const FileSpan where = PageTextSpan(start, fileSize);
   if (where.size == 0) return true;
   if (uint64_t{where.offset} + where.size <= static_cast<uint64_t>(count)) {
     span = TextSpanBytes{start + where.offset, where.size};
@@ -32,7 +32,8 @@ FileTextOutcome ReadFilePageText(PageText& page, const ReadFilePart& read) {
     return FileTextOutcome::kNoText;
   }
   TextSpanBytes span;
-  if (!ReadTextSpan(start.data(), count, read, buffer, span)) return FileTextOutcome::kUnreadable;
+  const FileSpan where = PageTextSpan(start.data(), KnownFileSize(count));
+  if (!ReadTextSpan(start.data(), count, where, read, buffer, span)) return FileTextOutcome::kUnreadable;
   if (ReadPageText(page, start.data(), kHeaderSize, span.bytes, span.size, DataFolders{}) != kStatusOk)
     return FileTextOutcome::kNoText;
   return FileTextOutcome::kText;

@@ -20,17 +20,21 @@ using ReadFilePart = std::function<int64_t(uint64_t offset, uint8_t* buffer, siz
 // the usual layout, the text items and their pool after it.
 constexpr size_t kPageTextStartBytes = 8192;
 
-// The text span of a file (PageTextSpan) whose first count bytes are in
-// start, read as asked for kPageTextStartBytes (fewer: the file ends there).
-// The span points into start when the start holds it, else into buffer,
-// filled through read. count must be at least kHeaderSize. False when read
-// failed.
+// The size of a file whose first read, asked for kPageTextStartBytes, gave
+// count bytes (at least kHeaderSize): count when the read stopped short at
+// the file's end, else unknown (UINT32_MAX).
+uint32_t KnownFileSize(int64_t count);
+
+// The bytes of the text span where (PageTextSpan of the file's head record
+// and KnownFileSize) of a file whose first count bytes are in start. They
+// are in start when it holds them, else in buffer, read through read.
+// False when read failed.
 struct TextSpanBytes {
   const uint8_t* bytes = nullptr;
   uint32_t size = 0;
 };
-bool ReadTextSpan(const uint8_t* start, int64_t count, const ReadFilePart& read, std::vector<uint8_t>& buffer,
-                  TextSpanBytes& span);
+bool ReadTextSpan(const uint8_t* start, int64_t count, FileSpan where, const ReadFilePart& read,
+                  std::vector<uint8_t>& buffer, TextSpanBytes& span);
 
 enum class FileTextOutcome { kText, kNoText, kUnreadable };
 // The page text of a file read through read from its start on: kNoText for

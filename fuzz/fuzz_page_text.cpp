@@ -1,12 +1,15 @@
 // SPDX-License-Identifier: Apache-2.0
 // pelmora-fuzz-pagetext: any bytes as a report through the page's text, the
 // whole file and again as its head record and text span alone (with the
-// report-aware mutator of report_mutator.cpp). Both must agree, and every
-// text must lie on the page with its characters, runs and reading offsets
-// inside the arrays they index.
+// report-aware mutator of report_mutator.cpp), and in steps through the
+// strings its texts are drawn from. All must agree, every text must lie on
+// the page with its characters, runs and reading offsets inside the arrays
+// they index, and every text must be a stretch of one of those strings that
+// ends where the string ends (or at the right page edge).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "pelmora/render.h"
 
@@ -53,5 +56,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(ReadPageText(parts, data, kHeaderSize, span.size ? data + span.offset : nullptr, span.size, DataFolders{}) ==
         status);
   Check(parts.reading == whole.reading && parts.codes == whole.codes);
+  PageTextSources sources;
+  FileSpan stepSpan{};
+  const int16_t head = DecodePageTextHead(sources, data, kHeaderSize, fileSize, stepSpan);
+  Check(head == kStatusOk || head == status);
+  if (head != kStatusOk) return 0;
+  Check(stepSpan.offset == span.offset && stepSpan.size == span.size);
+  const int16_t texts = ReadPageTextSources(sources, span.size ? data + span.offset : nullptr, span.size);
+  PageText steps;
+  Check(ReadPageText(steps, sources, DataFolders{}) == status);
+  Check(steps.reading == whole.reading && steps.codes == whole.codes);
+  if (texts != kStatusOk) return 0;
+  std::string read;  // the strings as the page text reads them
+  for (const char c : sources.bytes) {
+    const auto b = static_cast<uint8_t>(c);
+    if (b < 1 || b > 7) read.push_back(b >= 8 && b <= 31 ? ' ' : c);
+  }
+  for (const PageTextItem& t : whole.texts) {
+    const std::string codes(TextCodes(whole, t));
+    const bool rightCut = t.charX + static_cast<int>(t.charCount) * t.advance >= kPageWidth - 1;
+    Check(read.find(codes + '\0') != std::string::npos || (rightCut && read.find(codes) != std::string::npos));
+  }
   return 0;
 }

@@ -582,6 +582,14 @@ Berichte, die angegeben werden, während ein Viewer desselben Benutzers läuft, 
         <source>The kind must be image or pdf.</source>
         <translation>Die Art muss image oder pdf sein.</translation>
     </message>
+    <message>
+        <source>The verification must be find, commit or none.</source>
+        <translation>Die Prüfung muss find, commit oder none sein.</translation>
+    </message>
+    <message>
+        <source>Storage Commitment needs the port where the PACS sends its answers (1 to 65535).</source>
+        <translation>Storage Commitment braucht den Port, an den das PACS seine Antworten sendet (1 bis 65535).</translation>
+    </message>
 </context>
 <context>
     <name>page_export</name>
@@ -1031,6 +1039,34 @@ Es wurde nichts gesendet.</translation>
     <message>
         <source>Browse...</source>
         <translation>Durchsuchen...</translation>
+    </message>
+    <message>
+        <source>Ask the PACS for each batch (C-FIND)</source>
+        <translation>Das PACS für jeden Stapel fragen (C-FIND)</translation>
+    </message>
+    <message>
+        <source>Storage Commitment (the PACS answers on a port of ours)</source>
+        <translation>Storage Commitment (das PACS antwortet an einen Port von Pelmora)</translation>
+    </message>
+    <message>
+        <source>None: store only, counted as sent, not verified</source>
+        <translation>Keine: nur speichern, gezählt als gesendet, nicht geprüft</translation>
+    </message>
+    <message>
+        <source>&amp;Verification:</source>
+        <translation>Prü&amp;fung:</translation>
+    </message>
+    <message>
+        <source>none</source>
+        <translation>keiner</translation>
+    </message>
+    <message>
+        <source>Co&amp;mmitment answers on port:</source>
+        <translation>Co&amp;mmitment-Antworten an Port:</translation>
+    </message>
+    <message>
+        <source>The PACS must know our AE title at this host and port.</source>
+        <translation>Das PACS muss unseren AE-Titel mit diesem Host und Port kennen.</translation>
     </message>
 </context>
 <context>

@@ -21,8 +21,8 @@ Status PagePdfDocument(const std::vector<uint8_t>& report, const DataFolders& fo
 }
 
 Status MakeDicomFile(const std::vector<uint8_t>& report, const DicomOptions& options, std::vector<uint8_t>& file,
-                     DicomIdentity* identity) {
-  return MakeDicomFileWith(report, options, file, identity, &PagePdfDocument);
+                     DicomIdentity* identity, PageRaster* kept) {
+  return MakeDicomFileWith(report, options, file, identity, &PagePdfDocument, kept);
 }
 
 }  // namespace pelmora::exchange

@@ -8,7 +8,6 @@
 #include <dcmtk/dcmdata/dcpixel.h>
 #include <dcmtk/dcmdata/dcpixseq.h>
 #include <dcmtk/dcmdata/dcpxitem.h>
-#include <dcmtk/dcmdata/dcrleenc.h>
 #include <dcmtk/dcmdata/dcuid.h>
 
 #include <sys/mman.h>
@@ -18,6 +17,7 @@
 
 #include "exchange/derived_uid.h"
 #include "exchange/dicom/dicom_texts.h"
+#include "exchange/dicom/rle_segment.h"
 #include "exchange/report_info.h"
 #include "page/page_files.h"
 
@@ -92,28 +92,37 @@ Status WriteFile(DcmFileFormat& format, E_TransferSyntax syntax, const ByteSink&
 // How the page's pixels are stored.
 enum class PixelForm { kGrey, kPalette, kRgb };
 
-// Sample `plane` of the stored pixels of page row `row` (0 at the top):
-// grey values, colour indices, or one of their colours' red, green and blue.
-void RowSamples(const std::vector<uint8_t>& raster, PixelForm form, int row, int plane, uint8_t* out) {
+// The RGB samples of each colour index: its colour's red, green and blue
+// planes. Indices past the table cannot come from the renderer; they are black.
+struct SampleMaps {
+  uint8_t plane[3][256] = {};
+};
+
+SampleMaps RgbMaps() {
+  SampleMaps m;
+  for (uint32_t i = 0; i < page::kColourColours; ++i) {
+    m.plane[0][i] = page::kColorPalette[i].red;
+    m.plane[1][i] = page::kColorPalette[i].green;
+    m.plane[2][i] = page::kColorPalette[i].blue;
+  }
+  return m;
+}
+
+// The runs of page row `row` (0 at the top): of grey values, or of colour
+// indices (stored as they are for PALETTE COLOR, mapped to samples for RGB).
+void RowRuns(const std::vector<uint8_t>& raster, PixelForm form, int row, std::vector<SampleRun>& runs) {
   const size_t sourceRow = static_cast<size_t>(kPageHeight - 1 - row);
   if (form == PixelForm::kGrey) {
     const uint8_t* in = raster.data() + sourceRow * kGreyRowBytes;
+    uint8_t grey[kPageWidth];
     for (int x = 0; x < kPageWidth; x += 2) {
-      out[x] = page::kGreyPalette[in[x / 2] >> 4].red;
-      out[x + 1] = page::kGreyPalette[in[x / 2] & 15].red;
+      grey[x] = page::kGreyPalette[in[x / 2] >> 4].red;
+      grey[x + 1] = page::kGreyPalette[in[x / 2] & 15].red;
     }
+    FindRuns(grey, kPageWidth, runs);
     return;
   }
-  const uint8_t* in = raster.data() + sourceRow * kColourRowBytes;
-  if (form == PixelForm::kPalette) {
-    std::copy(in, in + kPageWidth, out);
-    return;
-  }
-  for (int x = 0; x < kPageWidth; ++x) {
-    // Indices past the table cannot come from the renderer; black keeps the read in bounds.
-    const page::Rgb c = in[x] < page::kColourColours ? page::kColorPalette[in[x]] : page::Rgb{};
-    out[x] = plane == 0 ? c.red : plane == 1 ? c.green : c.blue;
-  }
+  FindRuns(raster.data() + sourceRow * kColourRowBytes, kPageWidth, runs);
 }
 
 // Hands the memory of raster[from, end) back to the system, page by page,
@@ -133,37 +142,34 @@ void ReleaseTail(std::vector<uint8_t>& raster, size_t from) {
 
 // The page as one RLE Lossless frame, made straight from the raster a row at
 // a time: the page's pixels (22 MB as RGB) are never held uncompressed. Each
-// sample plane is one segment of DCMTK's RLE coder with every row coded on
-// its own, behind the 64-byte segment table, exactly as DCMTK's RLE codec
-// codes the uncompressed pixels (an empty offset table item, then the frame
-// as one fragment). The planes are coded side by side, row by row, and the
-// raster rows already coded are handed back as the segments grow (the
-// raster is bottom-up: the rows go from its end towards its start); the
-// raster is let go before the frame is put together.
-Status PutRlePixels(Writer& w, std::vector<uint8_t>& raster, PixelForm form) {
+// sample plane is one segment with every row coded on its own, behind the
+// 64-byte segment table, exactly as DCMTK's RLE codec codes the uncompressed
+// pixels (an empty offset table item, then the frame as one fragment). Each
+// row's runs of equal indices are found once and coded in every plane (see
+// rle_segment.h); the raster rows already coded are handed back as the
+// segments grow (the raster is bottom-up: the rows go from its end towards
+// its start) and the raster is let go before the frame is put together,
+// unless the caller keeps it for the next page.
+Status PutRlePixels(Writer& w, std::vector<uint8_t>& raster, PixelForm form, bool keep) {
   const int planes = form == PixelForm::kRgb ? 3 : 1;
   const size_t rowBytes = form == PixelForm::kGrey ? kGreyRowBytes : kColourRowBytes;
-  std::vector<std::unique_ptr<DcmRLEEncoder>> segments;
-  for (int plane = 0; plane < planes; ++plane) segments.push_back(std::make_unique<DcmRLEEncoder>(1 /* pad to even */));
-  uint8_t row[kPageWidth];
+  static const SampleMaps rgb = RgbMaps();
+  RleSegment segments[3];
+  std::vector<SampleRun> runs;
+  runs.reserve(kPageWidth);
   for (int r = 0; r < kPageHeight; ++r) {
-    for (int plane = 0; plane < planes; ++plane) {
-      RowSamples(raster, form, r, plane, row);
-      segments[plane]->add(row, kPageWidth);
-      segments[plane]->flush();  // a row never runs into the next
-    }
-    if (r % 64 == 63) ReleaseTail(raster, static_cast<size_t>(kPageHeight - 1 - r) * rowBytes);
+    RowRuns(raster, form, r, runs);
+    for (int plane = 0; plane < planes; ++plane)
+      segments[plane].AddRow(runs.data(), runs.size(), form == PixelForm::kRgb ? rgb.plane[plane] : nullptr);
+    if (r % 64 == 63 && !keep) ReleaseTail(raster, static_cast<size_t>(kPageHeight - 1 - r) * rowBytes);
   }
-  for (const auto& segment : segments) {
-    if (segment->fail()) return Status::Error("out of memory");
-  }
-  std::vector<uint8_t>().swap(raster);
+  if (!keep) std::vector<uint8_t>().swap(raster);
   Uint32 table[16] = {};
   table[0] = static_cast<Uint32>(planes);
   Uint32 frameBytes = sizeof table;
   for (int k = 0; k < planes; ++k) {
     table[k + 1] = frameBytes;
-    frameBytes += static_cast<Uint32>(segments[k]->size());
+    frameBytes += static_cast<Uint32>(segments[k].size());
   }
   auto sequence = std::make_unique<DcmPixelSequence>(DCM_PixelSequenceTag);
   auto offsets = std::make_unique<DcmPixelItem>(DCM_PixelItemTag);
@@ -177,8 +183,8 @@ Status PutRlePixels(Writer& w, std::vector<uint8_t>& raster, PixelForm form) {
       for (int b = 0; b < 4; ++b) bytes[4 * k + b] = static_cast<Uint8>(table[k] >> (8 * b));  // little-endian
     }
     for (int k = 0; k < planes; ++k) {
-      segments[k]->write(bytes + table[k + 1]);
-      segments[k].reset();
+      segments[k].CopyTo(bytes + table[k + 1]);
+      segments[k] = RleSegment();
     }
     c = sequence->insert(fragment.release());
   }
@@ -212,8 +218,8 @@ void PutPalette(Writer& w) {
 }
 
 // The page as Secondary Capture pixels: 2400 x 3150, 8 bits stored a sample.
-// The raster is let go once its pixels are coded.
-Status PutPageImage(Writer& w, std::vector<uint8_t>& raster, PixelForm form) {
+// The raster is let go once its pixels are coded, unless kept.
+Status PutPageImage(Writer& w, std::vector<uint8_t>& raster, PixelForm form, bool keep) {
   static const char* const kPhotometric[] = {"MONOCHROME2", "PALETTE COLOR", "RGB"};
   const Uint16 samples = form == PixelForm::kRgb ? 3 : 1;
   w.Text(DCM_NominalScannedPixelSpacing, kPixelSpacing300Dpi);
@@ -231,7 +237,7 @@ Status PutPageImage(Writer& w, std::vector<uint8_t>& raster, PixelForm form) {
   w.Text(DCM_LossyImageCompression, "00");
   if (form == PixelForm::kPalette) PutPalette(w);
   if (!w.ok()) return w.status();
-  return PutRlePixels(w, raster, form);
+  return PutRlePixels(w, raster, form, keep);
 }
 
 // The page's PDF document (its own sheet size) as the encapsulated document.
@@ -265,24 +271,33 @@ std::string DerivedUid(const char* purpose, const ReportInfo& info, const std::v
 }  // namespace
 
 Status MakeDicomFileWith(const std::vector<uint8_t>& report, const DicomOptions& options, std::vector<uint8_t>& file,
-                         DicomIdentity* identity, PageDocumentWriter writePdf) {
+                         DicomIdentity* identity, PageDocumentWriter writePdf, PageRaster* kept) {
   file.clear();
   const Status made = WriteDicomFile(report, options, identity, writePdf, [&file](const uint8_t* data, size_t size) {
     file.insert(file.end(), data, data + size);
     return true;
-  });
+  }, kept);
   if (!made.ok()) file.clear();
   return made;
 }
 
 Status WriteDicomFile(const std::vector<uint8_t>& report, const DicomOptions& options, DicomIdentity* identity,
-                      PageDocumentWriter writePdf, const ByteSink& sink) {
+                      PageDocumentWriter writePdf, const ByteSink& sink, PageRaster* kept) {
   if (Status s = CheckDicomOptions(options); !s.ok()) return s;
   if (options.kind == DicomKind::Pdf && !writePdf)
     return Status::Error("this build of the program writes DICOM images only");
   ReportInfo info;
   if (Status s = ReadReportInfo(report, info); !s.ok()) return s;
   std::vector<uint8_t> raster;
+  // A kept raster is rendered into and given back whatever the outcome.
+  struct GiveBack {
+    std::vector<uint8_t>& raster;
+    PageRaster* kept;
+    ~GiveBack() {
+      if (kept) kept->pixels.swap(raster);
+    }
+  } giveBack{raster, kept};
+  if (kept) raster.swap(kept->pixels);
   const bool eightBit = !options.grey;
   if (Status s = RenderReport(report, eightBit, options.folders, raster); !s.ok()) return s;
 
@@ -336,13 +351,13 @@ Status WriteDicomFile(const std::vector<uint8_t>& report, const DicomOptions& op
   w.Text(DCM_BurnedInAnnotation, "YES");
   if (image) {
     const PixelForm form = !eightBit ? PixelForm::kGrey : rgb ? PixelForm::kRgb : PixelForm::kPalette;
-    if (Status s = PutPageImage(w, raster, form); !s.ok()) return s;
+    if (Status s = PutPageImage(w, raster, form, kept != nullptr); !s.ok()) return s;
   } else {
     if (Status s = PutPdfDocument(w, report, options.folders, raster, eightBit, info, id, writePdf); !s.ok())
       return s;
   }
   // Let go of the page before the file is written (assigning {} would keep its memory).
-  std::vector<uint8_t>().swap(raster);
+  if (!kept) std::vector<uint8_t>().swap(raster);
   if (!w.ok()) return w.status();
   E_TransferSyntax syntax = EXS_LittleEndianExplicit;
   if (image) {

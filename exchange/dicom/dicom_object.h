@@ -52,6 +52,15 @@ struct DicomIdentity {
   std::vector<std::string> warnings;  // e.g. an exam date that cannot be read (no file name)
 };
 
+// The page raster that a thread making one object after another keeps from
+// one to the next: each page is rendered into it, so that its 7.5 MB are
+// neither taken from the system nor given back for every page (touching that
+// much fresh memory costs more than coding the page). Without one, each
+// object's raster is handed back as it is coded, for a low peak.
+struct PageRaster {
+  std::vector<uint8_t> pixels;
+};
+
 // Renders the report (its bytes as page::ReadReport gives them) and makes
 // the DICOM file: Secondary Capture with the colour page as RGB or as
 // PALETTE COLOR (the page's 40 colours), or the grey page as MONOCHROME2
@@ -64,10 +73,10 @@ struct DicomIdentity {
 // the kind and the options (a palette page keeps the UID it had before RGB
 // was offered); Study from patient ID and exam date; Series from
 // those and the kind (both from the report's bytes when ID and date are
-// empty). identity may be null. On failure file is left empty.
-// (dicom_file.cpp, library pelmora_dicom.)
+// empty). identity may be null. On failure file is left empty. kept: the
+// raster to render into, or null. (dicom_file.cpp, library pelmora_dicom.)
 Status MakeDicomFile(const std::vector<uint8_t>& report, const DicomOptions& options,
-                     std::vector<uint8_t>& file, DicomIdentity* identity);
+                     std::vector<uint8_t>& file, DicomIdentity* identity, PageRaster* kept = nullptr);
 
 // The page's PDF document (its own sheet size, the title given, the text
 // layer of the report's page text) from the rendered raster, for the PDF kind.
@@ -78,12 +87,13 @@ using PageDocumentWriter = Status (*)(const std::vector<uint8_t>& report, const 
 // (null) the PDF kind is refused. This is all of pelmora_dicom_core, which
 // needs no PDF library: a program that writes DICOM images only maps none.
 Status MakeDicomFileWith(const std::vector<uint8_t>& report, const DicomOptions& options,
-                         std::vector<uint8_t>& file, DicomIdentity* identity, PageDocumentWriter writePdf);
+                         std::vector<uint8_t>& file, DicomIdentity* identity, PageDocumentWriter writePdf,
+                         PageRaster* kept = nullptr);
 // MakeDicomFileWith handing the file to sink as it is written, a buffer at a
 // time, instead of holding it whole. identity is set before the first byte.
 // A failed write of sink ends it (kIoError "write failed").
 Status WriteDicomFile(const std::vector<uint8_t>& report, const DicomOptions& options, DicomIdentity* identity,
-                      PageDocumentWriter writePdf, const ByteSink& sink);
+                      PageDocumentWriter writePdf, const ByteSink& sink, PageRaster* kept = nullptr);
 // The PDF kind's document as MakeDicomFile makes it (dicom_file.cpp).
 Status PagePdfDocument(const std::vector<uint8_t>& report, const DataFolders& folders,
                        const std::vector<uint8_t>& raster, bool eightBit, const std::string& title,

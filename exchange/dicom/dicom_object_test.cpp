@@ -162,6 +162,38 @@ TEST(DicomObject, RlePixelsAreWhatTheRleCodecMakesOfThePage) {
   DcmRLEDecoderRegistration::cleanup();
 }
 
+// A raster kept from one object to the next holds the last page when the
+// next is rendered into it: each file must be what a fresh raster makes,
+// whatever came before (a full page, then an empty one, in every form).
+TEST(DicomObject, AKeptRasterMakesWhatAFreshOneMakes) {
+  testing::ReportWriter w;
+  w.SetPatientName("DOE, JANE");
+  w.SetTrace(0, {200, 1200, 0, 700, 128, 0x04, 10, -1, w.AddCaption("Right"), w.AddCaption("Left")});
+  for (int i = 0; i < 700; ++i) w.SetSample(i, static_cast<uint8_t>(i * 7 % 256));
+  w.AddPicture({1500, 1200, "leg.gph", 0, 0, 0, 0, 0, 0, 300, 600});
+  const std::vector<uint8_t> full = w.Build(), empty = Report("", "", "");
+  DicomOptions rgb, palette, grey;
+  palette.colour = DicomColour::Palette;
+  grey.grey = true;
+  PageRaster kept;
+  int step = 0;
+  for (const DicomOptions& options : {rgb, grey, palette}) {
+    for (const std::vector<uint8_t>* report : {&full, &empty, &full}) {
+      SCOPED_TRACE(step++);
+      std::vector<uint8_t> fresh, again;
+      ASSERT_TRUE(MakeDicomFile(*report, options, fresh, nullptr).ok());
+      ASSERT_TRUE(MakeDicomFile(*report, options, again, nullptr, &kept).ok());
+      EXPECT_TRUE(again == fresh);
+      EXPECT_FALSE(kept.pixels.empty());
+    }
+  }
+  // A report that does not render leaves the raster with its caller.
+  std::vector<uint8_t> file, invalid = empty;
+  invalid[0] = 0;
+  EXPECT_FALSE(MakeDicomFile(invalid, rgb, file, nullptr, &kept).ok());
+  EXPECT_FALSE(kept.pixels.empty());
+}
+
 TEST(DicomObject, RefusedReportsAndOptionsMakeNoFile) {
   std::vector<uint8_t> invalid = Report("A", "1", "");
   invalid[0] = 0;

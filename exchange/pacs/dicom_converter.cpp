@@ -5,8 +5,11 @@ namespace pelmora::exchange {
 
 ReportConverter MakeDicomConverter(const DicomOptions& options) {
   return [options](const std::vector<uint8_t>& report, ConvertedReport& converted) {
+    // Each thread of the conversion pool renders into one raster for the
+    // job's length (its threads end with the job).
+    thread_local PageRaster raster;
     DicomIdentity made;
-    Status s = MakeDicomFile(report, options, converted.file, &made);
+    Status s = MakeDicomFile(report, options, converted.file, &made, &raster);
     if (!s.ok()) return s;
     converted.identity = {made.sopClassUid,  made.sopInstanceUid, made.studyInstanceUid, made.seriesInstanceUid,
                           made.patientName, made.patientId,      made.studyDate};

@@ -26,6 +26,7 @@
 #include "dcmtk/dcmnet/dul.h"
 #include "dcmtk/dcmtls/tlslayer.h"
 #include "dcmtk/oflog/oflog.h"
+#include "exchange/pacs/tcp_connect.h"
 #include "exchange/pacs/tls_layer.h"
 
 namespace pelmora::exchange {
@@ -235,6 +236,7 @@ struct PacsConnection::State {
   std::mutex socketMutex;
   int socket = -1;
   bool cancelled = false;
+  WakeSignal wake;  // woken by Cancel: ends the wait for a connect
 
   void SetSocket(int fd) {
     std::lock_guard<std::mutex> lock(socketMutex);
@@ -281,6 +283,7 @@ void PacsConnection::Close() { state_->Drop(!state_->Cancelled()); }
 void PacsConnection::Cancel() {
   std::lock_guard<std::mutex> lock(state_->socketMutex);
   state_->cancelled = true;
+  state_->wake.Wake();
   if (state_->socket >= 0) ::shutdown(state_->socket, SHUT_RDWR);
 }
 
@@ -295,6 +298,12 @@ Status PacsConnection::Open() {
   if (IsOpen()) return Status::Ok();
   state_->Drop(false);
   const int timeout = address_.timeoutSeconds > 0 ? address_.timeoutSeconds : kDefaultTimeoutSeconds;
+  // DCMTK's connect cannot be interrupted: whether the PACS answers is found
+  // first, in a wait that Cancel ends, and DCMTK connects to one that does
+  // (the PACS sees a connection closed at once before the association's).
+  if (Status reached = ConnectWithin(address_.host, address_.port, std::chrono::seconds(timeout), state_->wake);
+      !reached.ok())
+    return Failed(reached);
   dcmConnectionTimeout.set(timeout);
 
   OFCondition cond = ASC_initializeNetwork(NET_REQUESTOR, 0, timeout, &state_->network);

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 
 namespace pelmora::exchange {
 namespace {
@@ -24,56 +25,66 @@ constexpr const char* kNewJournalAdvice =
     "move it aside or name another (--journal FILE) and run again: a new journal knows nothing of the PACS, so "
     "every report is asked for there before it is sent, and nothing is sent twice";
 
-// The schema; "updated" is the UTC time of the row's last change.
-constexpr const char* kSchema = R"(
-CREATE TABLE IF NOT EXISTS reports (
-  destination TEXT NOT NULL,
-  kind TEXT NOT NULL,
-  path TEXT NOT NULL,
-  size INTEGER NOT NULL,
-  mtime_ns INTEGER NOT NULL,
-  sha256 TEXT NOT NULL,
-  sop_class_uid TEXT NOT NULL,
-  sop_instance_uid TEXT NOT NULL,
-  study_instance_uid TEXT NOT NULL,
-  series_instance_uid TEXT NOT NULL,
-  patient_name TEXT NOT NULL,
-  patient_id TEXT NOT NULL,
-  study_date TEXT NOT NULL,
-  state TEXT NOT NULL CHECK (state IN ('converted', 'sent', 'verified', 'failed')),
-  status_code INTEGER,
-  last_error TEXT NOT NULL,
-  attempts INTEGER NOT NULL,
-  updated TEXT NOT NULL,
-  PRIMARY KEY (destination, kind, path)
-);
-CREATE INDEX IF NOT EXISTS reports_by_instance ON reports (destination, sop_instance_uid);
-CREATE TABLE IF NOT EXISTS history (
-  destination TEXT NOT NULL,
-  kind TEXT NOT NULL,
-  path TEXT NOT NULL,
-  size INTEGER NOT NULL,
-  mtime_ns INTEGER NOT NULL,
-  sha256 TEXT NOT NULL,
-  sop_class_uid TEXT NOT NULL,
-  sop_instance_uid TEXT NOT NULL,
-  study_instance_uid TEXT NOT NULL,
-  series_instance_uid TEXT NOT NULL,
-  patient_name TEXT NOT NULL,
-  patient_id TEXT NOT NULL,
-  study_date TEXT NOT NULL,
-  state TEXT NOT NULL,
-  status_code INTEGER,
-  last_error TEXT NOT NULL,
-  attempts INTEGER NOT NULL,
-  updated TEXT NOT NULL
-);
-CREATE INDEX IF NOT EXISTS history_by_report ON history (destination, kind, path);
-)";
+// The columns of a report's row, in the order ReadRow reads them. Both
+// tables have them: reports holds each report's latest row, history the
+// rows of objects it replaced (a report changed after it was sent).
+// "updated" is the UTC time of the row's change.
+struct Column {
+  const char* name;
+  const char* type;
+};
+constexpr Column kRowColumns[] = {
+    {"destination", "TEXT NOT NULL"},      {"kind", "TEXT NOT NULL"},
+    {"path", "TEXT NOT NULL"},             {"size", "INTEGER NOT NULL"},
+    {"mtime_ns", "INTEGER NOT NULL"},      {"sha256", "TEXT NOT NULL"},
+    {"sop_class_uid", "TEXT NOT NULL"},    {"sop_instance_uid", "TEXT NOT NULL"},
+    {"study_instance_uid", "TEXT NOT NULL"}, {"series_instance_uid", "TEXT NOT NULL"},
+    {"patient_name", "TEXT NOT NULL"},     {"patient_id", "TEXT NOT NULL"},
+    {"study_date", "TEXT NOT NULL"},       {"state", "TEXT NOT NULL"},
+    {"status_code", "INTEGER"},            {"last_error", "TEXT NOT NULL"},
+    {"attempts", "INTEGER NOT NULL"},      {"updated", "TEXT NOT NULL"},
+};
 
-constexpr const char* kColumns =
-    "destination, kind, path, size, mtime_ns, sha256, sop_class_uid, sop_instance_uid, study_instance_uid, "
-    "series_instance_uid, patient_name, patient_id, study_date, state, status_code, last_error, attempts";
+// "destination, kind, ..., attempts": every column but "updated", which the
+// journal sets itself.
+const std::string& Columns() {
+  static const std::string names = [] {
+    std::string list;
+    for (const Column& c : kRowColumns)
+      if (std::string_view(c.name) != "updated") list += (list.empty() ? "" : ", ") + std::string(c.name);
+    return list;
+  }();
+  return names;
+}
+
+// CREATE TABLE for a table of report rows, with its constraints (if any)
+// after the columns.
+std::string RowTable(const char* table, const char* constraints = nullptr) {
+  std::string sql = std::string("CREATE TABLE IF NOT EXISTS ") + table + " (";
+  const char* separator = "\n  ";
+  for (const Column& c : kRowColumns) {
+    sql += separator + std::string(c.name) + " " + c.type;
+    separator = ",\n  ";
+  }
+  if (constraints) sql += separator + std::string(constraints);
+  return sql + "\n);\n";
+}
+
+// What each schema adds to the one before it; a new journal takes every
+// step, an older one the steps it lacks. Each statement stands whatever is
+// there already (journals before the schema was numbered have the reports).
+std::string SchemaSteps(int from) {
+  std::string sql;
+  if (from < 1)
+    sql += RowTable("reports",
+                    "CHECK (state IN ('converted', 'sent', 'verified', 'failed')),\n"
+                    "  PRIMARY KEY (destination, kind, path)") +
+           "CREATE INDEX IF NOT EXISTS reports_by_instance ON reports (destination, sop_instance_uid);\n";
+  if (from < 2)
+    sql += RowTable("history") +
+           "CREATE INDEX IF NOT EXISTS history_by_report ON history (destination, kind, path);\n";
+  return sql;
+}
 
 std::optional<JournalState> StateFromName(const std::string& name) {
   for (JournalState s : {JournalState::kConverted, JournalState::kSent, JournalState::kVerified, JournalState::kFailed})
@@ -187,19 +198,21 @@ Status SendJournal::Open(const std::string& path) {
   path_ = path;
   if (Status damaged = Check(); !damaged.ok())
     return Status::Error(StatusKind::kInvalidData, "journal " + path + ": " + damaged.reason() + "; " + kNewJournalAdvice);
-  if (const int version = SchemaVersion(); version > kSchemaVersion)
+  const int version = SchemaVersion();
+  if (version > kSchemaVersion)
     return Status::Error(StatusKind::kInvalidData, "journal " + path + ": written by a later version of the program (schema " +
                                                        std::to_string(version) + "; this one knows " +
                                                        std::to_string(kSchemaVersion) + "); " + kNewJournalAdvice);
   // WAL with synchronous commits: each committed change survives a kill and a
   // power loss. The first write also proves the folder takes the log files.
   Status s = Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;");
-  if (s.ok()) s = Exec(kSchema);
-  if (s.ok()) {
-    const std::string version = "PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";";
-    s = Exec(("BEGIN IMMEDIATE;" + version + "COMMIT;").c_str());
+  if (s.ok()) s = Exec("BEGIN IMMEDIATE");
+  if (s.ok()) s = Exec((SchemaSteps(version) + "PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";").c_str());
+  if (s.ok()) s = Exec("COMMIT");
+  if (!s.ok()) {
+    (void)Exec("ROLLBACK");
+    return fail(s.reason());
   }
-  if (!s.ok()) return fail(s.reason());
   return Status::Ok();
 }
 
@@ -228,7 +241,7 @@ Status SendJournal::Find(const std::string& destination, const std::string& kind
                          std::optional<JournalEntry>& entry) {
   entry.reset();
   std::lock_guard<std::mutex> lock(mutex_);
-  Statement s(db_, std::string("SELECT ") + kColumns +
+  Statement s(db_, std::string("SELECT ") + Columns() +
                        " FROM reports WHERE destination = ?1 AND kind = ?2 AND path = ?3");
   if (!s) return ReadError();
   sqlite3_bind_text(s.get(), 1, destination.c_str(), -1, SQLITE_TRANSIENT);
@@ -282,7 +295,7 @@ Status SendJournal::PutAll(const std::vector<const JournalEntry*>& entries) {
 
 Status SendJournal::PutLocked(const JournalEntry& e) {
   {
-    Statement keep(db_, std::string("INSERT INTO history SELECT ") + kColumns +
+    Statement keep(db_, std::string("INSERT INTO history SELECT ") + Columns() +
                             ", updated FROM reports WHERE destination = ?1 AND kind = ?2 AND path = ?3 AND "
                             "sop_instance_uid != ?4 AND state IN ('sent', 'verified')");
     if (!keep) return Status::Error(StatusKind::kIoError, std::string("journal: ") + sqlite3_errmsg(db_));
@@ -293,7 +306,7 @@ Status SendJournal::PutLocked(const JournalEntry& e) {
     if (sqlite3_step(keep.get()) != SQLITE_DONE)
       return Status::Error(StatusKind::kIoError, std::string("journal: ") + sqlite3_errmsg(db_));
   }
-  Statement s(db_, std::string("INSERT OR REPLACE INTO reports (") + kColumns +
+  Statement s(db_, std::string("INSERT OR REPLACE INTO reports (") + Columns() +
                        ", updated) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, "
                        "?17, strftime('%Y-%m-%dT%H:%M:%fZ', 'now'))");
   if (!s) return Status::Error(std::string("journal: ") + sqlite3_errmsg(db_));
@@ -340,7 +353,7 @@ std::vector<JournalEntry> SendJournal::History(const std::string& destination, c
                                                const std::string& path) {
   std::lock_guard<std::mutex> lock(mutex_);
   std::vector<JournalEntry> entries;
-  Statement s(db_, std::string("SELECT ") + kColumns +
+  Statement s(db_, std::string("SELECT ") + Columns() +
                        " FROM history WHERE destination = ?1 AND kind = ?2 AND path = ?3 ORDER BY rowid");
   if (!s) return entries;
   sqlite3_bind_text(s.get(), 1, destination.c_str(), -1, SQLITE_TRANSIENT);
@@ -353,7 +366,7 @@ std::vector<JournalEntry> SendJournal::History(const std::string& destination, c
 std::vector<JournalEntry> SendJournal::All() {
   std::lock_guard<std::mutex> lock(mutex_);
   std::vector<JournalEntry> entries;
-  Statement s(db_, std::string("SELECT ") + kColumns + " FROM reports ORDER BY path, destination, kind");
+  Statement s(db_, std::string("SELECT ") + Columns() + " FROM reports ORDER BY path, destination, kind");
   while (s && sqlite3_step(s.get()) == SQLITE_ROW) entries.push_back(ReadRow(s.get()));
   return entries;
 }

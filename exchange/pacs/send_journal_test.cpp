@@ -156,6 +156,93 @@ TEST_F(SendJournalTest, RefusesAJournalOfALaterSchema) {
   EXPECT_NE(s.reason().find("schema 99; this one knows 2"), std::string::npos) << s.reason();
 }
 
+// The columns of a table, as "name type" lines.
+std::vector<std::string> TableColumns(const std::string& path, const std::string& table) {
+  sqlite3* db = nullptr;
+  std::vector<std::string> columns;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, ("PRAGMA table_info(" + table + ")").c_str(), -1, &s, nullptr);
+    while (s && sqlite3_step(s) == SQLITE_ROW)
+      columns.push_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, 1))) + " " +
+                        reinterpret_cast<const char*>(sqlite3_column_text(s, 2)));
+    sqlite3_finalize(s);
+  }
+  sqlite3_close(db);
+  return columns;
+}
+
+// A journal written by the first numbered schema (the reports only) is
+// carried over: its rows stay as they were, it gains the history, and a
+// report changed after it was sent keeps its old object there.
+TEST_F(SendJournalTest, ASchemaOneJournalIsCarriedOverWithItsRows) {
+  const std::string path = (folder_ / "schema1.sqlite").string();
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    // As schema 1 made it.
+    const char* sql = R"(
+CREATE TABLE reports (
+  destination TEXT NOT NULL, kind TEXT NOT NULL, path TEXT NOT NULL, size INTEGER NOT NULL,
+  mtime_ns INTEGER NOT NULL, sha256 TEXT NOT NULL, sop_class_uid TEXT NOT NULL, sop_instance_uid TEXT NOT NULL,
+  study_instance_uid TEXT NOT NULL, series_instance_uid TEXT NOT NULL, patient_name TEXT NOT NULL,
+  patient_id TEXT NOT NULL, study_date TEXT NOT NULL,
+  state TEXT NOT NULL CHECK (state IN ('converted', 'sent', 'verified', 'failed')),
+  status_code INTEGER, last_error TEXT NOT NULL, attempts INTEGER NOT NULL, updated TEXT NOT NULL,
+  PRIMARY KEY (destination, kind, path));
+CREATE INDEX reports_by_instance ON reports (destination, sop_instance_uid);
+INSERT INTO reports VALUES ('PACS@127.0.0.1:104', 'image', '/archive/1.kxr', 5000, 17, 'ab', '1.2.3', '2.25.1',
+  '2.25.2', '2.25.3', 'DOE^JANE', 'P1', '20240131', 'verified', NULL, '', 1, '2026-12-18T20:00:00.000Z');
+INSERT INTO reports VALUES ('PACS@127.0.0.1:104', 'pdf', '/archive/2.kxr', 6000, 18, 'cd', '1.2.4', '2.25.4',
+  '2.25.5', '2.25.6', 'ROE^JOHN', 'P2', '', 'failed', 42752, 'refused', 3, '2026-12-18T20:00:01.000Z');
+PRAGMA user_version=1;
+)";
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+  }
+  SendJournal journal;
+  ASSERT_TRUE(journal.Open(path).ok());
+  const std::vector<JournalEntry> rows = journal.All();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0].path, "/archive/1.kxr");
+  EXPECT_EQ(rows[0].state, JournalState::kVerified);
+  EXPECT_EQ(rows[0].mtimeNs, 17);
+  EXPECT_EQ(rows[0].identity.sopInstanceUid, "2.25.1");
+  EXPECT_EQ(rows[0].identity.patientName, "DOE^JANE");
+  EXPECT_EQ(rows[0].identity.studyDate, "20240131");
+  EXPECT_EQ(rows[0].statusCode, -1);
+  EXPECT_EQ(rows[1].state, JournalState::kFailed);
+  EXPECT_EQ(rows[1].statusCode, 42752);
+  EXPECT_EQ(rows[1].lastError, "refused");
+  EXPECT_EQ(rows[1].attempts, 3);
+
+  JournalEntry changed = rows[0];
+  changed.identity.sopInstanceUid = "2.25.7";
+  changed.state = JournalState::kConverted;
+  ASSERT_TRUE(journal.Put(changed).ok());
+  const std::vector<JournalEntry> history = journal.History(changed.destination, changed.kind, changed.path);
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].identity.sopInstanceUid, "2.25.1");
+
+  // Both tables have the same columns, in a new journal as in one carried over.
+  const std::string fresh = (folder_ / "new.sqlite").string();
+  SendJournal other;
+  ASSERT_TRUE(other.Open(fresh).ok());
+  ASSERT_TRUE(other.Put(changed).ok());
+  for (const std::string& file : {path, fresh}) {
+    SCOPED_TRACE(file);
+    const std::vector<std::string> columns = TableColumns(file, "reports");
+    EXPECT_EQ(columns.size(), 18u);
+    EXPECT_EQ(TableColumns(file, "history"), columns);
+    EXPECT_EQ(TableColumns(file, "reports"), TableColumns(path, "reports"));
+    // The reports keep their constraint on the state.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    EXPECT_NE(sqlite3_exec(db, "UPDATE reports SET state = 'bogus'", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+}
+
 TEST_F(SendJournalTest, OneSendAtATime) {
   const std::string path = (folder_ / "journal.sqlite").string();
   SendJournal first;

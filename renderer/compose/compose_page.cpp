@@ -20,9 +20,6 @@ constexpr int16_t kValueColumn = 330;       // after an 11-character caption at 
 constexpr int16_t kRightColumn = 1230;
 constexpr int16_t kLogoBoxX = 2100, kLogoBoxWidth = 300, kLogoBoxHeight = 200;
 
-constexpr uint8_t kNameCaption[] = "     Name: ";
-constexpr uint8_t kIdCaption[] = "     ID #: ";
-constexpr uint8_t kDateCaption[] = "Exam Date: ";
 constexpr uint8_t kEmptyText[1] = {0};
 
 int16_t SaturatedRow(int row) { return static_cast<int16_t>(std::clamp(row, -32768, 32767)); }
@@ -91,15 +88,17 @@ void ComposeLines(RenderContext& ctx) {
 
 }  // namespace
 
-const uint8_t* CaptionText(const RenderContext& ctx, int16_t offset) {
+const uint8_t* CaptionText(const ReportHead& head, int16_t offset) {
   const int start = static_cast<int>(kCaptionAreaOffset) + offset;
   if (start < 0 || start >= static_cast<int>(kHeaderSize)) return kEmptyText;
   // The decoder sanitises the caption field; still, accept it only when a NUL
   // ends it inside the head record, so the text object never reads past it.
   const size_t span = std::min<size_t>(kCaptionTextSize, kHeaderSize - start);
-  if (!std::memchr(ctx.head.raw + start, 0, span)) return kEmptyText;
-  return ctx.head.raw + start;
+  if (!std::memchr(head.raw + start, 0, span)) return kEmptyText;
+  return head.raw + start;
 }
+
+const uint8_t* CaptionText(const RenderContext& ctx, int16_t offset) { return CaptionText(ctx.head, offset); }
 
 void CreateTrace(RenderContext& ctx, const TraceItem& item) {
   // A slot that a caption changed after decoding into one decoding would not

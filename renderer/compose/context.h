@@ -44,6 +44,11 @@ int16_t PreparePage(RenderContext& ctx, uint8_t* raster, const uint8_t* fileByte
 void RunRows(RenderContext& ctx);
 void ReleaseRender(RenderContext& ctx);
 
+// The captions composition draws before the patient name, ID and exam date.
+inline constexpr uint8_t kNameCaption[] = "     Name: ";
+inline constexpr uint8_t kIdCaption[] = "     ID #: ";
+inline constexpr uint8_t kDateCaption[] = "Exam Date: ";
+
 // Points ctx's data file store at a copy of folders kept in ctx.
 void UseDataFolders(RenderContext& ctx, const DataFolders& folders);
 
@@ -59,6 +64,7 @@ void CreateTrace(RenderContext& ctx, const TraceItem& item);
 // The caption text at offset from the caption area: a NUL-terminated string
 // inside the head record, or an empty text when it would start or run outside it.
 const uint8_t* CaptionText(const RenderContext& ctx, int16_t offset);
+const uint8_t* CaptionText(const ReportHead& head, int16_t offset);
 // Label slot `slot` of ctx.head as it stands: a text and, when framed, a
 // label frame, at the running text and frame indexes of ctx.
 void PlaceLabel(RenderContext& ctx, uint32_t slot);

@@ -4,6 +4,7 @@
 // characters it draws and the cells they fill. No row is rendered.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 
@@ -15,9 +16,16 @@
 namespace pelmora {
 
 struct PageTextWork {
-  GlyphRowMasks masks[kFontCount];  // of built-in fonts only: their bytes never change
+  // The render context that composes the texts, kept between calls.
+  std::unique_ptr<RenderContext> context;
   std::vector<uint32_t> order;
   std::vector<PageTextItem> texts;
+  // The report that DecodePageTextHead and ReadPageTextSources decode, and
+  // how far they came.
+  enum Step : uint8_t { kNothing, kHeadDecoded, kTextsDecoded };
+  ReportHead head;
+  DecodeResults decode;
+  Step step = kNothing;
 };
 
 PageTextScratch::PageTextScratch() = default;
@@ -79,25 +87,25 @@ void AddDrawnText(PageText& page, const DrawObject& o, PageTextKind kind) {
   page.codes.resize(item.firstChar + most);
   char32_t* const chars = page.chars.data() + item.firstChar;
   char* const codes = page.codes.data() + item.firstChar;
-  uint32_t count = 0;
-  PageTextRun run{0, 0, colour};
+  // The bytes drawn, colour codes left out, and a run wherever the colour
+  // of the characters changes; then their characters.
+  uint32_t count = 0, runFirst = 0;
+  uint8_t runColour = colour;
   for (const uint8_t *p = t.text + t.visibleBegin, *end = t.text + t.tailBegin; p < end; ++p) {
     const uint8_t b = *p;
     if (b < kColourCodeEnd) {
       colour = b;
       continue;
     }
-    if (colour != run.colour) {
-      if (run.count) page.runs.push_back(run);
-      run = PageTextRun{count, 0, colour};
+    if (colour != runColour) {
+      if (count > runFirst) page.runs.push_back(PageTextRun{runFirst, count - runFirst, runColour});
+      runFirst = count;
+      runColour = colour;
     }
-    ++run.count;
-    const uint8_t code = b < 32 ? uint8_t{' '} : b;  // bytes 8 to 31 draw as blanks
-    codes[count] = static_cast<char>(code);
-    chars[count] = kCp437Unicode[code];
-    ++count;
+    codes[count++] = static_cast<char>(b < 32 ? uint8_t{' '} : b);  // bytes 8 to 31 draw as blanks
   }
-  if (run.count) page.runs.push_back(run);
+  if (count > runFirst) page.runs.push_back(PageTextRun{runFirst, count - runFirst, runColour});
+  for (uint32_t i = 0; i < count; ++i) chars[i] = kCp437Unicode[static_cast<uint8_t>(codes[i])];
   item.runCount = static_cast<uint32_t>(page.runs.size()) - item.firstRun;
   page.chars.resize(item.firstChar + count);
   page.codes.resize(item.firstChar + count);
@@ -139,8 +147,11 @@ void ArrangeReadingOrder(PageText& page) {
   order.resize(n);
   for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
   const std::vector<PageTextItem>& texts = page.texts;
-  std::stable_sort(order.begin(), order.end(),
-                   [&texts](uint32_t a, uint32_t b) { return texts[a].top < texts[b].top; });
+  // By top row, texts on one row in creation order (a sort that needs no
+  // buffer, as a stable one would).
+  std::sort(order.begin(), order.end(), [&texts](uint32_t a, uint32_t b) {
+    return texts[a].top != texts[b].top ? texts[a].top < texts[b].top : a < b;
+  });
   // Lines: each text joins the line whose first (topmost) text it shares
   // more than half its rows with; within a line, left to right.
   std::vector<PageTextLine>& lines = page.lines;
@@ -149,8 +160,12 @@ void ArrangeReadingOrder(PageText& page) {
     const PageTextItem& anchor = texts[order[k]];
     size_t end = k + 1;
     while (end < n && SameLine(anchor, texts[order[end]])) ++end;
-    std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(k), order.begin() + static_cast<std::ptrdiff_t>(end),
-                     [&texts](uint32_t a, uint32_t b) { return texts[a].charX < texts[b].charX; });
+    // Left to right; at one column in the order above.
+    std::sort(order.begin() + static_cast<std::ptrdiff_t>(k), order.begin() + static_cast<std::ptrdiff_t>(end),
+              [&texts](uint32_t a, uint32_t b) {
+                if (texts[a].charX != texts[b].charX) return texts[a].charX < texts[b].charX;
+                return texts[a].top != texts[b].top ? texts[a].top < texts[b].top : a < b;
+              });
     PageTextLine line{};
     line.firstText = static_cast<uint32_t>(k);
     line.textCount = static_cast<uint32_t>(end - k);
@@ -185,64 +200,71 @@ void ArrangeReadingOrder(PageText& page) {
   page.texts.swap(sorted);
 }
 
-bool IsBuiltinFont(const ByteStream& font, int k) {
-  const BuiltinDataFile* builtin = FindBuiltinDataFile(kFontNames[k]);
-  return builtin && font.base == builtin->data && font.end == builtin->size;
-}
-
 void CollectTexts(RenderContext& ctx, PageText& page) {
   const ObjectList& list = ctx.lists[kTextList];
   for (int32_t i = 0; i < list.count; ++i) AddDrawnText(page, list.items[i], KindOf(ctx, i));
 }
 
-// Decodes the texts of the report, composes them into the text list and
-// reads them back into page (creation order). items: the whole file
-// (wholeFile) or the text span. Throws std::bad_alloc.
-int16_t ComposeTexts(RenderContext& ctx, PageText& page, const uint8_t* head, ByteStream items, bool wholeFile,
-                     const DataFolders& folders) {
+// Composes the texts of the report decoded into ctx.head and ctx.decode
+// into the text list and reads them back into page (creation order).
+// Throws std::bad_alloc.
+int16_t ComposeDecodedTexts(RenderContext& ctx, PageText& page, const DataFolders& folders) {
   UseDataFolders(ctx, folders);
-  std::memcpy(ctx.head.raw, head, kHeaderSize);
   // Composition reads the report again only for line records, which the
   // texts do not need: its stream is the head record alone.
   ctx.report = MakeStream(ctx.head.raw, kHeaderSize);
-  if (!DecodeReportTexts(items, wholeFile, ctx.head, ctx.decode)) return kStatusInvalid;
   LoadFonts(ctx.texts, ctx.store);
-  // The glyph row summaries of built-in fonts, made by an earlier call.
-  PageTextWork& work = page.scratch.work();
-  for (int k = 0; k < kFontCount; ++k) {
-    const GlyphRowMasks& kept = work.masks[k];
-    const ByteStream& font = ctx.texts.fonts[k];
-    if (kept.ready && kept.base == font.base && kept.end == font.end && IsBuiltinFont(font, k))
-      ctx.texts.fontRowMasks[k] = kept;
-  }
   ObjectList& texts = ctx.lists[kTextList];
   texts = ObjectList{NewObjectList(ctx.decode.textCount), ctx.decode.textCount, 0, 0, nullptr};
   if (!texts.items) throw std::bad_alloc();
   ComposePage(ctx);
-  for (int k = 0; k < kFontCount; ++k) {
-    const GlyphRowMasks& made = ctx.texts.fontRowMasks[k];
-    if (made.ready && IsBuiltinFont(ctx.texts.fonts[k], k)) work.masks[k] = made;
-  }
   CollectTexts(ctx, page);
   return kStatusOk;
+}
+
+// The page text of a report that decode (returning false for a refusal)
+// decodes into the render context kept in page.
+template <class Decode>
+int16_t ReadTexts(PageText& page, const DataFolders& folders, Decode&& decode) {
+  Clear(page);
+  int16_t status = kStatusInvalid;
+  RenderContext* ctx = nullptr;
+  try {
+    std::unique_ptr<RenderContext>& kept = page.scratch.work().context;
+    if (!kept) kept = std::make_unique<RenderContext>();
+    ctx = kept.get();
+    ctx->texts.cutOnly = true;
+    // What the last report left: the pool's summaries belong to its pool.
+    ctx->texts.poolCodeRuns.clear();
+    ctx->texts.poolTails.clear();
+    ctx->texts.poolTailIndex.clear();
+    if (decode(*ctx)) status = ComposeDecodedTexts(*ctx, page, folders);
+    if (status == kStatusOk) ArrangeReadingOrder(page);
+  } catch (const std::bad_alloc&) {
+    status = kStatusInvalid;
+  }
+  if (ctx) ReleaseRender(*ctx);
+  if (status != kStatusOk) Clear(page);
+  return status;
 }
 
 // The page text from the head record and the items stream (the whole file
 // or the text span).
 int16_t ReadTexts(PageText& page, const uint8_t* head, ByteStream items, bool wholeFile, const DataFolders& folders) {
-  Clear(page);
-  std::unique_ptr<RenderContext> owner(new (std::nothrow) RenderContext());
-  if (!owner) return kStatusInvalid;
-  int16_t status = kStatusInvalid;
-  try {
-    status = ComposeTexts(*owner, page, head, items, wholeFile, folders);
-    if (status == kStatusOk) ArrangeReadingOrder(page);
-  } catch (const std::bad_alloc&) {
-    status = kStatusInvalid;
-  }
-  ReleaseRender(*owner);
-  if (status != kStatusOk) Clear(page);
-  return status;
+  return ReadTexts(page, folders, [&](RenderContext& ctx) {
+    std::memcpy(ctx.head.raw, head, kHeaderSize);
+    return DecodeReportTexts(items, wholeFile, ctx.head, ctx.decode);
+  });
+}
+
+// The span of a file of fileSize bytes that the page text of the decoded
+// head record h reads.
+FileSpan SpanOf(const ReportHead& h, uint32_t fileSize) {
+  if (fileSize < kHeaderSize) return FileSpan{0, 0};
+  const uint32_t offset = h.textItemsOffset;
+  if (offset >= fileSize) return FileSpan{offset, 0};
+  const uint64_t size = std::min<uint64_t>(TextItemsSpanSize(h), fileSize - offset);
+  return FileSpan{offset, static_cast<uint32_t>(size)};
 }
 
 }  // namespace
@@ -255,12 +277,8 @@ FileSpan PageTextSpan(const uint8_t* head, uint32_t fileSize) {
   std::memcpy(copy->raw, head, kHeaderSize);
   DecodeResults counts{};
   if (!DecodeHead(*copy, counts)) return FileSpan{0, 0};
-  const uint32_t offset = copy->textItemsOffset;
-  if (offset >= fileSize) return FileSpan{offset, 0};
-  const uint64_t size = std::min<uint64_t>(TextItemsSpanSize(*copy), fileSize - offset);
-  return FileSpan{offset, static_cast<uint32_t>(size)};
+  return SpanOf(*copy, fileSize);
 }
-
 
 int16_t ReadPageText(PageText& page, const uint8_t* head, uint32_t headSize, const uint8_t* span, uint32_t spanSize,
                      const DataFolders& folders) {
@@ -282,6 +300,89 @@ int16_t ReadPageText(PageText& page, const uint8_t* fileBytes, uint32_t fileSize
 
 int16_t ReadPageText(PageText& page, const uint8_t* fileBytes, uint32_t fileSize) {
   return ReadPageText(page, fileBytes, fileSize, DefaultDataFolders());
+}
+
+int16_t DecodePageTextHead(PageTextSources& sources, const uint8_t* head, uint32_t headSize, uint32_t fileSize,
+                           FileSpan& span) {
+  sources.bytes.clear();
+  span = FileSpan{0, 0};
+  if (!head || headSize < kHeaderSize) return kStatusTooShort;
+  try {
+    PageTextWork& work = sources.scratch.work();
+    work.step = PageTextWork::kNothing;
+    std::memcpy(work.head.raw, head, kHeaderSize);
+    if (!DecodeHead(work.head, work.decode)) return kStatusInvalid;
+    work.step = PageTextWork::kHeadDecoded;
+    span = SpanOf(work.head, fileSize);
+  } catch (const std::bad_alloc&) {
+    return kStatusInvalid;
+  }
+  return kStatusOk;
+}
+
+int16_t ReadPageTextSources(PageTextSources& sources, const uint8_t* span, uint32_t spanSize) {
+  std::string& out = sources.bytes;
+  out.clear();
+  try {
+    PageTextWork& work = sources.scratch.work();
+    if (work.step != PageTextWork::kHeadDecoded) return kStatusInvalid;
+    work.step = PageTextWork::kNothing;
+    const ReportHead& h = work.head;
+    ByteStream items = MakeStream(span, span ? spanSize : 0);
+    if (!DecodeReportTextItems(items, false, h, work.decode)) return kStatusInvalid;
+    work.step = PageTextWork::kTextsDecoded;
+    // A string of at most `most` bytes, or what stands before its NUL.
+    const auto add = [&out](const uint8_t* text, size_t most) {
+      const void* nul = std::memchr(text, 0, most);
+      const size_t n = nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - text) : most;
+      out.append(reinterpret_cast<const char*>(text), n);
+      out.push_back('\0');
+    };
+    // Every source of ComposePage's texts, drawn or not: the head captions
+    // and fields, the label slots, both captions of every trace slot, the pool.
+    for (const uint8_t* caption : {kNameCaption, kIdCaption, kDateCaption})
+      add(caption, std::strlen(reinterpret_cast<const char*>(caption)));
+    for (const uint32_t field : {kPatientNameOffset, kPatientIdOffset, kExamDateOffset, kLeftLine4Offset,
+                                 kRightLine1Offset, kRightLine2Offset, kRightLine3Offset, kRightLine4Offset})
+      add(h.raw + field, kHeaderSize - field);
+    for (uint32_t k = 0; k < kLabelSlots; ++k)
+      add(h.raw + kLabelItemsOffset + kLabelItemSize * k + kLabelTextField, sizeof(LabelItem::text));
+    for (uint32_t k = 0; k < kTraceSlots; ++k) {
+      const TraceItem trace = TraceSlotAt(h, k);
+      for (const int16_t offset : {trace.caption1, trace.caption2}) {
+        const uint8_t* text = CaptionText(h, offset);
+        const bool inHead =
+            !std::less<const uint8_t*>()(text, h.raw) && std::less<const uint8_t*>()(text, h.raw + kHeaderSize);
+        add(text, inHead ? kHeaderSize - static_cast<size_t>(text - h.raw) : 1);
+      }
+    }
+    const DecodeResults& d = work.decode;
+    // The pool ends with a NUL; a text item is a stretch of it up to one.
+    if (d.hasPool) out.append(reinterpret_cast<const char*>(d.pool.data()), d.pool.size());
+  } catch (const std::bad_alloc&) {
+    out.clear();
+    return kStatusInvalid;
+  }
+  return kStatusOk;
+}
+
+int16_t ReadPageText(PageText& page, PageTextSources& sources, const DataFolders& folders) {
+  PageTextWork* work = nullptr;
+  try {
+    work = &sources.scratch.work();
+  } catch (const std::bad_alloc&) {
+    Clear(page);
+    return kStatusInvalid;
+  }
+  if (work->step != PageTextWork::kTextsDecoded) {
+    Clear(page);
+    return kStatusInvalid;
+  }
+  return ReadTexts(page, folders, [work](RenderContext& ctx) {
+    ctx.head = work->head;
+    ctx.decode = work->decode;
+    return true;
+  });
 }
 
 std::u32string_view TextChars(const PageText& page, const PageTextItem& text) {

@@ -1,13 +1,16 @@
 // SPDX-License-Identifier: Apache-2.0
 // The page's text: what each kind of text contributes, the cut at the page
 // edges, colour runs, code page 437, reading order, and files that are cut
-// short, oversized or refused.
+// short, oversized or refused; and the page text in steps, with the
+// strings its texts are drawn from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "pelmora/render.h"
+#include "support/random.h"
 #include "support/report_writer.h"
 
 namespace pelmora {
@@ -306,6 +309,96 @@ TEST(PageText, FromTheHeadAndTheSpanAlone) {
   EXPECT_EQ(parts.reading, cutWhole.reading);
   // Items beyond the end of the file: nothing to read.
   EXPECT_EQ(PageTextSpan(file.data(), moved).size, 0u);
+}
+
+// The page text in steps from file: the same span, status and text as
+// ReadPageText of the whole file; and every text a stretch of one source
+// string that ends at the string's NUL, or one cut by the right page edge.
+// Returns how many texts it checked so.
+size_t CheckSteps(const Bytes& file) {
+  const auto size = static_cast<uint32_t>(file.size());
+  PageText whole;
+  const int16_t status = ReadPageText(whole, file.data(), size, DataFolders{});
+  PageTextSources sources;
+  FileSpan span{1, 1};
+  const int16_t head = DecodePageTextHead(sources, file.data(), std::min<uint32_t>(size, kHeaderSize), size, span);
+  PageText parts;
+  if (head != kStatusOk) {
+    EXPECT_EQ(head, status);
+    EXPECT_EQ(ReadPageTextSources(sources, nullptr, 0), kStatusInvalid);
+    EXPECT_EQ(ReadPageText(parts, sources, DataFolders{}), kStatusInvalid);
+    return 0;
+  }
+  const FileSpan expected = PageTextSpan(file.data(), size);
+  EXPECT_EQ(span.offset, expected.offset);
+  EXPECT_EQ(span.size, expected.size);
+  const int16_t texts = ReadPageTextSources(sources, span.size ? file.data() + span.offset : nullptr, span.size);
+  EXPECT_EQ(ReadPageText(parts, sources, DataFolders{}), status);
+  if (texts != kStatusOk) {
+    EXPECT_EQ(texts, status);
+    return 0;
+  }
+  EXPECT_EQ(parts.reading, whole.reading);
+  EXPECT_EQ(parts.codes, whole.codes);
+  // The sources as the page text reads them.
+  std::string read;
+  for (const char c : sources.bytes) {
+    const auto b = static_cast<uint8_t>(c);
+    if (b >= 1 && b <= 7) continue;
+    read.push_back(b >= 8 && b <= 31 ? ' ' : c);
+  }
+  for (const PageTextItem& t : whole.texts) {
+    const std::string codes(TextCodes(whole, t));
+    const bool rightCut = t.charX + static_cast<int>(t.charCount) * t.advance >= kPageWidth - 1;
+    const bool endsString = read.find(codes + '\0') != std::string::npos;
+    EXPECT_TRUE(endsString || (rightCut && read.find(codes) != std::string::npos)) << codes;
+  }
+  return whole.texts.size();
+}
+
+TEST(PageTextSources, EveryTextFromItsStringsInTrickyAndDamagedReports) {
+  ReportWriter w;
+  w.SetPatientName("DOE, JANE");
+  w.SetRightLine(1, "Lab \x03one");
+  w.SetLabel(0, LabelSlot{500, 1000, 0, "12"});
+  w.SetLabel(1, LabelSlot{500, 1200, 0x04, "9999"});  // hidden, no NUL in the slot
+  TraceSlot trace;
+  trace.x = 100;
+  trace.y = 2000;
+  trace.caption1 = w.AddCaption("R CALF");
+  trace.caption2 = w.AddCaption("PVR\x05 x");
+  w.SetTrace(0, trace);
+  trace.y = 2400;
+  trace.caption1 = static_cast<int16_t>(4851 - 461 - 60);  // over the offsets at the end of the head record
+  trace.caption2 = static_cast<int16_t>(-461 + 250);         // over the trace slots
+  w.SetTrace(1, trace);
+  w.AddText(100, 500, 0x1C, "occl");
+  w.AddText(220, 500, 0x1C, "usion\x02");
+  w.AddText(-40, 700, 0x1C, "Xcut on the left");
+  w.AddText(2300, 800, 0x1C, "cut on the right");
+  w.AddText(100, 900, 0x1C, "tab\x09inside\x07");
+  w.AddTextAtOffset(100, 1100, 0x1D, 2);  // inside the first string of the pool
+  const Bytes base = w.Build();
+  EXPECT_EQ(CheckSteps(base), 12u);
+  // Bytes changed at random, most in the head record's texts and slots.
+  testing::Random random(7);
+  size_t checked = 0;
+  for (int n = 0; n < 300; ++n) {
+    Bytes damaged = base;
+    for (int k = 0, changes = 1 + random.Below(12); k < changes; ++k) {
+      const size_t at = random.Below(3) == 0 ? random.Below(static_cast<int>(damaged.size()))
+                                             : (random.Below(2) ? 245 + random.Below(700) : 4591 + random.Below(278));
+      damaged[at] = static_cast<uint8_t>(random.Below(4) == 0 ? random.Below(8) : random.Next());
+    }
+    SCOPED_TRACE(n);
+    checked += CheckSteps(damaged);
+  }
+  EXPECT_GT(checked, 100u * 12);  // most still have their texts
+  // Refused, and too short.
+  Bytes refused = base;
+  refused[1] = 9;
+  CheckSteps(refused);
+  CheckSteps(Bytes(base.begin(), base.begin() + 4000));
 }
 
 }  // namespace

@@ -376,7 +376,10 @@ bool DecodeReport(ByteStream& file, ReportHead& h, DecodeResults& d) {
 }
 
 bool DecodeReportTexts(ByteStream& items, bool wholeFile, ReportHead& h, DecodeResults& d) {
-  if (!DecodeHead(h, d)) return false;
+  return DecodeHead(h, d) && DecodeReportTextItems(items, wholeFile, h, d);
+}
+
+bool DecodeReportTextItems(ByteStream& items, bool wholeFile, const ReportHead& h, DecodeResults& d) {
   if (!DecodeTextItems(items, wholeFile ? h.textItemsOffset : 0, h, d)) return false;
   LimitCounts(d);
   return true;

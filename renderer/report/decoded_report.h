@@ -71,6 +71,9 @@ uint64_t TextItemsSpanSize(const ReportHead& head);
 // where the file ends). The other items, the chunk chain and the samples
 // are left.
 bool DecodeReportTexts(ByteStream& items, bool wholeFile, ReportHead& head, DecodeResults& decode);
+// The second part of DecodeReportTexts alone, after DecodeHead of head and
+// decode: the text items and pool.
+bool DecodeReportTextItems(ByteStream& items, bool wholeFile, const ReportHead& head, DecodeResults& decode);
 // Line record k of the report, read afresh from the file and normalised;
 // false when the file ends inside it (records after it do not exist).
 bool ReadLineRecordAt(ByteStream& file, const DecodeResults& decode, int32_t k, LineRecord& record);

@@ -1,21 +1,15 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tests/send/dcmtk_server.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "dcmtk/config/osconfig.h"
 #include "dcmtk/dcmdata/dcdeftag.h"
 #include "dcmtk/dcmdata/dcfilefo.h"
-#include "tests/send/orthanc_server.h"
 
 namespace pelmora::testing {
 namespace {
@@ -35,19 +29,19 @@ DcmtkServer::DcmtkServer(Kind kind, std::string folder) : kind_(kind), folder_(s
   fs::create_directories(folder_ + "/storage");
 }
 
-DcmtkServer::~DcmtkServer() { Stop(); }
-
 bool DcmtkServer::Start(std::string& error) {
-  if (pid_ > 0) return true;
-  const std::string log = folder_ + "/server.log";
+  if (server_.Running()) return true;
   for (int attempt = 0; attempt < 5; ++attempt) {
     port_ = FreePort();
-    std::vector<std::string> argv;
+    ProgramOptions options;
+    options.log = folder_ + "/server.log";
+    options.truncateLog = true;
+    options.ownGroup = true;  // Stop reaches the children it forks
     if (kind_ == Kind::kStoreScp) {
       // One process per association (several workers send at once); unique
       // file names, so that an object sent twice leaves two files.
-      argv = {"/usr/bin/storescp", "-v", "--fork", "-aet", kAet, "+uf", "-od", folder_ + "/storage",
-              std::to_string(port_)};
+      options.argv = {"/usr/bin/storescp", "-v", "--fork", "-aet", kAet, "+uf", "-od", folder_ + "/storage",
+                      std::to_string(port_)};
     } else {
       const std::string config = folder_ + "/dcmqrscp.cfg";
       std::ofstream(config) << "NetworkTCPPort  = " << port_ << "\n"
@@ -59,64 +53,16 @@ bool DcmtkServer::Start(std::string& error) {
                             << kAet << "  " << folder_ << "/storage  RW  (1000, 1024mb)  ANY\n"
                             << "AETable END\n";
       // Taking RLE Lossless as well: an archive of a clinic that keeps its images small.
-      argv = {"/usr/bin/dcmqrscp", "-v", "+xr", "-c", config};
+      options.argv = {"/usr/bin/dcmqrscp", "-v", "+xr", "-c", config};
     }
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::setpgid(0, 0);  // its own group: Stop reaches the children it forks
-      const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (fd >= 0) {
-        ::dup2(fd, 1);
-        ::dup2(fd, 2);
-      }
-      std::vector<char*> args;
-      for (std::string& a : argv) args.push_back(a.data());
-      args.push_back(nullptr);
-      ::execv(args[0], args.data());
-      ::_exit(127);
-    }
-    if (pid_ < 0) {
-      error = "cannot start " + argv[0];
-      return false;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    bool ended = false;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (::waitpid(pid_, nullptr, WNOHANG) == pid_) {
-        ended = true;
-        break;
-      }
-      if (PortAnswers(port_)) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    if (!ended) {
-      Stop();
-      error = argv[0] + " did not answer within 30 s";
-      break;
-    }
-    pid_ = -1;
-    error = argv[0] + " ended before it answered on port " + std::to_string(port_);  // a port taken meanwhile
+    if (!server_.Start(std::move(options), error)) return false;
+    // It ends at once when the port was taken meanwhile: then another one.
+    if (server_.WaitForPort(port_, std::chrono::seconds(30), error) != Program::Wait::kEnded) break;
   }
-  const std::string text = ReadText(log);
-  error += "; its log ends: " + text.substr(text.size() > 2000 ? text.size() - 2000 : 0);
-  return false;
+  return server_.Running();
 }
 
-void DcmtkServer::Stop() {
-  if (pid_ <= 0) return;
-  ::kill(-pid_, SIGTERM);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (::waitpid(pid_, nullptr, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      ::kill(-pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  ::kill(-pid_, SIGKILL);  // children still serving an association
-  pid_ = -1;
-}
+void DcmtkServer::Stop() { server_.Stop(); }
 
 size_t DcmtkServer::StoreRequests() const {
   const std::string text = ReadText(folder_ + "/server.log");

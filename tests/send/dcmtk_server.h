@@ -4,10 +4,10 @@
 // C-FIND, with a configuration file written here, taking RLE Lossless too). Started on a free port
 // with a folder of their own, stopped by their owner.
 #pragma once
-#include <sys/types.h>
-
 #include <string>
 #include <vector>
+
+#include "tests/send/program.h"
 
 namespace pelmora::testing {
 
@@ -17,14 +17,13 @@ class DcmtkServer {
   static constexpr const char* kAet = "DCMTKSCP";
 
   DcmtkServer(Kind kind, std::string folder);
-  ~DcmtkServer();  // stops the server
   DcmtkServer(const DcmtkServer&) = delete;
   DcmtkServer& operator=(const DcmtkServer&) = delete;
 
   // Starts it on a free port and waits until the port answers; false with
   // the reason and the log's end on failure.
   bool Start(std::string& error);
-  void Stop();  // SIGTERM to the server and its children, and waits
+  void Stop();  // SIGTERM to the server and its children, and waits; SIGKILL after 10 s
   int Port() const { return port_; }
 
   // How many C-STORE requests it was sent (from its log).
@@ -36,7 +35,7 @@ class DcmtkServer {
  private:
   Kind kind_;
   std::string folder_;
-  pid_t pid_ = -1;
+  Program server_;  // stopped with the object
   int port_ = 0;
 };
 

@@ -3,12 +3,15 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "dcmtk/config/osconfig.h"
@@ -54,16 +57,56 @@ FakePacs::FakePacs(Kind kind) : kind_(kind) {
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t size = sizeof address;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(listener_, 16) == 0 &&
+    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::listen(listener_, kind_ == Kind::kDroppingSyns ? 1 : 16) == 0 &&
         ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) == 0)
       port_ = ntohs(address.sin_port);
+  }
+  if (kind_ == Kind::kDroppingSyns) {
+    if (port_ > 0 && !FillAcceptQueue()) port_ = 0;  // not Ok()
+    return;
   }
   thread_ = std::thread([this] { kind_ == Kind::kSilent ? Serve() : ServeDicom(); });
 }
 
+// Connects until the listening socket's accept queue is full: its TCP_INFO
+// gives the queue's length (tcpi_unacked) and its bound (tcpi_sacked), and
+// the kernel drops a SYN when the length is over the bound. Each connect
+// is waited for, so that none is still on its way when the queue is full.
+bool FakePacs::FillAcceptQueue() {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(uint16_t(port_));
+  const auto queue = [&](tcp_info& info) {
+    socklen_t size = sizeof info;
+    return ::getsockopt(listener_, IPPROTO_TCP, TCP_INFO, &info, &size) == 0;
+  };
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    tcp_info info{};
+    if (!queue(info)) return false;
+    if (info.tcpi_unacked > info.tcpi_sacked) return true;
+    const uint32_t before = info.tcpi_unacked;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    queued_.push_back(fd);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 && errno != EINPROGRESS) return false;
+    pollfd p{fd, POLLOUT, 0};
+    int error = 0;
+    socklen_t size = sizeof error;
+    if (::poll(&p, 1, 5000) != 1 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0)
+      return false;
+    for (int wait = 0; queue(info) && info.tcpi_unacked == before; ++wait) {
+      if (wait == 5000) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  return false;
+}
+
 FakePacs::~FakePacs() {
   stop_.store(true);
-  thread_.join();
+  if (thread_.joinable()) thread_.join();
+  for (int fd : queued_) ::close(fd);
   if (listener_ >= 0) ::close(listener_);
 }
 

@@ -4,11 +4,11 @@
 // folder), reachable on 127.0.0.1 only from our calling AE title, started
 // and stopped by its owner.
 #pragma once
-#include <sys/types.h>
-
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "tests/send/program.h"
 
 namespace pelmora::testing {
 
@@ -37,7 +37,7 @@ class OrthancServer {
   // log's end on failure.
   bool Start(std::string& error, const OrthancTls& tls = {});
   void Kill();  // SIGKILL, as a crash or a power cut would end it
-  void Stop();  // SIGTERM, and waits
+  void Stop();  // SIGTERM, and waits; SIGKILL after 20 s
 
   // From the next start, objects of this patient ID are dropped by the
   // server while it answers the C-STORE with success, as a PACS whose
@@ -60,7 +60,7 @@ class OrthancServer {
   // "http://127.0.0.1:PORT".
   std::string BaseUrl() const;
 
-  bool Running() const { return pid_ > 0; }
+  bool Running() const { return server_.Running(); }
   int DicomPort() const { return dicomPort_; }
   int HttpPort() const { return httpPort_; }
 
@@ -86,7 +86,7 @@ class OrthancServer {
   std::string extraConfiguration_;
   std::vector<std::string> plugins_;
   OrthancHttp http_;
-  pid_t pid_ = -1;
+  Program server_;  // stopped with the object
   int dicomPort_ = 0, httpPort_ = 0;
 };
 
@@ -95,24 +95,15 @@ class OrthancServer {
 // certificate, forwarding each connection to 127.0.0.1:target.
 class TlsProxy {
  public:
-  ~TlsProxy();  // stops it
+  // Stopped with the object.
   // certificateAndKey: one PEM file with both. False with the reason.
   bool Start(const std::string& certificateAndKey, int target, std::string& error);
   int Port() const { return port_; }
 
  private:
-  pid_t pid_ = -1;
+  Program proxy_;
   int port_ = 0;
 };
-
-// A TCP port on 127.0.0.1 that nothing listens on at the moment.
-int FreePort();
-// Whether something accepts a connection on 127.0.0.1:port.
-bool PortAnswers(int port);
-
-// Runs argv (no shell), returns its exit status (-1 when it could not run or
-// was killed); stdout and stderr are captured when given.
-int RunProgram(const std::vector<std::string>& argv, std::string* out = nullptr, std::string* err = nullptr);
 
 // Makes a CA, a server certificate and a client certificate, all signed by
 // the CA, in folder with openssl: ca.pem, server.pem, server.key,

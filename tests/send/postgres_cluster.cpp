@@ -1,16 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 #include "tests/send/postgres_cluster.h"
 
-#include <fcntl.h>
-#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
-#include <thread>
+#include <fstream>
 #include <vector>
 
 namespace pelmora::testing {
@@ -31,52 +29,31 @@ std::string PostgresBin() {
   return std::max_element(found.begin(), found.end())->second;
 }
 
-void Drain(int fd, std::string* out) {
-  char buffer[4096];
-  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) != 0;) {
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      break;
-    }
-    if (out) out->append(buffer, size_t(n));
-  }
+// Whether the server says in its pid file that it takes connections (as
+// pg_ctl reads it): its socket answers before its start-up is done.
+bool SaysReady(const std::string& pidFile) {
+  std::ifstream in(pidFile);
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("ready", 0) == 0) return true;
+  return false;
 }
 
 }  // namespace
 
 PostgresCluster::PostgresCluster(std::string folder) : folder_(std::move(folder)) {}
 
-PostgresCluster::~PostgresCluster() { Stop(); }
-
-int PostgresCluster::RunAsOwner(const std::vector<std::string>& argv, std::string* output) {
-  int out[2];
-  if (::pipe2(out, O_CLOEXEC) != 0) return -1;
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out[1], 1);
-    ::dup2(out[1], 2);
-    if (::getuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(gid_) != 0 || ::setuid(uid_) != 0))
-      ::_exit(126);
-    if (::chdir(folder_.c_str()) != 0) ::_exit(126);
-    ::setenv("LC_ALL", "C", 1);
-    ::setenv("HOME", folder_.c_str(), 1);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    ::execv(args[0], args.data());
-    ::_exit(127);
-  }
-  ::close(out[1]);
-  Drain(out[0], output);
-  ::close(out[0]);
-  int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+ProgramOptions PostgresCluster::AsOwner(std::vector<std::string> argv) const {
+  ProgramOptions options;
+  options.argv = std::move(argv);
+  options.user = std::pair{uid_, gid_};
+  options.folder = folder_;
+  options.environment = {{"LC_ALL", "C"}, {"HOME", folder_}};
+  return options;
 }
 
 bool PostgresCluster::Start(std::string& error, bool& unavailable) {
   unavailable = false;
-  if (running_) return true;
+  if (server_.Running()) return true;
   bin_ = PostgresBin();
   if (bin_.empty()) {
     unavailable = true;
@@ -108,29 +85,29 @@ bool PostgresCluster::Start(std::string& error, bool& unavailable) {
     }
   ::chmod(socketFolder_.c_str(), 0755);
   std::string output;
-  if (RunAsOwner({bin_ + "/initdb", "-D", folder_ + "/data", "--auth=trust", "-E", "UTF8", "--no-sync", "-U", user_},
-                 &output) != 0) {
-    if (::getuid() == 0 && output.empty()) unavailable = true;  // the user cannot reach the folder or run it
+  if (RunProgram(AsOwner({bin_ + "/initdb", "-D", folder_ + "/data", "--auth=trust", "-E", "UTF8", "--no-sync", "-U", user_}),
+                 &output, &output) != 0) {
+    // The user cannot reach the folder or run it.
+    if (::getuid() == 0 && output.rfind("cannot become", 0) == 0) unavailable = true;
     error = "initdb failed: " + output;
     return false;
   }
-  output.clear();
-  const std::string options = "-c listen_addresses='' -c unix_socket_directories='" + socketFolder_ +
-                              "' -c fsync=off -c full_page_writes=off -p " + std::to_string(Port());
-  if (RunAsOwner({bin_ + "/pg_ctl", "-D", folder_ + "/data", "-l", folder_ + "/postgres.log", "-w", "-t", "60", "-o",
-                  options, "start"},
-                 &output) != 0) {
-    error = "pg_ctl start failed: " + output;
+  // In the foreground, no TCP; SIGINT (its fast shutdown) ends the sessions
+  // still open.
+  ProgramOptions options = AsOwner({bin_ + "/postgres", "-D", folder_ + "/data", "-c", "listen_addresses=", "-c",
+                                    "unix_socket_directories=" + socketFolder_, "-c", "fsync=off", "-c",
+                                    "full_page_writes=off", "-p", std::to_string(Port())});
+  options.log = folder_ + "/postgres.log";
+  options.stopSignal = SIGINT;
+  if (!server_.Start(std::move(options), error)) return false;
+  const std::string socket = socketFolder_ + "/.s.PGSQL." + std::to_string(Port());
+  const std::string pidFile = folder_ + "/data/postmaster.pid";
+  if (server_.WaitUntil([&] { return SocketAnswers(socket) && SaysReady(pidFile); }, std::chrono::seconds(60), error) !=
+      Program::Wait::kReady)
     return false;
-  }
-  running_ = true;
   return true;
 }
 
-void PostgresCluster::Stop() {
-  if (!running_) return;
-  RunAsOwner({bin_ + "/pg_ctl", "-D", folder_ + "/data", "-m", "immediate", "-w", "stop"}, nullptr);
-  running_ = false;
-}
+void PostgresCluster::Stop() { server_.Stop(); }
 
 }  // namespace pelmora::testing

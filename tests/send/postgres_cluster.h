@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // A PostgreSQL cluster of a test's own: made with initdb in a temporary
-// folder and run with pg_ctl, listening on a Unix socket in that folder only
+// folder and run in the foreground, listening on a Unix socket in that folder only
 // (no TCP), trusting local connections. PostgreSQL refuses to run as root,
 // so a root test runs it as an unprivileged user ("nobody") that is made
 // the owner of the folder.
@@ -10,18 +10,20 @@
 #include <string>
 #include <vector>
 
+#include "tests/send/program.h"
+
 namespace pelmora::testing {
 
 class PostgresCluster {
  public:
   explicit PostgresCluster(std::string folder);
-  ~PostgresCluster();  // stops the server
   PostgresCluster(const PostgresCluster&) = delete;
   PostgresCluster& operator=(const PostgresCluster&) = delete;
 
-  // Makes the cluster and starts it. False with the reason on failure;
-  // unavailable is set when this machine cannot run it at all (no
-  // PostgreSQL, no unprivileged user), which a test reports as a skip.
+  // Makes the cluster, starts it and waits until it takes connections.
+  // False with the reason on failure; unavailable is set when this machine
+  // cannot run it at all (no PostgreSQL, no unprivileged user), which a test
+  // reports as a skip.
   bool Start(std::string& error, bool& unavailable);
   void Stop();
 
@@ -30,12 +32,12 @@ class PostgresCluster {
   const std::string& User() const { return user_; }
 
  private:
-  // Runs argv as the cluster's user; its exit status, -1 when it could not run.
-  int RunAsOwner(const std::vector<std::string>& argv, std::string* output);
+  // argv run as the cluster's user, in its folder.
+  ProgramOptions AsOwner(std::vector<std::string> argv) const;
   std::string folder_, socketFolder_, bin_, user_;
   uid_t uid_ = 0;
   gid_t gid_ = 0;
-  bool running_ = false;
+  Program server_;  // stopped with the object
 };
 
 }  // namespace pelmora::testing

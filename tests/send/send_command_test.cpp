@@ -167,35 +167,23 @@ TEST_F(SendCommandTest, ArchiveSurvivesTheSenderKilledHalfWay) {
   // Interrupted with Ctrl+C once, killed outright the second time.
   const std::string log = (folder_ / "sender.log").string();
   for (const auto& [signal, after] : {std::pair{SIGINT, size_t(30)}, std::pair{SIGKILL, size_t(100)}}) {
-    const pid_t sender = ::fork();
-    if (sender == 0) {
-      const std::vector<std::string> args = Command({"-q", "-j", "4", "--recursive", archive});
-      std::vector<char*> argv;
-      for (const std::string& s : args) argv.push_back(const_cast<char*>(s.c_str()));
-      argv.push_back(nullptr);
-      if (!::freopen(log.c_str(), "w", stderr) || !::freopen("/dev/null", "w", stdout)) ::_exit(126);
-      ::execv(argv[0], argv.data());
-      ::_exit(127);
-    }
+    ProgramOptions options;
+    options.argv = Command({"-q", "-j", "4", "--recursive", archive});
+    options.log = log;
+    options.truncateLog = true;
+    Program sender;
+    std::string error;
+    ASSERT_TRUE(sender.Start(std::move(options), error)) << error;
     // The sender must still be at work when the signal comes; should it end
     // first, the test says so instead of waiting for ever.
-    int status = 0;
-    bool endedEarly = false;
-    while (server_->Received().size() < after) {
-      if (::waitpid(sender, &status, WNOHANG) == sender) {
-        endedEarly = true;
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    ASSERT_FALSE(endedEarly) << "the sender ended with status " << status << " before " << after
-                             << " objects arrived";
-    ::kill(sender, signal);
-    ::waitpid(sender, &status, 0);
+    ASSERT_EQ(sender.WaitUntil([&] { return server_->Received().size() >= after; }, std::chrono::seconds(120), error),
+              Program::Wait::kReady)
+        << error << " (before " << after << " objects arrived)";
+    sender.Signal(signal);
+    const int status = sender.WaitForEnd();
     if (signal == SIGINT) {
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
-      std::string text;
-      RunProgram({"/bin/cat", log}, &text);
+      const std::string text = sender.LogTail(1 << 20);
       // One line with the count, not one per report left.
       EXPECT_NE(text.find(" not sent; run it again to finish"), std::string::npos) << text;
       EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 4) << text;

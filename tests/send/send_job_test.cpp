@@ -77,6 +77,29 @@ class SendJobTest : public ::testing::Test {
     return RunSendJob(reports, journal, options);
   }
 
+  // Eight reports to a PACS at port whose every step would wait for the
+  // whole timeout (60 s), stopped after half a second: the job ends within
+  // moments, nothing sent.
+  void StopHalfASecondIn(int port) {
+    const std::vector<std::string> reports = MakeReports(8);
+    SendJobOptions options = Options(2);
+    options.address.port = port;
+    options.address.timeoutSeconds = 60;
+    std::atomic<bool> stop{false};
+    options.stop = &stop;
+    std::thread stopper([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      stop.store(true);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const SendSummary summary = Run(reports, options);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    stopper.join();
+    EXPECT_LT(seconds, 10.0);  // far below the timeout
+    EXPECT_TRUE(summary.interrupted);
+    EXPECT_EQ(summary.notAttempted, reports.size());
+  }
+
   std::vector<JournalEntry> Journal() {
     SendJournal journal;
     EXPECT_TRUE(journal.Open((folder_ / "journal.sqlite").string()).ok());
@@ -325,23 +348,29 @@ TEST_F(SendJobTest, UnreachablePacsBacksOffOnceForAllWorkers) {
 TEST_F(SendJobTest, StopEndsAReadThatWaits) {
   testing::FakePacs silent(testing::FakePacs::Kind::kSilent);
   ASSERT_TRUE(silent.Ok());
-  const std::vector<std::string> reports = MakeReports(8);
-  SendJobOptions options = Options(2);
-  options.address.port = silent.Port();
-  options.address.timeoutSeconds = 60;
-  std::atomic<bool> stop{false};
-  options.stop = &stop;
-  std::thread stopper([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    stop.store(true);
-  });
-  const auto start = std::chrono::steady_clock::now();
-  const SendSummary summary = Run(reports, options);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  stopper.join();
-  EXPECT_LT(seconds, 10.0);  // far below the timeout
-  EXPECT_TRUE(summary.interrupted);
-  EXPECT_EQ(summary.notAttempted, reports.size());
+  StopHalfASecondIn(silent.Port());
+}
+
+// A host that never answers the connect (every SYN dropped): the connect
+// waits for its timeout, but a stop ends it at once.
+TEST_F(SendJobTest, StopEndsAConnectThatWaits) {
+  testing::FakePacs dropping(testing::FakePacs::Kind::kDroppingSyns);
+  ASSERT_TRUE(dropping.Ok());
+  {
+    PacsAddress address;
+    address.host = "127.0.0.1";
+    address.port = dropping.Port();
+    address.calledAet = "PACS";
+    address.timeoutSeconds = 1;
+    PacsConnection connection(address);
+    const Status opened = connection.Open();
+    EXPECT_EQ(opened.kind(), StatusKind::kUnavailable) << opened.reason();
+    EXPECT_NE(opened.reason().find("cannot connect to 127.0.0.1:" + std::to_string(dropping.Port()) +
+                                   ": no answer within 1 s"),
+              std::string::npos)
+        << opened.reason();
+  }
+  StopHalfASecondIn(dropping.Port());
 }
 
 // A query answered by an endless stream of pending answers is cut off after

@@ -1,13 +1,17 @@
 // SPDX-License-Identifier: Apache-2.0
-// The viewer's Send to PACS command against a real Orthanc that speaks only
-// DICOM over TLS: the TLS values come from the settings group "pacs"
-// through the dialog to the send job, as a clinic's workstation keeps them.
+// The viewer's Send to PACS command against a real Orthanc: the values come
+// from the settings group "pacs" through the dialog to the send job, as a
+// clinic's workstation keeps them: TLS (an Orthanc that speaks only DICOM
+// over TLS) and the verification chosen in the dialog.
 #include <QApplication>
+#include <QComboBox>
 #include <QSettings>
+#include <QSpinBox>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,7 +33,8 @@ namespace fs = std::filesystem;
 // settings, the progress window runs, the summary or error is kept.
 class UnattendedHost : public pacsui::SendHost {
  public:
-  explicit UnattendedHost(fs::path folder) : folder_(std::move(folder)) {}
+  explicit UnattendedHost(fs::path folder, std::string journal = "journal.sqlite")
+      : folder_(std::move(folder)), journal_(std::move(journal)) {}
 
   QWidget* DialogParent() const override { return nullptr; }
   std::unique_ptr<QSettings> OpenSendSettings() override {
@@ -45,22 +50,25 @@ class UnattendedHost : public pacsui::SendHost {
     };
     setup.associations = 1;
     setup.retries = 0;
-    setup.journal = QString::fromStdString((folder_ / "journal.sqlite").string());
+    setup.journal = QString::fromStdString((folder_ / journal_).string());
     return setup;
   }
   int RunSendDialog(CSendDialog& dialog) override {
     shown = dialog.Values();
+    if (choose) choose(dialog);
     return QDialog::Accepted;
   }
   void ShowSendSummary(const pacsui::SummaryMessage& message) override { summary = message; }
   void ShowSendError(const QString& text) override { error = text; }
 
   pacsui::PacsSettings shown;
+  std::function<void(CSendDialog&)> choose;  // what the user changes in the dialog
   pacsui::SummaryMessage summary;
   QString error;
 
  private:
   fs::path folder_;
+  std::string journal_;
 };
 
 class ViewerSendTest : public ::testing::Test {
@@ -83,6 +91,10 @@ class ViewerSendTest : public ::testing::Test {
     ASSERT_TRUE(MakeCertificates((folder_ / "certs").string(), error)) << error;
     ASSERT_TRUE(MakeCertificates((folder_ / "other").string(), error)) << error;
     server_ = std::make_unique<OrthancServer>((folder_ / "pacs").string());
+  }
+  // Orthanc speaking only DICOM over TLS.
+  void StartTlsServer() {
+    std::string error;
     const std::string certs = (folder_ / "certs").string();
     ASSERT_TRUE(server_->Start(error, {certs + "/server.pem", certs + "/server.key", certs + "/ca.pem"})) << error;
   }
@@ -117,6 +129,7 @@ class ViewerSendTest : public ::testing::Test {
 };
 
 TEST_F(ViewerSendTest, SendsOverTlsWithTheCertificatesOfTheSettings) {
+  StartTlsServer();
   const QString report = QStringLiteral(PELMORA_SAMPLES_DIR "/venous.kxr");
   UnattendedHost host(folder_);
   StoreSettings(host, Cert("ca.pem"), Cert("client.pem"), Cert("client.key"));
@@ -130,6 +143,7 @@ TEST_F(ViewerSendTest, SendsOverTlsWithTheCertificatesOfTheSettings) {
 }
 
 TEST_F(ViewerSendTest, WrongCertificatesAreRefusedWithTheReason) {
+  StartTlsServer();
   const QString report = QStringLiteral(PELMORA_SAMPLES_DIR "/venous.kxr");
   const std::string missing = (folder_ / "certs" / "missing.pem").string();
   struct Case {
@@ -174,6 +188,54 @@ TEST_F(ViewerSendTest, WrongCertificatesAreRefusedWithTheReason) {
           << part << " in: " << host.summary.text.toStdString();
   }
   EXPECT_EQ(server_->Received().size(), 0u);
+}
+
+// The verification chosen in the dialog reaches the job: an Orthanc that
+// refuses our queries but answers Storage Commitment stops a job that asks
+// by C-FIND, verifies by commitment, and with none takes the report as sent.
+TEST_F(ViewerSendTest, TheVerificationChosenInTheDialogIsTheJobs) {
+  const int answers = FreePort();
+  server_->SetCallerPort(answers);
+  server_->RefuseQueries();
+  std::string error;
+  ASSERT_TRUE(server_->Start(error)) << error;
+  const QString report = QStringLiteral(PELMORA_SAMPLES_DIR "/venous.kxr");
+  struct Case {
+    const char* verify;
+    size_t verified, notVerified;
+    const char* text;  // in the summary
+  } const cases[] = {
+      {"find", 0, 0, "Stopped: "},
+      {"commit", 1, 0, "sent and verified 1"},
+      {"none", 0, 1, "sent, not verified 1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.verify);
+    UnattendedHost host(folder_, std::string(c.verify) + ".sqlite");  // each job asks afresh
+    {
+      pacsui::PacsSettings v;
+      v.host = "127.0.0.1";
+      v.port = server_->DicomPort();
+      v.calledAet = OrthancServer::kAet;
+      v.callingAet = OrthancServer::kCallingAet;
+      std::unique_ptr<QSettings> file = host.OpenSendSettings();
+      settings::Store store(*file);
+      pacsui::WritePacsSettings(store, v);
+    }
+    host.choose = [&](CSendDialog& dialog) {
+      dialog.verifyList->setCurrentIndex(dialog.verifyList->findData(QString::fromLatin1(c.verify)));
+      dialog.commitPortBox->setValue(answers);
+    };
+    const auto summary = pacsui::RunSendCommand(host, {report});
+    ASSERT_TRUE(summary) << host.error.toStdString();
+    EXPECT_EQ(summary->sentAndVerified, c.verified) << host.summary.text.toStdString();
+    EXPECT_EQ(summary->sentNotVerified, c.notVerified) << host.summary.text.toStdString();
+    EXPECT_TRUE(host.summary.text.contains(QLatin1String(c.text))) << host.summary.text.toStdString();
+    // Kept for the next send.
+    std::unique_ptr<QSettings> file = host.OpenSendSettings();
+    EXPECT_EQ(file->value("pacs/verify").toString().toStdString(), c.verify);
+    EXPECT_EQ(file->value("pacs/commit port").toInt(), answers);
+  }
 }
 
 }  // namespace

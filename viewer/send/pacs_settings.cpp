@@ -17,6 +17,11 @@ QString CheckAet(const QString& aet, const char* which) {
   return QCoreApplication::translate("pacs_settings", "The %1 AE title %2.").arg(QLatin1String(which), QString::fromStdString(problem));
 }
 
+bool KnownVerify(const QString& verify) {
+  pelmora::exchange::VerifyMode mode;
+  return pelmora::exchange::ParseVerifyMode(verify.toStdString(), mode);
+}
+
 bool KnownKind(const QString& kind) {
   pelmora::exchange::DicomKind k;
   return pelmora::exchange::ParseDicomKind(kind.toStdString(), k);
@@ -40,6 +45,10 @@ PacsSettings ReadPacsSettings(const settings::Store& store) {
   v.certFile = store.Read(settings::kPacsCertFile);
   v.keyFile = store.Read(settings::kPacsKeyFile);
   v.tlsServerName = store.Read(settings::kPacsTlsServerName);
+  const QString verify = store.Read(settings::kPacsVerify);
+  if (KnownVerify(verify)) v.verify = verify;
+  const int commitPort = store.Read(settings::kPacsCommitPort);
+  if (commitPort >= 1 && commitPort <= 65535) v.commitPort = commitPort;
   return v;
 }
 
@@ -55,11 +64,19 @@ void WritePacsSettings(settings::Store& store, const PacsSettings& v) {
   store.Write(settings::kPacsCertFile, v.certFile);
   store.Write(settings::kPacsKeyFile, v.keyFile);
   store.Write(settings::kPacsTlsServerName, v.tlsServerName);
+  store.Write(settings::kPacsVerify, v.verify);
+  store.Write(settings::kPacsCommitPort, v.commitPort);
 }
 
 pelmora::exchange::TlsSettings TlsOf(const PacsSettings& v) {
   return {v.tls, QFile::encodeName(v.caFile).toStdString(), QFile::encodeName(v.certFile).toStdString(),
           QFile::encodeName(v.keyFile).toStdString(), v.tlsServerName.trimmed().toStdString()};
+}
+
+pelmora::exchange::VerifyMode VerifyOf(const PacsSettings& v) {
+  pelmora::exchange::VerifyMode mode = pelmora::exchange::VerifyMode::kFind;
+  pelmora::exchange::ParseVerifyMode(v.verify.toStdString(), mode);
+  return mode;
 }
 
 PacsField CheckPacsSettings(const PacsSettings& v, QString* problem) {
@@ -73,6 +90,10 @@ PacsField CheckPacsSettings(const PacsSettings& v, QString* problem) {
   if (QString e = CheckAet(v.callingAet, "calling"); !e.isEmpty()) return fail(PacsField::CallingAet, e);
   if (!KnownKind(v.kind))
     return fail(PacsField::Kind, QCoreApplication::translate("pacs_settings", "The kind must be image or pdf."));
+  if (!KnownVerify(v.verify))
+    return fail(PacsField::Verify, QCoreApplication::translate("pacs_settings", "The verification must be find, commit or none."));
+  if (VerifyOf(v) == pelmora::exchange::VerifyMode::kCommit && (v.commitPort < 1 || v.commitPort > 65535))
+    return fail(PacsField::CommitPort, QCoreApplication::translate("pacs_settings", "Storage Commitment needs the port where the PACS sends its answers (1 to 65535)."));
   using pelmora::exchange::TlsFile;
   if (const pelmora::exchange::TlsProblem tls = pelmora::exchange::CheckTlsSettings(TlsOf(v)); !tls.ok()) {
     // The message names the path in the local encoding; shown as the user typed it.

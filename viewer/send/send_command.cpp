@@ -96,6 +96,8 @@ std::unique_ptr<pelmora::exchange::SendSummary> RunSendCommand(SendHost& host, c
   options.address.calledAet = values.calledAet.toStdString();
   options.address.callingAet = values.callingAet.toStdString();
   options.address.tls = TlsOf(values);
+  options.verify = VerifyOf(values);
+  options.address.commitPort = options.verify == pelmora::exchange::VerifyMode::kCommit ? values.commitPort : 0;
   // The journal's key for what makes the object: the options the host's
   // converter makes it with (the kind and colour; the rest as the defaults).
   pelmora::exchange::DicomOptions made;

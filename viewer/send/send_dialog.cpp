@@ -49,6 +49,20 @@ CSendDialog::CSendDialog(const QString& what, const QString& journal, QWidget* p
   form->addRow(QCoreApplication::translate("send_dialog", "C&alling AE title (Pelmora):"), callingEdit);
   form->addRow(QCoreApplication::translate("send_dialog", "&Kind:"), kindList);
   form->addRow(QCoreApplication::translate("send_dialog", "Co&lours of the image:"), colourList);
+  verifyList = new QComboBox;
+  verifyList->addItem(QCoreApplication::translate("send_dialog", "Ask the PACS for each batch (C-FIND)"), QStringLiteral("find"));
+  verifyList->addItem(QCoreApplication::translate("send_dialog", "Storage Commitment (the PACS answers on a port of ours)"),
+                      QStringLiteral("commit"));
+  verifyList->addItem(QCoreApplication::translate("send_dialog", "None: store only, counted as sent, not verified"), QStringLiteral("none"));
+  form->addRow(QCoreApplication::translate("send_dialog", "&Verification:"), verifyList);
+  commitPortBox = new QSpinBox;
+  commitPortBox->setRange(0, 65535);
+  commitPortBox->setSpecialValueText(QCoreApplication::translate("send_dialog", "none"));
+  commitPortLabel_ = new QLabel(QCoreApplication::translate("send_dialog", "Co&mmitment answers on port:"));
+  commitPortLabel_->setBuddy(commitPortBox);
+  commitPortBox->setToolTip(QCoreApplication::translate("send_dialog", "The PACS must know our AE title at this host and port."));
+  form->addRow(commitPortLabel_, commitPortBox);
+  connect(verifyList, &QComboBox::currentIndexChanged, this, &CSendDialog::UpdateCommitFields);
   tlsBox = new QCheckBox(QCoreApplication::translate("send_dialog", "Use &TLS"));
   form->addRow(QString(), tlsBox);
   const QString pem = QCoreApplication::translate("send_dialog", "PEM files (*.pem *.crt *.cer);;All files (*)");
@@ -108,6 +122,12 @@ void CSendDialog::UpdateTlsFields() {
   for (QWidget* w : tlsWidgets_) w->setEnabled(tlsBox->isChecked());
 }
 
+void CSendDialog::UpdateCommitFields() {
+  const bool commit = verifyList->currentData().toString() == QLatin1String("commit");
+  commitPortLabel_->setEnabled(commit);
+  commitPortBox->setEnabled(commit);
+}
+
 void CSendDialog::SetValues(const pacsui::PacsSettings& v) {
   hostEdit->setText(v.host);
   portBox->setValue(v.port);
@@ -115,12 +135,15 @@ void CSendDialog::SetValues(const pacsui::PacsSettings& v) {
   callingEdit->setText(v.callingAet);
   kindList->setCurrentIndex(std::max(0, kindList->findData(v.kind)));
   colourList->setCurrentIndex(std::max(0, colourList->findData(v.colour)));
+  verifyList->setCurrentIndex(std::max(0, verifyList->findData(v.verify)));
+  commitPortBox->setValue(v.commitPort);
   tlsBox->setChecked(v.tls);
   caEdit->setText(v.caFile);
   certEdit->setText(v.certFile);
   keyEdit->setText(v.keyFile);
   serverNameEdit->setText(v.tlsServerName);
   UpdateTlsFields();
+  UpdateCommitFields();
 }
 
 pacsui::PacsSettings CSendDialog::Values() const {
@@ -131,6 +154,8 @@ pacsui::PacsSettings CSendDialog::Values() const {
   v.callingAet = callingEdit->text().trimmed();
   v.kind = kindList->currentData().toString();
   v.colour = colourList->currentData().toString();
+  v.verify = verifyList->currentData().toString();
+  v.commitPort = commitPortBox->value();
   v.tls = tlsBox->isChecked();
   // Paths as typed: a file name may begin or end with a space.
   v.caFile = caEdit->text();
@@ -153,6 +178,8 @@ void CSendDialog::accept() {
     case pacsui::PacsField::Port: portBox->setFocus(); break;
     case pacsui::PacsField::CalledAet: calledEdit->setFocus(); break;
     case pacsui::PacsField::CallingAet: callingEdit->setFocus(); break;
+    case pacsui::PacsField::Verify: verifyList->setFocus(); break;
+    case pacsui::PacsField::CommitPort: commitPortBox->setFocus(); break;
     case pacsui::PacsField::CaFile: caEdit->setFocus(); break;
     case pacsui::PacsField::CertFile: certEdit->setFocus(); break;
     case pacsui::PacsField::KeyFile: keyEdit->setFocus(); break;

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The Send to PACS dialog: the PACS's host, port and AE titles, our AE title,
-// the kind of object and DICOM over TLS with its certificate files, for the
-// reports named in its first line.
+// the kind of object, how the PACS is asked whether it holds each object,
+// and DICOM over TLS with its certificate files, for the reports named in
+// its first line.
 #pragma once
 #include <QDialog>
 
@@ -36,6 +37,8 @@ class CSendDialog : public QDialog {
   QLineEdit* callingEdit = nullptr;
   QComboBox* kindList = nullptr;
   QComboBox* colourList = nullptr;
+  QComboBox* verifyList = nullptr;  // data: "find", "commit" or "none"
+  QSpinBox* commitPortBox = nullptr;  // enabled only with "commit"; 0 shows as none
   // The file fields and their Browse... buttons are enabled only with TLS.
   QCheckBox* tlsBox = nullptr;
   QLineEdit* caEdit = nullptr;
@@ -52,5 +55,7 @@ class CSendDialog : public QDialog {
   QPushButton* AddFileRow(QFormLayout* form, const QString& label, QLineEdit*& edit, const QString& title,
                           const QString& filter);
   void UpdateTlsFields();
+  void UpdateCommitFields();
   QList<QWidget*> tlsWidgets_;
+  QLabel* commitPortLabel_ = nullptr;
 };

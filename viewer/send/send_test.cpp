@@ -10,6 +10,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSettings>
+#include <QSpinBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -55,6 +57,20 @@ class SendTest : public QObject {
     v.certFile = File(cert);
     v.keyFile = File(key);
     return v;
+  }
+
+  // Send in the dialog; the text of the warning it shows (empty for none),
+  // which is closed.
+  static QString PressSend(CSendDialog& dialog) {
+    QString warning;
+    QTimer::singleShot(0, &dialog, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        warning = box->text();
+        box->accept();
+      }
+    });
+    dialog.accept();
+    return warning;
   }
 
   // A message of the TLS tables with its %1 standing for files_.
@@ -112,6 +128,8 @@ class SendTest : public QObject {
     QVERIFY(defaults.host.isEmpty() && defaults.calledAet.isEmpty());
     QVERIFY(!defaults.tls);
     QVERIFY(defaults.caFile.isEmpty() && defaults.certFile.isEmpty() && defaults.keyFile.isEmpty());
+    QCOMPARE(defaults.verify, QString("find"));
+    QCOMPARE(defaults.commitPort, 0);
 
     PacsSettings v;
     v.host = "pacs.clinic.lan";
@@ -124,6 +142,8 @@ class SendTest : public QObject {
     v.caFile = "/etc/pelmora/clinic ca.pem";
     v.certFile = QString::fromUtf8("/home/r\u00f6ntgen/ws3.pem");
     v.keyFile = "/home/ws3/ws3.key";
+    v.verify = "commit";
+    v.commitPort = 11113;
     pacsui::WritePacsSettings(store, v);
     QCOMPARE(file.childGroups(), QStringList{"pacs"});
     // The key is kept as its path, never its contents.
@@ -139,6 +159,10 @@ class SendTest : public QObject {
     QCOMPARE(back.caFile, v.caFile);
     QCOMPARE(back.certFile, v.certFile);
     QCOMPARE(back.keyFile, v.keyFile);
+    QCOMPARE(file.value("pacs/verify").toString(), QString("commit"));
+    QCOMPARE(file.value("pacs/commit port").toInt(), 11113);
+    QCOMPARE(back.verify, v.verify);
+    QCOMPARE(back.commitPort, v.commitPort);
     v.tls = false;  // off, the files stay for the next time it is on
     pacsui::WritePacsSettings(store, v);
     QCOMPARE(pacsui::ReadPacsSettings(store).tls, false);
@@ -149,7 +173,11 @@ class SendTest : public QObject {
     file.setValue("pacs/kind", "video");
     file.setValue("pacs/colour", "sepia");
     file.setValue("pacs/tls", "yes");
+    file.setValue("pacs/verify", "echo");
+    file.setValue("pacs/commit port", "70000");
     const PacsSettings odd = pacsui::ReadPacsSettings(store);
+    QCOMPARE(odd.verify, QString("find"));
+    QCOMPARE(odd.commitPort, 0);
     QCOMPARE(odd.port, 104);
     QCOMPARE(odd.kind, QString("image"));
     QCOMPARE(odd.colour, QString("rgb"));
@@ -237,14 +265,7 @@ class SendTest : public QObject {
 
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QString warning;
-    QTimer::singleShot(0, &dialog, [&] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        warning = box->text();
-        box->accept();
-      }
-    });
-    dialog.accept();
+    const QString warning = PressSend(dialog);
     if (field == int(PacsField::None)) {
       QCOMPARE(dialog.result(), int(QDialog::Accepted));
       QVERIFY(warning.isEmpty());
@@ -256,6 +277,52 @@ class SendTest : public QObject {
                               : field == int(PacsField::CertFile) ? dialog.certEdit
                                                                   : dialog.keyEdit;
     QCOMPARE(dialog.focusWidget(), faulty);
+  }
+
+  // The verification as pelmora-send's --verify and --commit-port: the port
+  // field is used (and checked) only with Storage Commitment, and kept
+  // otherwise; Send without a port stops at that field.
+  void verificationAndTheCommitPort() {
+    PacsSettings v = Address("127.0.0.1", 104, "ORTHANC", "PELMORA", "image");
+    struct Case {
+      const char* verify;
+      int commitPort;
+      PacsField field;
+    } const cases[] = {
+        {"find", 0, PacsField::None},         {"none", 0, PacsField::None},
+        {"commit", 11113, PacsField::None},   {"commit", 0, PacsField::CommitPort},
+        {"commit", 65536, PacsField::CommitPort}, {"echo", 11113, PacsField::Verify},
+    };
+    for (const Case& c : cases) {
+      v.verify = c.verify;
+      v.commitPort = c.commitPort;
+      QString problem;
+      QCOMPARE(int(pacsui::CheckPacsSettings(v, &problem)), int(c.field));
+    }
+    QCOMPARE(pacsui::VerifyOf(v), pelmora::exchange::VerifyMode::kFind);  // "echo"
+
+    CSendDialog dialog("arterial.kxr", "/j/send-journal.sqlite");
+    v.verify = "none";
+    v.commitPort = 11113;
+    dialog.SetValues(v);
+    QVERIFY(!dialog.commitPortBox->isEnabled());
+    QCOMPARE(dialog.Values().commitPort, 11113);  // kept for the next time
+    dialog.verifyList->setCurrentIndex(dialog.verifyList->findData(QStringLiteral("commit")));
+    QVERIFY(dialog.commitPortBox->isEnabled());
+    dialog.commitPortBox->setValue(0);
+    QCOMPARE(dialog.commitPortBox->text(), QString("none"));
+
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const QString warning = PressSend(dialog);
+    QVERIFY(dialog.isVisible());
+    QVERIFY2(warning.startsWith("Storage Commitment needs the port"), qPrintable(warning));
+    QCOMPARE(dialog.focusWidget(), static_cast<QWidget*>(dialog.commitPortBox));
+    dialog.commitPortBox->setValue(104);
+    const PacsSettings chosen = dialog.Values();
+    QCOMPARE(chosen.verify, QString("commit"));
+    QCOMPARE(chosen.commitPort, 104);
+    QCOMPARE(pacsui::VerifyOf(chosen), pelmora::exchange::VerifyMode::kCommit);
   }
 
   void summaryNamesEveryFailure() {

@@ -64,6 +64,11 @@ inline constexpr TextKey kPacsCertFile{kPacsGroup, "certificate file", ""};
 inline constexpr TextKey kPacsKeyFile{kPacsGroup, "private key file", ""};
 // The name the PACS's certificate must hold when it is not the host.
 inline constexpr TextKey kPacsTlsServerName{kPacsGroup, "TLS server name", ""};
+// How the PACS is asked whether it holds each object: "find" (C-FIND),
+// "commit" (Storage Commitment, answered on the port "commit port" of ours;
+// 0: none given) or "none" (counted as sent, not verified).
+inline constexpr TextKey kPacsVerify{kPacsGroup, "verify", "find"};
+inline constexpr IntKey kPacsCommitPort{kPacsGroup, "commit port", 0};
 
 // Group "Recent File List": keys File1 to File4, most recent first.
 inline constexpr int kRecentEntries = 4;

@@ -152,6 +152,33 @@ FileSpan PageTextSpan(const uint8_t* head, uint32_t fileSize);
 int16_t ReadPageText(PageText& text, const uint8_t* head, uint32_t headSize, const uint8_t* span, uint32_t spanSize,
                      const DataFolders& folders);
 
+// The page text in steps, for a search that can often tell from the bytes
+// of a report's texts, without composing its page, that its text cannot
+// hold a word; each report is decoded once.
+//
+// DecodePageTextHead decodes the head record (headSize bytes, fewer than
+// kHeaderSize give kStatusTooShort) into sources and gives the span that
+// the page text reads of a file of fileSize bytes (as PageTextSpan). Then
+// ReadPageTextSources decodes the span's bytes (spanSize: as many as the
+// file holds) as ReadPageText decodes them, and puts the strings that the
+// texts are drawn from into bytes: code page 437 strings one after another,
+// each ended by a NUL (colour codes kept). Read with colour codes left out
+// and bytes 8 to 31 as blanks, the characters of every text of the page
+// text are a stretch of one string that ends at its NUL, or that the right
+// page edge cut (then no text touches it on its right). Then ReadPageText of
+// sources gives the page text of that report, the same as ReadPageText of
+// its head record and span. Each returns kStatusOk or a refusal, the one
+// ReadPageText would give (or for want of memory); after a refusal the
+// later steps refuse too.
+struct PageTextSources {
+  std::string bytes;
+  PageTextScratch scratch;  // the decoded report
+};
+int16_t DecodePageTextHead(PageTextSources& sources, const uint8_t* head, uint32_t headSize, uint32_t fileSize,
+                           FileSpan& span);
+int16_t ReadPageTextSources(PageTextSources& sources, const uint8_t* span, uint32_t spanSize);
+int16_t ReadPageText(PageText& text, PageTextSources& sources, const DataFolders& folders);
+
 // The characters of one text (in Unicode, and as code page 437 bytes) and its runs.
 std::u32string_view TextChars(const PageText& page, const PageTextItem& text);
 std::string_view TextCodes(const PageText& page, const PageTextItem& text);

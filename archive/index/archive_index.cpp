@@ -413,8 +413,8 @@ class Update {
   // Reads the records of block b into records through the thread's own
   // connection (opened at its first block) and blob handle.
   bool ReadRecords(Database& reader, sqlite3_blob*& blob, size_t b, std::string& records, DbError& error) const;
-  // Reads the file anew into record (its fields into head); false when the
-  // file is not there or not a regular file any more.
+  // Reads the file anew into record (its fields point into head): found
+  // unreadable when it cannot be opened or read or is no regular file.
   void ReadFile(int folder, const char* name, FileRecord& record, uint8_t* head) const;
   // The page text of a report, read from the file.
   struct TextSlot {

@@ -41,7 +41,7 @@ constexpr int64_t kRacyWindowNs = 2'000'000'000;
 // Files to a block of the index as new blocks are made: a search reads and
 // writes whole blocks (about 65 bytes a report), and checking a block's
 // files is one thread's share of the work.
-constexpr size_t kIndexBlockFiles = 4096;
+constexpr size_t kIndexBlockFiles = 1024;
 
 // Searches folder as ArchiveWalker(folder, criteria) with Start() and every
 // batch would, through the index file indexPath (made when missing). First

@@ -96,7 +96,8 @@ bool MatchPageText(const PageText& page, const TextPatterns& patterns, TextLines
                    std::vector<TextLineMatch>* lines) {
   if (lines) lines->clear();
   if (patterns.empty()) return true;
-  std::u32string lower(page.reading.size(), U'\0');
+  thread_local std::u32string lower;  // kept: searches match one page after another
+  lower.resize(page.reading.size());
   for (size_t i = 0; i < lower.size(); ++i) lower[i] = Lower(page.reading[i]);
   const size_t n = patterns.patterns.size();
   // A word without wildcards holds no blank: found anywhere in the text, it

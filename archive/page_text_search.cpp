@@ -96,17 +96,21 @@ bool MatchPageText(const PageText& page, const TextPatterns& patterns, TextLines
                    std::vector<TextLineMatch>* lines) {
   if (lines) lines->clear();
   if (patterns.empty()) return true;
-  std::u32string lower(page.reading.size(), U'\0');
+  thread_local std::u32string lower;  // kept: searches match one page after another
+  lower.resize(page.reading.size());
   for (size_t i = 0; i < lower.size(); ++i) lower[i] = Lower(page.reading[i]);
   const size_t n = patterns.patterns.size();
   // A word without wildcards holds no blank: found anywhere in the text, it
   // is inside one of its words. The others are tried word by word.
   std::vector<bool> found(n, false);
   size_t missing = n;
+  size_t first = std::u32string::npos;  // the first place a plain word is found
   for (size_t w = 0; w < n; ++w) {
-    if (patterns.plain[w] && lower.find(patterns.cores[w]) != std::u32string::npos) {
+    const size_t at = patterns.plain[w] ? lower.find(patterns.cores[w]) : std::u32string::npos;
+    if (at != std::u32string::npos) {
       found[w] = true;
       --missing;
+      first = std::min(first, at);
     } else if (patterns.plain[w]) {
       return false;
     }
@@ -125,7 +129,16 @@ bool MatchPageText(const PageText& page, const TextPatterns& patterns, TextLines
   }
   if (missing > 0) return false;
   if (!lines || which == TextLines::kNone) return true;
-  for (size_t l = 0; l < page.lines.size(); ++l) {
+  // With plain words alone the first line holding a match is the one where
+  // a word is found first; else each line is tried in turn.
+  size_t fromLine = 0;
+  if (which == TextLines::kFirst && missing == 0 && first != std::u32string::npos &&
+      std::all_of(patterns.plain.begin(), patterns.plain.end(), [](bool plain) { return plain; })) {
+    const auto after = std::upper_bound(page.lines.begin(), page.lines.end(), first,
+                                        [](size_t at, const PageTextLine& line) { return at < line.readingOffset; });
+    if (after != page.lines.begin()) fromLine = static_cast<size_t>(after - page.lines.begin()) - 1;
+  }
+  for (size_t l = fromLine; l < page.lines.size(); ++l) {
     const PageTextLine& line = page.lines[l];
     const size_t begin = line.readingOffset, end = begin + line.readingLength;
     if (end > lower.size()) break;
@@ -249,6 +262,22 @@ TextPrefilter::Piece TextPrefilter::MakePiece(std::string chars) {
       if (chars[j - 1] == k) p.endsWith[b] |= uint64_t{1} << j;
     }
   }
+  // The bytes of each end's class; a count of 0 where there are more than four.
+  const auto bytesOf = [&classes](char k, uint8_t (&bytes)[4], int& count) {
+    count = 0;
+    for (int b = 0; b < 256; ++b) {
+      if (classes[b] != static_cast<uint8_t>(k)) continue;
+      if (count == 4) {
+        count = 0;
+        return;
+      }
+      bytes[count++] = static_cast<uint8_t>(b);
+    }
+  };
+  if (n > 0) {
+    bytesOf(chars[0], p.firstBytes, p.firstCount);
+    bytesOf(chars[n - 1], p.lastBytes, p.lastCount);
+  }
   p.chars = std::move(chars);
   return p;
 }
@@ -263,14 +292,10 @@ bool HoldsAt(std::string_view text, size_t at, std::string_view piece, const std
   return true;
 }
 
-// Whether text holds piece anywhere; Horspool's search when its shifts are given.
-bool Holds(std::string_view text, std::string_view piece, const std::array<uint8_t, 256>& classes,
-           const uint8_t* shift) {
-  const size_t n = piece.size();
-  if (n == 0) return true;
-  for (size_t at = 0; at + n <= text.size();) {
+// Whether text holds piece anywhere, tried place by place.
+bool HoldsSomewhere(std::string_view text, std::string_view piece, const std::array<uint8_t, 256>& classes) {
+  for (size_t at = 0; at + piece.size() <= text.size(); ++at) {
     if (HoldsAt(text, at, piece, classes)) return true;
-    at += shift ? shift[static_cast<uint8_t>(text[at + n - 1])] : 1;
   }
   return false;
 }
@@ -292,14 +317,50 @@ void ForEachNul(std::string_view text, Visit&& visit) {
   }
 }
 
+#if PELMORA_SSE2
+// The places of 16 bytes at p that are one of bytes, as bits.
+inline __m128i OneOf(const char* p, const uint8_t (&bytes)[4], int count) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  __m128i m = _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(bytes[0])));
+  for (int k = 1; k < count; ++k) m = _mm_or_si128(m, _mm_cmpeq_epi8(v, _mm_set1_epi8(static_cast<char>(bytes[k]))));
+  return m;
+}
+#endif
+
 }  // namespace
+
+// Whether text holds piece: 16 places at a time, where the first and last
+// bytes are of the right classes, then each such place in full.
+bool TextPrefilter::Holds(std::string_view text, const Piece& piece) {
+  const std::array<uint8_t, 256>& classes = ByteClasses();
+  const std::string_view chars(piece.chars);
+  const size_t n = chars.size();
+  if (n == 0) return true;
+  if (n > text.size()) return false;
+  size_t at = 0;
+#if PELMORA_SSE2
+  if (piece.firstCount > 0 && piece.lastCount > 0) {
+    for (; at + n - 1 + 16 <= text.size(); at += 16) {
+      const __m128i both = _mm_and_si128(OneOf(text.data() + at, piece.firstBytes, piece.firstCount),
+                                         OneOf(text.data() + at + n - 1, piece.lastBytes, piece.lastCount));
+      for (auto places = static_cast<unsigned>(_mm_movemask_epi8(both)); places; places &= places - 1) {
+        if (HoldsAt(text, at + static_cast<size_t>(std::countr_zero(places)), chars, classes)) return true;
+      }
+    }
+  }
+#endif
+  for (; at + n <= text.size(); at += piece.shift[static_cast<uint8_t>(text[at + n - 1])]) {
+    if (HoldsAt(text, at, chars, classes)) return true;
+  }
+  return false;
+}
 
 bool TextPrefilter::MayHold(std::string_view text, const Piece& piece) {
   const std::array<uint8_t, 256>& classes = ByteClasses();
   const std::string_view chars(piece.chars);
   const size_t n = chars.size();
   if (n > 255) return true;  // not judged
-  if (Holds(text, chars, classes, piece.shift)) return true;  // inside one text
+  if (Holds(text, piece)) return true;  // inside one text
   if (n < 2) return false;
   if (n > 64) return true;  // not judged
   // Across texts that touch: the piece is the end of a text, then whole
@@ -323,7 +384,7 @@ bool TextPrefilter::MayHold(std::string_view text, const Piece& piece) {
   uint64_t reached = 1;  // chars[0, i) made of the end of a text and whole texts
   for (size_t i = 0; i < n; ++i) {
     if (!(reached >> i & 1)) continue;
-    if (i > 0 && Holds(text, chars.substr(i), classes, nullptr)) return true;
+    if (i > 0 && HoldsSomewhere(text, chars.substr(i), classes)) return true;
     for (size_t j = i + 1; j < n; ++j) {
       if (ends[j] >> i & 1) reached |= uint64_t{1} << j;
     }

@@ -68,8 +68,13 @@ class TextPrefilter {
     std::string chars;
     uint8_t shift[256];      // Horspool: how far the search moves on the last byte under the piece
     uint64_t endsWith[256];  // bit j: chars[j - 1] is of this byte's class (j from 1 to size - 1)
+    // The bytes of the classes of the first and last character, for a
+    // search 16 places at a time (none where a class has more than four).
+    uint8_t firstBytes[4], lastBytes[4];
+    int firstCount = 0, lastCount = 0;
   };
   static Piece MakePiece(std::string chars);
+  static bool Holds(std::string_view text, const Piece& piece);
   // Whether piece can be in the page text whose sources without colour
   // codes are text.
   static bool MayHold(std::string_view text, const Piece& piece);

@@ -85,6 +85,12 @@ TEST(PageTextSearch, TheLinesThatHoldAMatchWithEachMatch) {
   ASSERT_TRUE(MatchPageText(page, patterns, TextLines::kFirst, &lines));
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].line, 1);
+  // Plain words: the first line where one of them is, whichever comes first.
+  for (const char* words : {"occlusion knee", "femoral knee mild", "drop occlusion"}) {
+    ASSERT_TRUE(MatchPageText(page, MakeTextPatterns(QString::fromLatin1(words)), TextLines::kFirst, &lines));
+    ASSERT_EQ(lines.size(), 1u) << words;
+    EXPECT_EQ(lines[0].line, std::string(words) == "drop occlusion" ? 2 : 1) << words;
+  }
   EXPECT_FALSE(MatchPageText(page, MakeTextPatterns(QStringLiteral("knee tumour")), TextLines::kAll, &lines));
   EXPECT_TRUE(lines.empty());
 }

@@ -2,9 +2,10 @@
 // The archive index at archive scale (10^5 generated reports; 10^6 with
 // PELMORA_BENCH_LARGE=1), whole pelmora-find processes: making the index
 // against the four-thread head reader (BM_ReadHeadsThreads), a name query
-// from an index that is up to date, and the update after 1 % of the files
-// changed against listing the folder with every entry's size and times and
-// reading the changed files.
+// from an index that is up to date (beside the statx of every file that it
+// cannot do without), and the update after 1 % of the files changed against
+// listing the folder with every entry's size and times and reading the
+// changed files.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,6 +13,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 
 #include <cstdio>
@@ -96,7 +99,7 @@ class OnePercent {
       rewritten_.push_back(name(201 + 400 * i));
       added_.push_back("new-" + std::to_string(i) + ".kxr");
     }
-    report_ = testing::ReportBytes({"", "Marbleck, Jonas", "123-45-6789", "11/12/2001 12:00 AM"}, true);
+    report_ = testing::ReportBytes({"", "Marbleck, Jonas", "123-45-6789", "11/12/2001 12:00 AM", {}}, true);
   }
   ~OnePercent() {
     std::error_code ec;
@@ -215,6 +218,39 @@ void UpdateFloor(benchmark::State& state) {
   if (applied) change.Undo();
 }
 
+// The least the check of an up-to-date index does: statx of every file by
+// its name (names known, in byte order, as the index keeps them) on one
+// thread per processor, each with a descriptor of the folder of its own.
+void CheckFloor(benchmark::State& state) {
+  const std::string folder = GeneratedArchive(static_cast<int>(state.range(0)));
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const dirent* e = ::readdir(dir))
+      if (e->d_name[0] != '.') names.emplace_back(e->d_name);
+    ::closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  const int threads = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+  for (auto _ : state) {
+    std::atomic<size_t> next{0};
+    const auto check = [&] {
+      const int at = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      for (size_t begin; (begin = next.fetch_add(1024)) < names.size();) {
+        for (size_t i = begin; i < std::min(begin + 1024, names.size()); ++i) {
+          struct statx st {};
+          ::statx(at, names[i].c_str(), AT_STATX_SYNC_AS_STAT, STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME, &st);
+          benchmark::DoNotOptimize(st.stx_size);
+        }
+      }
+      ::close(at);
+    };
+    std::vector<std::thread> pool;
+    for (int t = 1; t < threads; ++t) pool.emplace_back(check);
+    check();
+    for (std::thread& t : pool) t.join();
+  }
+}
+
 std::vector<int64_t> Sizes() {
   std::vector<int64_t> sizes{100000};
   if (const char* large = std::getenv("PELMORA_BENCH_LARGE"); large && *large && *large != '0') sizes.push_back(1000000);
@@ -229,6 +265,7 @@ void RegisterIndexBenchmarks() {
     benchmark::RegisterBenchmark("BM_IndexedFind", IndexedFind)->Arg(n)->UseRealTime()->Unit(benchmark::kMillisecond);
     // Each iteration waits two seconds for the changed times to age: a few.
     benchmark::RegisterBenchmark("BM_IndexUpdate", IndexUpdate)->Arg(n)->Iterations(4)->UseRealTime()->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_CheckFloor", CheckFloor)->Arg(n)->UseRealTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_UpdateFloor", UpdateFloor)->Arg(n)->Iterations(4)->UseRealTime()->Unit(benchmark::kMillisecond);
   }
 }

@@ -143,6 +143,9 @@ void PrintRatios(const std::map<std::string, Result>& results, std::FILE* to) {
            1.2);
     if (const double query = time("BM_IndexedFind/" + size); query > 0)
       ratios.push_back({"indexed name query, " + size + ", seconds", query, "<= 0.10", query <= 0.1});
+    // For reference: the statx of every file that the query cannot do without.
+    if (const double check = time("BM_CheckFloor/" + size); check > 0)
+      ratios.push_back({"statx of every file, " + size + ", seconds", check, "reference", true});
   }
   atMost("text search / read whole files, 5000 reports", "BM_TextSearch/5000", "BM_ReadWholeFiles/5000", 1.5);
   if (const double find = time("BM_FindTextProcess/100000"); find > 0)

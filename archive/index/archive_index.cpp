@@ -11,11 +11,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <algorithm>
-#include <array>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -23,12 +25,13 @@
 
 #include "archive/archive_walker.h"
 #include "archive/date_sort_key.h"
+#include "archive/head_fields.h"
+#include "archive/index/file_records.h"
 #include "archive/listing_order.h"
 #include "archive/local_name.h"
 #include "archive/page_text_file.h"
 #include "archive/page_text_search.h"
 #include "archive/posix_entries.h"
-#include "archive/read_ahead.h"
 #include "pelmora/render.h"
 
 namespace pelmora {
@@ -36,40 +39,30 @@ namespace pelmora {
 namespace {
 
 constexpr int kApplicationId = 0x504C4958;  // "PLIX", in the database header
-constexpr int kSchemaVersion = 2;
-// A report's cleaned name, ID and exam date fields: bytes 32 to 113 of its head.
-constexpr int kFieldsOffset = kPatientNameOffset;
-constexpr int kFieldsSize = kHeadBytes - kFieldsOffset;
-// Readers of file times and heads, the calling thread included. A new
-// index reads every file: beyond four readers they wait for each other on
-// the process's table of open files. An update mostly checks times, which
-// takes no file descriptor and goes on scaling with the processors.
+// 3: the files' records in blocks (before: a row a file, read one by one).
+constexpr int kSchemaVersion = 3;
+// Threads that check and read the files. A new index opens every file:
+// beyond four openers they wait for each other on the process's table of
+// open files. An update mostly checks times, one statx a file by name,
+// which goes on scaling with the processors; each thread looks names up
+// from a descriptor of the folder of its own, so that they do not all count
+// references on one open file.
 constexpr int kBuildReaders = 4;
 constexpr int kCheckReaders = 16;
+constexpr int kSortThreads = 8;
 
 const char kSchema[] =
     "CREATE TABLE meta(key TEXT PRIMARY KEY, value) WITHOUT ROWID;"
-    // One row per regular file of the folder (links to one included), by the
-    // name the file system spells: its identity, size and times (nanoseconds)
-    // when it was read, what it was (0 unreadable, 1 not a report, 2 a
-    // report) and for a report its cleaned head fields and date sort key.
-    "CREATE TABLE files(name BLOB PRIMARY KEY, id INTEGER NOT NULL, ino INTEGER NOT NULL,"
-    " size INTEGER NOT NULL, mtime INTEGER NOT NULL, ctime INTEGER NOT NULL, outcome INTEGER NOT NULL,"
-    " head BLOB, date_key TEXT, text_state INTEGER NOT NULL) WITHOUT ROWID;"
-    // The page's text of a report (files.id), in reading order with a line
+    // The records of the folder's regular files (links to one included) by
+    // the names the file system spells (file_records.h), in blocks of
+    // consecutive names in byte order: each with its first and last name,
+    // and no two overlapping.
+    "CREATE TABLE blocks(seq INTEGER PRIMARY KEY, first BLOB NOT NULL, last BLOB NOT NULL, records BLOB NOT NULL);"
+    // The page's text of a report by its name, in reading order with a line
     // break after each line, once a search with words of the page needed it.
-    "CREATE TABLE page_text(id INTEGER PRIMARY KEY, reading TEXT NOT NULL);";
+    "CREATE TABLE page_text(name BLOB PRIMARY KEY, reading TEXT NOT NULL) WITHOUT ROWID;";
 
-enum Outcome : uint8_t { kUnreadable = 0, kNotReport = 1, kReport = 2 };
-// What the index holds of a report's page text: not read yet, in page_text,
-// nothing to search (a file too short, a page refused), or its text could
-// not be read (read again by every search that needs it).
-enum TextState : uint8_t { kTextUnknown = 0, kTextStored = 1, kTextNone = 2, kTextUnreadable = 3 };
-
-struct Attrs {
-  int64_t ino = 0, size = -1, mtime = 0, ctime = 0;
-  bool operator==(const Attrs&) const = default;
-};
+constexpr unsigned kStatxMask = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME;
 
 int64_t Ns(const statx_timestamp& t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; }
 
@@ -79,21 +72,17 @@ int64_t NowNs() {
   return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec;
 }
 
-// The attributes of name in the open folder, links followed; 0, or the errno value.
-int StatAt(int folder, const char* name, Attrs& attrs, bool& regular) {
-  struct statx st {};
-  if (::statx(folder, name, AT_STATX_SYNC_AS_STAT, STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME | STATX_CTIME,
-              &st) != 0)
-    return errno;
-  attrs = {static_cast<int64_t>(st.stx_ino), static_cast<int64_t>(st.stx_size), Ns(st.stx_mtime), Ns(st.stx_ctime)};
-  regular = S_ISREG(st.stx_mode);
-  return 0;
+FileAttrs AttrsOf(const struct statx& st) {
+  return {static_cast<int64_t>(st.stx_ino), static_cast<int64_t>(st.stx_size), Ns(st.stx_mtime), Ns(st.stx_ctime)};
 }
 
-// Times so recent that a change may not have moved them: stored so that
-// they never compare equal, and the next search reads the file again.
-void MarkIfRacy(Attrs& attrs, int64_t started, int64_t window) {
-  if (attrs.mtime >= started - window || attrs.ctime >= started - window) attrs.ctime = -1;
+// The attributes of name in the open folder, links followed; 0, or the errno value.
+int StatAt(int folder, const char* name, FileAttrs& attrs, bool& regular) {
+  struct statx st {};
+  if (::statx(folder, name, AT_STATX_SYNC_AS_STAT, kStatxMask, &st) != 0) return errno;
+  attrs = AttrsOf(st);
+  regular = S_ISREG(st.stx_mode);
+  return 0;
 }
 
 struct StatementDeleter {
@@ -201,10 +190,7 @@ Opened OpenExisting(Database& db, const QByteArray& path, const QByteArray& root
     return Opened::kRebuild;
   }
   // Every table and column the update uses, and the folder it belongs to.
-  Statement check =
-      db.Prepare("SELECT name, id, ino, size, mtime, ctime, outcome, head, date_key, text_state FROM files"
-                 " JOIN page_text USING (id) LIMIT 0",
-                 error);
+  Statement check = db.Prepare("SELECT seq, first, last, records, name, reading FROM blocks, page_text LIMIT 0", error);
   Statement folder = check ? db.Prepare("SELECT value FROM meta WHERE key = 'folder'", error) : Statement();
   if (!folder) {
     if (error.Damaged()) return Opened::kFailed;
@@ -237,7 +223,7 @@ bool CreateFresh(Database& db, const QByteArray& path, const QByteArray& root, D
     error = db.Error("create");
     return false;
   }
-  const std::string setup = std::string("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;") + kCommonPragmas + kSchema +
+  const std::string setup = std::string("PRAGMA page_size=65536; PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;") + kCommonPragmas + kSchema +
                             "PRAGMA application_id=" + std::to_string(kApplicationId) +
                             "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";";
   if (!SetUp(db, setup.c_str(), error)) return false;
@@ -272,45 +258,6 @@ bool PutInPlace(Database& db, const QByteArray& from, const QByteArray& to, DbEr
   return true;
 }
 
-// A file the index knows, as its last update left it.
-struct Known {
-  uint32_t nameOffset;
-  uint16_t nameLength;
-  bool matched;
-  uint8_t outcome;
-  int64_t id;
-  Attrs attrs;
-  uint32_t head;  // index into the heads kept for matched reports
-  uint8_t textState;
-};
-
-// A file of this update: known, listed, or both.
-struct Item {
-  const char* name;
-  uint16_t length;
-  int32_t known;  // index into the known files, or -1
-};
-
-// What the readers found for an item.
-constexpr int kDateKeyBytes = 64;  // a date key as UTF-8: at most 17 characters of 3 bytes
-
-struct Slot {
-  enum State : uint8_t { kUnchanged, kRead, kVanished };
-  State state = kUnchanged;
-  uint8_t outcome = kUnreadable;
-  bool matched = false;
-  uint8_t keyLength = 0;
-  Attrs attrs;
-  uint8_t head[kHeadBytes];
-  char key[kDateKeyBytes];  // the date sort key of a report read, as UTF-8
-  // The page's text, when this search needs it and read it.
-  bool textRead = false;
-  uint8_t textState = kTextUnknown;
-  std::u32string reading;
-};
-
-using Fields = std::array<uint8_t, kFieldsSize>;
-
 // The page text kept as its reading: the lines are what ends at each line break.
 PageText PageTextOfReading(const std::u32string& reading) {
   PageText page;
@@ -332,12 +279,106 @@ ResultRow MakeRow(std::string_view name, const uint8_t* cleanedHead, const QStri
   return ResultRow{DecodeLocalName(name), texts.name, texts.id, texts.date, MakeDateSortKey(texts.date), folder, {}, {}};
 }
 
+// A block of the index: its row without its records.
+struct Block {
+  int64_t seq = 0;
+  std::string first, last;
+};
+
+// One thread's share of an update: a block's records (or none) and, when
+// the folder was listed, the names of the listing that go with it.
+struct Unit {
+  int32_t block = -1;  // in Update::blocks_; -1: files new to the index only
+  size_t listBegin = 0, listEnd = 0;
+};
+
+// What a unit found: the block or blocks its files now make, when anything
+// changed, and its part of the answer.
+struct UnitResult {
+  enum End : uint8_t { kDone, kVanished, kDamaged, kStopped, kFailed };
+  End end = kDone;
+  DbError error;  // kFailed: the block could not be read
+  bool changed = false;
+  std::vector<std::string> blocks, firsts, lasts;
+  std::vector<std::pair<std::string, ResultRow>> rows;
+  // Matched reports whose page text is in the index: matched by the caller.
+  std::vector<std::pair<std::string, ResultRow>> textFromIndex;
+  std::vector<std::string> skipped;
+  int searched = 0;
+  size_t read = 0;
+  // Page texts of the index that are void now, and those read to be kept.
+  std::vector<std::string> textDrops;
+  std::vector<std::pair<std::string, std::string>> textSaves;
+};
+
+// What the check of a block's files found while the folder was being
+// listed: for each record in order, whether it stands, and the files read
+// anew.
+struct Checked {
+  enum Verdict : uint8_t { kSame, kRead, kMissing };
+  enum End : uint8_t { kDone, kDamaged, kStopped, kFailed };
+  End end = kDone;
+  DbError error;
+  std::vector<uint8_t> verdicts;
+  struct Read {
+    FileAttrs attrs;
+    bool trusted;
+    uint8_t outcome;
+    std::string fields[kKeptFields];
+  };
+  std::vector<Read> reads;
+};
+
+// A report's fields where the head record keeps them, for the matcher and
+// the row.
+void HeadOf(const FileRecord& record, uint8_t* head) {
+  std::memset(head, 0, kHeadBytes);
+  const uint32_t offsets[kKeptFields] = {kPatientNameOffset, kPatientIdOffset, kExamDateOffset};
+  for (int f = 0; f < kKeptFields; ++f) std::memcpy(head + offsets[f], record.fields[f].data(), record.fields[f].size());
+}
+
+// A listed name: its first eight bytes as a number ahead of the bytes, so
+// that most comparisons of the sort are one.
+struct Listed {
+  uint64_t key;
+  uint32_t offset;
+  uint16_t length;
+};
+
+// Sorts items by less on up to threads threads: parts sorted side by side,
+// then merged pairwise. A million names take a tenth of a second on one.
+template <typename T, typename Less>
+void ParallelSort(std::vector<T>& items, int threads, Less less) {
+  size_t parts = 1;
+  while (parts * 2 <= static_cast<size_t>(std::max(threads, 1)) && items.size() / (parts * 2) >= 8192) parts *= 2;
+  if (parts == 1) {
+    std::sort(items.begin(), items.end(), less);
+    return;
+  }
+  const auto at = [&](size_t part) { return items.begin() + static_cast<std::ptrdiff_t>(items.size() * part / parts); };
+  const auto inParallel = [&](size_t width, const auto& job) {
+    std::vector<std::thread> pool;
+    for (size_t part = 0; part < parts; part += width) pool.emplace_back(job, part);
+    for (std::thread& t : pool) t.join();
+  };
+  inParallel(1, [&](size_t part) { std::sort(at(part), at(part + 1), less); });
+  for (size_t width = 2; width <= parts; width *= 2)
+    inParallel(width, [&](size_t part) { std::inplace_merge(at(part), at(part + width / 2), at(part + width), less); });
+}
+
+uint64_t KeyOf(std::string_view name) {
+  uint64_t key = 0;
+  for (size_t i = 0; i < 8; ++i) key = key << 8 | (i < name.size() ? static_cast<uint8_t>(name[i]) : 0u);
+  return key;
+}
+
 class Update {
  public:
   // fresh: a new, empty index, written in one go.
-  Update(Database& db, int folder, const QString& rootSlash, const SearchPatterns& patterns, int64_t racyWindow,
-         bool fresh, const std::atomic<bool>* stop, TextLines textLines, IndexedSearch& result)
-      : db_(db), folder_(folder), rootSlash_(rootSlash), patterns_(patterns), racyWindow_(racyWindow), fresh_(fresh),
+  Update(Database& db, const QByteArray& path, int folder, const QString& rootSlash, const SearchPatterns& patterns, int64_t racyWindow,
+         bool fresh, const std::atomic<bool>* stop, TextLines textLines, size_t blockFiles, IndexedSearch& result)
+      : db_(db), path_(path), folder_(folder), rootSlash_(rootSlash), patterns_(patterns), racyWindow_(racyWindow), fresh_(fresh),
+        blockFiles_(std::max<size_t>(blockFiles, 1)),
         stop_(stop), textLines_(textLines == TextLines::kAll ? TextLines::kAll : TextLines::kFirst),
         needText_(!patterns.text.empty()), result_(result) {}
   // Whether the update ended because it was asked to stop (nothing written).
@@ -351,55 +392,74 @@ class Update {
 
  private:
   bool LoadState(DbError& error);
-  bool LoadKnown(DbError& error);
+  // The blocks' rows without their records, in the order of their names.
+  bool LoadBlocks(DbError& error);
   int ListFolder();  // 0 or the errno value
-  void Examine(size_t i, Slot& slot) const;
-  void ReadText(const char* name, Slot& slot) const;
-  // The page text the index holds for report id; false on a failure.
-  bool LoadText(int64_t id, std::u32string& reading, DbError& error);
-  // Keeps what this search read of a report's page text.
-  bool SaveText(int64_t id, const Item& item, const Slot& slot, bool fileStored, DbError& error);
-  // Rows are written kBatch at a time: one statement's work for many rows.
-  static constexpr int kBatch = 16;
-  // Writes the file's row (id: its id, known or new).
-  bool Store(const Item& item, const Slot& slot, int64_t& id, DbError& error);
-  bool Flush(DbError& error);
+  // The units: first one per block, then, once the folder is listed, the
+  // listed names shared out and units for the new files.
+  void PlanBlocks();
+  void PlanListing();
+  // Checks the files of block b while the folder is listed.
+  void Check(size_t b, int folder, std::string_view records, Checked& out) const;
+  // Works unit u, with its block's records (and what the check found, when
+  // it ran), on the thread's own descriptor of the folder.
+  void Work(size_t u, int folder, std::string_view records, const Checked* checked, UnitResult& out) const;
+  // Runs job(u, folder, records, error) for every unit below count on threads of
+  // their own, each with a descriptor of the folder and a connection to the
+  // index of its own (the records are those of the unit's block, if any;
+  // nullptr with the error when they could not be read).
+  template <typename Job>
+  std::vector<std::thread> StartPool(size_t count, int threads, std::atomic<size_t>& next, Job job);
+  // Reads the records of block b into records through the thread's own
+  // connection (opened at its first block) and blob handle.
+  bool ReadRecords(Database& reader, sqlite3_blob*& blob, size_t b, std::string& records, DbError& error) const;
+  // Reads the file anew into record (its fields point into head): found
+  // unreadable when it cannot be opened or read or is no regular file.
+  void ReadFile(int folder, const char* name, FileRecord& record, uint8_t* head) const;
+  // The page text of a report, read from the file.
+  struct TextSlot {
+    uint8_t textState = kTextUnknown;
+    std::u32string reading;
+  };
+  void ReadText(int folder, const char* name, TextSlot& slot) const;
+  // Writes what a unit found into the index.
+  bool Save(const Unit& unit, const UnitResult& found, DbError& error);
+  // The page text the index holds for a report; false on a failure.
+  bool LoadText(const std::string& name, std::u32string& reading, DbError& error);
+  bool SaveTexts(const std::vector<std::string>& drops, const std::vector<std::pair<std::string, std::string>>& saves,
+                 DbError& error);
   bool SaveState(DbError& error);
+  bool Recent(const FileAttrs& attrs) const {
+    return attrs.mtime >= started_ - racyWindow_ || attrs.ctime >= started_ - racyWindow_;
+  }
+  bool Stopping() const { return cancel_.load(std::memory_order_relaxed) || (stop_ && stop_->load(std::memory_order_relaxed)); }
 
   Database& db_;
+  const QByteArray path_;
   const int folder_;
   const QString rootSlash_;
   const SearchPatterns& patterns_;
   const int64_t racyWindow_;
   const bool fresh_;
+  const size_t blockFiles_;
   const std::atomic<bool>* stop_;
   const TextLines textLines_;
   const bool needText_;  // a text criterion: matched reports need their page text
   bool stopped_ = false;
   IndexedSearch& result_;
   int64_t started_ = NowNs();
-  Attrs folderNow_, folderStored_;
-  std::string knownNames_, listedNames_;
-  std::vector<Known> known_;
-  std::vector<Fields> heads_;
-  std::vector<Item> items_;
-  std::vector<int32_t> gone_;  // known files no longer listed
-  int64_t nextId_ = 1;
-  bool vanished_ = false;  // a known file is gone though the folder's times said nothing changed
-  Statement upsert_, upsertBatch_, remove_, textOf_, textSave_, textDrop_, textState_;
-  // Rows waiting for their statement: the values of the columns.
-  struct Pending {
-    const char* name;
-    uint16_t length;
-    uint8_t outcome;
-    uint8_t keyLength;
-    uint8_t textState;
-    int64_t id;
-    Attrs attrs;
-    Fields head;
-    char key[kDateKeyBytes];
-  };
-  std::vector<Pending> pending_;
+  FileAttrs folderNow_, folderStored_;
+  bool relist_ = false;
+  std::string listedNames_;
+  std::vector<Listed> listed_;  // in byte order
+  std::vector<Block> blocks_;   // in the order of their names
+  int64_t nextSeq_ = 1;
+  std::vector<Unit> units_;
+  std::atomic<bool> cancel_{false};
+  mutable std::mutex mutex_;
+  mutable std::condition_variable unitDone_;
+  std::vector<size_t> done_;  // units worked, for the caller to take
+  Statement change_, insert_, remove_, textOf_, textSave_, textDrop_;
 };
 
 bool Update::LoadState(DbError& error) {
@@ -421,47 +481,35 @@ bool Update::LoadState(DbError& error) {
   return true;
 }
 
-bool Update::LoadKnown(DbError& error) {
-  Statement s =
-      db_.Prepare("SELECT name, id, ino, size, mtime, ctime, outcome, head, text_state FROM files ORDER BY name", error);
+std::string BlobText(sqlite3_stmt* s, int column) {
+  const void* bytes = sqlite3_column_blob(s, column);
+  return bytes ? std::string(static_cast<const char*>(bytes), size_t(sqlite3_column_bytes(s, column))) : std::string();
+}
+
+bool Update::LoadBlocks(DbError& error) {
+  Statement s = db_.Prepare("SELECT seq, first, last FROM blocks", error);
   if (!s) return false;
   int rc;
-  uint8_t head[kHeadBytes] = {};
   while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) {
-    sqlite3_stmt* r = s.get();
-    Known k{};
-    const int length = sqlite3_column_bytes(r, 0);
-    k.nameOffset = static_cast<uint32_t>(knownNames_.size());
-    k.nameLength = static_cast<uint16_t>(std::min(length, 0xFFFF));
-    knownNames_.append(static_cast<const char*>(sqlite3_column_blob(r, 0)), k.nameLength);
-    knownNames_.push_back('\0');
-    k.id = sqlite3_column_int64(r, 1);
-    nextId_ = std::max(nextId_, k.id + 1);
-    k.attrs = {sqlite3_column_int64(r, 2), sqlite3_column_int64(r, 3), sqlite3_column_int64(r, 4),
-               sqlite3_column_int64(r, 5)};
-    const int64_t outcome = sqlite3_column_int64(r, 6);
-    k.outcome = outcome == kNotReport || outcome == kReport ? static_cast<uint8_t>(outcome) : uint8_t{kUnreadable};
-    const int64_t text = sqlite3_column_int64(r, 8);
-    k.textState = text >= kTextUnknown && text <= kTextUnreadable ? static_cast<uint8_t>(text) : uint8_t{kTextUnknown};
-    if (k.outcome == kReport) {
-      // A report without its whole head is read again.
-      if (sqlite3_column_bytes(r, 7) != kFieldsSize) {
-        k.outcome = kUnreadable;
-      } else {
-        std::memcpy(head + kFieldsOffset, sqlite3_column_blob(r, 7), kFieldsSize);
-        k.matched = MatchHeadFields(head, patterns_);
-        if (k.matched) {
-          k.head = static_cast<uint32_t>(heads_.size());
-          heads_.emplace_back();
-          std::memcpy(heads_.back().data(), head + kFieldsOffset, kFieldsSize);
-        }
-      }
-    }
-    known_.push_back(k);
+    Block b;
+    b.seq = sqlite3_column_int64(s.get(), 0);
+    b.first = BlobText(s.get(), 1);
+    b.last = BlobText(s.get(), 2);
+    nextSeq_ = std::max(nextSeq_, b.seq + 1);
+    blocks_.push_back(std::move(b));
   }
   if (rc != SQLITE_DONE) {
-    error = db_.Error("files");
+    error = db_.Error("blocks");
     return false;
+  }
+  std::sort(blocks_.begin(), blocks_.end(), [](const Block& a, const Block& b) { return a.first < b.first; });
+  // Blocks of names in order that do not overlap, or the index is damaged.
+  for (size_t b = 0; b < blocks_.size(); ++b) {
+    if (blocks_[b].first.empty() || blocks_[b].last < blocks_[b].first ||
+        (b + 1 < blocks_.size() && !(blocks_[b].last < blocks_[b + 1].first))) {
+      error = {SQLITE_CORRUPT, "blocks: names out of order"};
+      return false;
+    }
   }
   return true;
 }
@@ -474,84 +522,116 @@ int Update::ListFolder() {
     if (listing >= 0) ::close(listing);
     return e;
   }
-  std::vector<std::pair<uint32_t, uint16_t>> names;
   while (const dirent* d = ::readdir(dir)) {
     if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
     if (EntryKindAt(folder_, d->d_name, d->d_type) != 0) continue;  // regular files and links to them only
     const size_t length = std::min<size_t>(std::strlen(d->d_name), 0xFFFF);
-    names.emplace_back(static_cast<uint32_t>(listedNames_.size()), static_cast<uint16_t>(length));
+    listed_.push_back({KeyOf({d->d_name, length}), static_cast<uint32_t>(listedNames_.size()),
+                       static_cast<uint16_t>(length)});
     listedNames_.append(d->d_name, length);
     listedNames_.push_back('\0');
   }
   ::closedir(dir);
-  const auto view = [](const std::string& buffer, uint32_t offset, uint16_t length) {
-    return std::string_view(buffer.data() + offset, length);
-  };
-  std::sort(names.begin(), names.end(), [&](const auto& a, const auto& b) {
-    return view(listedNames_, a.first, a.second) < view(listedNames_, b.first, b.second);
+  ParallelSort(listed_, kSortThreads, [this](const Listed& a, const Listed& b) {
+    if (a.key != b.key) return a.key < b.key;
+    return std::string_view(listedNames_.data() + a.offset, a.length) <
+           std::string_view(listedNames_.data() + b.offset, b.length);
   });
-  // Both in byte order: a merge.
-  size_t k = 0;
-  for (const auto& [offset, length] : names) {
-    const std::string_view name = view(listedNames_, offset, length);
-    while (k < known_.size() && view(knownNames_, known_[k].nameOffset, known_[k].nameLength) < name)
-      gone_.push_back(static_cast<int32_t>(k++));
-    int32_t match = -1;
-    if (k < known_.size() && view(knownNames_, known_[k].nameOffset, known_[k].nameLength) == name)
-      match = static_cast<int32_t>(k++);
-    items_.push_back({listedNames_.data() + offset, length, match});
-  }
-  while (k < known_.size()) gone_.push_back(static_cast<int32_t>(k++));
   return 0;
 }
 
-void Update::Examine(size_t i, Slot& slot) const {
-  const Item& item = items_[i];
-  const Known* known = item.known >= 0 ? &known_[size_t(item.known)] : nullptr;
-  bool regular = false;
-  const int error = StatAt(folder_, item.name, slot.attrs, regular);
-  if (error != 0 || !regular) {
-    // Listed just now as a file and gone since (read as the walk would, and
-    // found unreadable), or known and gone without the folder showing it.
-    slot.state = known && listedNames_.empty() ? Slot::kVanished : Slot::kRead;
-    slot.outcome = kUnreadable;
-    slot.attrs = {};
-    return;
-  }
-  slot.textRead = false;
-  if (known && known->outcome != kUnreadable && known->attrs == slot.attrs) {
-    slot.state = Slot::kUnchanged;
-    slot.outcome = known->outcome;
-    slot.matched = known->matched;
-    if (needText_ && slot.matched && (known->textState == kTextUnknown || known->textState == kTextUnreadable))
-      ReadText(item.name, slot);
-    return;
-  }
-  slot.state = Slot::kRead;
-  const int64_t count = ReadPartAt(folder_, item.name, 0, slot.head, kHeadBytes);
-  slot.matched = false;
-  if (count < 0) {
-    slot.outcome = kUnreadable;
-  } else if (!PassesFileCheck(slot.head, count)) {
-    slot.outcome = kNotReport;
-  } else {
-    slot.outcome = kReport;
-    CleanHeadTexts(slot.head);
-    slot.matched = MatchHeadFields(slot.head, patterns_);
-    const QByteArray key = MakeDateSortKey(Cp437Text(slot.head + kExamDateOffset, kExamDateSize)).toUtf8();
-    slot.keyLength = static_cast<uint8_t>(std::min<qsizetype>(key.size(), kDateKeyBytes));
-    std::memcpy(slot.key, key.constData(), slot.keyLength);
-    if (needText_ && slot.matched) ReadText(item.name, slot);
-  }
-  MarkIfRacy(slot.attrs, started_, racyWindow_);
+void Update::PlanBlocks() {
+  for (size_t b = 0; b < blocks_.size(); ++b) units_.push_back({static_cast<int32_t>(b), 0, 0});
 }
 
-void Update::ReadText(const char* name, Slot& slot) const {
+void Update::PlanListing() {
+  const auto name = [this](size_t i) {
+    return std::string_view(listedNames_.data() + listed_[i].offset, listed_[i].length);
+  };
+  const auto firstAtLeast = [&](size_t from, std::string_view bound, bool after) {
+    size_t lo = from, hi = listed_.size();
+    while (lo < hi) {
+      const size_t mid = lo + (hi - lo) / 2;
+      if (after ? name(mid) <= bound : name(mid) < bound)
+        lo = mid + 1;
+      else
+        hi = mid;
+    }
+    return lo;
+  };
+  // New files in pieces of a block's size.
+  const auto addNew = [this](size_t from, size_t to) {
+    for (; from < to; from += blockFiles_) units_.push_back({-1, from, std::min(from + blockFiles_, to)});
+  };
+  size_t l = 0;
+  for (size_t b = 0; b < blocks_.size(); ++b) {
+    const size_t inside = firstAtLeast(l, blocks_[b].first, false);
+    const size_t end = firstAtLeast(inside, blocks_[b].last, true);
+    // New names before the block go into it unless they would fill blocks of their own.
+    size_t begin = l;
+    if (inside - l >= blockFiles_) {
+      addNew(l, inside);
+      begin = inside;
+    }
+    units_[b].listBegin = begin;
+    units_[b].listEnd = end;
+    l = end;
+  }
+  if (blocks_.empty() || listed_.size() - l >= blockFiles_)
+    addNew(l, listed_.size());
+  else
+    units_[blocks_.size() - 1].listEnd = listed_.size();
+}
+
+void Update::ReadFile(int folder, const char* name, FileRecord& record, uint8_t* head) const {
+  record.attrs = {};
+  record.outcome = kUnreadable;
+  record.textState = kTextUnknown;
+  record.trusted = false;
+  // Without blocking: should the file have become a pipe since the listing,
+  // opening it returns at once. Its attributes are taken before it is read:
+  // a change made after them moves them, and the next search reads it again.
+  const int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) return;
+  struct statx st {};
+  if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, kStatxMask, &st) != 0 || !S_ISREG(st.stx_mode)) {
+    ::close(fd);
+    return;
+  }
+  record.attrs = AttrsOf(st);
+  int64_t count = 0;
+  while (count < kHeadBytes) {
+    const ssize_t n = ::read(fd, head + count, size_t(kHeadBytes - count));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      count = -1;
+      break;
+    }
+    if (n == 0) break;
+    count += n;
+  }
+  ::close(fd);
+  if (count < 0) return;
+  if (!PassesFileCheck(head, count)) {
+    record.outcome = kNotReport;
+  } else {
+    record.outcome = kReport;
+    CleanHeadTexts(head);
+    const uint32_t offsets[kKeptFields] = {kPatientNameOffset, kPatientIdOffset, kExamDateOffset};
+    const uint32_t sizes[kKeptFields] = {kPatientNameSize, kPatientIdSize, kExamDateSize};
+    for (int f = 0; f < kKeptFields; ++f) {
+      const char* text = reinterpret_cast<const char*>(head + offsets[f]);
+      record.fields[f] = std::string_view(text, ::strnlen(text, sizes[f]));
+    }
+  }
+  record.trusted = !Recent(record.attrs);
+}
+
+void Update::ReadText(int folder, const char* name, TextSlot& slot) const {
   thread_local PageText page;
-  slot.textRead = true;
   slot.reading.clear();
-  const FileTextOutcome outcome = ReadFilePageText(page, [this, name](uint64_t offset, uint8_t* into, size_t size) {
-    return ReadPartAt(folder_, name, offset, into, size);
+  const FileTextOutcome outcome = ReadFilePageText(page, [folder, name](uint64_t offset, uint8_t* into, size_t size) {
+    return ReadPartAt(folder, name, offset, into, size);
   });
   if (outcome == FileTextOutcome::kUnreadable) {
     slot.textState = kTextUnreadable;
@@ -565,61 +645,290 @@ void Update::ReadText(const char* name, Slot& slot) const {
   slot.reading = page.reading;
 }
 
-bool Update::Store(const Item& item, const Slot& slot, int64_t& id, DbError& error) {
-  id = item.known >= 0 ? known_[size_t(item.known)].id : nextId_++;
-  Pending p{item.name, item.length, slot.outcome, slot.keyLength,
-            slot.textRead ? slot.textState : uint8_t{kTextUnknown}, id, slot.attrs, {}, {}};
-  // An unreadable file is read again by every search.
-  if (slot.outcome == kUnreadable) p.attrs.ctime = -1;
-  if (slot.outcome == kReport) {
-    std::memcpy(p.head.data(), slot.head + kFieldsOffset, kFieldsSize);
-    std::memcpy(p.key, slot.key, slot.keyLength);
+bool Update::ReadRecords(Database& reader, sqlite3_blob*& blob, size_t b, std::string& records,
+                         DbError& error) const {
+  if (!reader.db()) {
+    // Read only, in a transaction of its own that starts now: this update
+    // holds the write lock, so it sees what the update's own connection saw.
+    if (sqlite3_open_v2(path_.constData(), reader.out(), SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK ||
+        !SetUp(reader, "PRAGMA cell_size_check=ON; PRAGMA mmap_size=1073741824;", error)) {
+      if (error.what.empty()) error = reader.Error("open");
+      return false;
+    }
   }
-  pending_.push_back(p);
-  return pending_.size() < static_cast<size_t>(kBatch) || Flush(error);
+  const int64_t seq = blocks_[b].seq;
+  const int rc = blob ? sqlite3_blob_reopen(blob, seq) : sqlite3_blob_open(reader.db(), "main", "blocks", "records", seq, 0, &blob);
+  if (rc == SQLITE_OK) {
+    records.resize(size_t(sqlite3_blob_bytes(blob)));
+    if (sqlite3_blob_read(blob, records.data(), int(records.size()), 0) == SQLITE_OK) return true;
+  }
+  error = reader.Error("blocks");
+  // A row that its listing named and that is not there.
+  if (rc == SQLITE_ERROR) error.code = SQLITE_CORRUPT;
+  return false;
 }
 
-bool Update::Flush(DbError& error) {
-  const auto bind = [](sqlite3_stmt* s, int column, const Pending& p) {
-    sqlite3_bind_blob(s, column + 1, p.name, p.length, SQLITE_STATIC);
-    sqlite3_bind_int64(s, column + 2, p.id);
-    sqlite3_bind_int64(s, column + 3, p.attrs.ino);
-    sqlite3_bind_int64(s, column + 4, p.attrs.size);
-    sqlite3_bind_int64(s, column + 5, p.attrs.mtime);
-    sqlite3_bind_int64(s, column + 6, p.attrs.ctime);
-    sqlite3_bind_int64(s, column + 7, p.outcome);
-    if (p.outcome == kReport) {
-      sqlite3_bind_blob(s, column + 8, p.head.data(), kFieldsSize, SQLITE_STATIC);
-      sqlite3_bind_text(s, column + 9, p.key, p.keyLength, SQLITE_STATIC);
-    } else {
-      sqlite3_bind_null(s, column + 8);
-      sqlite3_bind_null(s, column + 9);
+void Update::Check(size_t b, int folder, std::string_view records, Checked& out) const {
+  RecordReader reader(records);
+  FileRecord known;
+  bool haveKnown = reader.Next(known);
+  if (!haveKnown || known.name != blocks_[b].first) {
+    out.end = Checked::kDamaged;
+    return;
+  }
+  std::string name, lastKnown;
+  uint8_t head[kHeadBytes];
+  for (size_t count = 0; haveKnown; ++count) {
+    if ((count & 255) == 0 && Stopping()) {
+      out.end = Checked::kStopped;
+      return;
     }
-    sqlite3_bind_int64(s, column + 10, p.textState);
+    name.assign(known.name);
+    FileAttrs now;
+    bool regular = false;
+    if (StatAt(folder, name.c_str(), now, regular) != 0 || !regular) {
+      out.verdicts.push_back(Checked::kMissing);
+    } else if (known.trusted && known.outcome != kUnreadable && known.attrs == now) {
+      out.verdicts.push_back(Checked::kSame);
+    } else {
+      FileRecord record;
+      ReadFile(folder, name.c_str(), record, head);
+      out.verdicts.push_back(Checked::kRead);
+      Checked::Read read{record.attrs, record.trusted, record.outcome, {}};
+      for (int f = 0; f < kKeptFields; ++f) read.fields[f].assign(record.fields[f]);
+      out.reads.push_back(std::move(read));
+    }
+    lastKnown.assign(known.name);
+    haveKnown = reader.Next(known);
+  }
+  if (reader.Failed() || lastKnown != blocks_[b].last) out.end = Checked::kDamaged;
+}
+
+void Update::Work(size_t u, int folder, std::string_view records, const Checked* checked, UnitResult& out) const {
+  const Unit& unit = units_[u];
+  const Block* block = unit.block >= 0 ? &blocks_[size_t(unit.block)] : nullptr;
+  RecordReader reader(records);
+  FileRecord known;
+  bool haveKnown = reader.Next(known);
+  if (block && (!haveKnown || known.name != block->first)) {
+    out.end = UnitResult::kDamaged;
+    return;
+  }
+  std::string lastKnown;
+  size_t l = unit.listBegin;
+  // The records as they are now, in blocks of at most twice a block's size.
+  std::string encoded, previousName;
+  FileRecord previous;
+  size_t inBlock = 0;
+  const auto append = [&](const FileRecord& record) {
+    if (inBlock == 2 * blockFiles_) {
+      out.blocks.push_back(std::move(encoded));
+      out.lasts.push_back(previousName);
+      encoded.clear();
+      inBlock = 0;
+    }
+    if (inBlock == 0) out.firsts.emplace_back(record.name);
+    AppendRecord(encoded, inBlock == 0 ? nullptr : &previous, record);
+    ++inBlock;
+    previousName.assign(record.name);
+    previous = record;
+    previous.name = previousName;
   };
+  // Records are encoded from the first change on: until then they are the
+  // block's first ones as they are, written out again only when needed.
+  size_t unchanged = 0;
+  const auto changed = [&] {
+    if (out.changed) return;
+    out.changed = true;
+    RecordReader again(records);
+    FileRecord same;
+    for (size_t i = 0; i < unchanged && again.Next(same); ++i) append(same);
+  };
+  uint8_t head[kHeadBytes];
+  std::string name;
+  size_t knownIndex = 0, readIndex = 0;  // into what the check found
+  for (size_t count = 0;; ++count) {
+    if ((count & 255) == 0 && Stopping()) {
+      out.end = UnitResult::kStopped;
+      return;
+    }
+    const bool moreListed = l < unit.listEnd;
+    if (!haveKnown && !moreListed) break;
+    int order = 0;  // below 0: a known file not listed; above: a listed file not known
+    if (relist_) {
+      const std::string_view listedName =
+          moreListed ? std::string_view(listedNames_.data() + listed_[l].offset, listed_[l].length) : std::string_view();
+      order = !haveKnown ? 1 : !moreListed ? -1 : known.name.compare(listedName);
+      name.assign(order > 0 ? listedName : known.name);
+    } else {
+      name.assign(known.name);
+    }
+    FileRecord record;
+    bool wasRead = false;
+    uint8_t oldText = kTextUnknown;
+    if (order < 0) {
+      // Gone: its record goes, and with it any text kept.
+      changed();
+      if (known.textState == kTextStored) out.textDrops.push_back(name);
+    } else if (order > 0) {
+      ReadFile(folder, name.c_str(), record, head);
+      wasRead = true;
+    } else if (checked) {
+      // Known and listed, checked while the folder was listed; one missing
+      // then and listed now is read as a new file.
+      const uint8_t verdict =
+          knownIndex < checked->verdicts.size() ? checked->verdicts[knownIndex] : uint8_t{Checked::kMissing};
+      if (verdict == Checked::kSame) {
+        record = known;
+      } else if (verdict == Checked::kRead && readIndex < checked->reads.size()) {
+        const Checked::Read& read = checked->reads[readIndex++];
+        record.attrs = read.attrs;
+        record.trusted = read.trusted;
+        record.outcome = read.outcome;
+        for (int f = 0; f < kKeptFields; ++f) record.fields[f] = read.fields[f];
+        wasRead = true;
+      } else {
+        ReadFile(folder, name.c_str(), record, head);
+        wasRead = true;
+      }
+      oldText = known.textState;
+    } else {
+      FileAttrs now;
+      bool regular = false;
+      if (StatAt(folder, name.c_str(), now, regular) != 0 || !regular) {
+        // Known, not there, though the folder's times said nothing changed:
+        // the folder is listed after all. Listed just now and gone since:
+        // found unreadable, as the walk would find it.
+        if (!relist_) {
+          out.end = UnitResult::kVanished;
+          return;
+        }
+        record = FileRecord{};
+        wasRead = true;
+      } else if (known.trusted && known.outcome != kUnreadable && known.attrs == now) {
+        record = known;
+      } else {
+        ReadFile(folder, name.c_str(), record, head);
+        wasRead = true;
+      }
+      oldText = known.textState;
+    }
+    if (order <= 0) {
+      lastKnown.assign(known.name);
+      haveKnown = reader.Next(known);
+      ++knownIndex;
+    }
+    if (order >= 0 && relist_) ++l;
+    if (order < 0) continue;
+    record.name = name;
+    if (wasRead) ++out.read;
+
+    bool matched = false;
+    if (record.outcome == kReport) {
+      uint8_t fields[kHeadBytes];
+      HeadOf(record, fields);
+      matched = MatchHeadFields(fields, patterns_);
+    }
+    // A text kept for a file read again is void, unless read again now.
+    TextSlot text;
+    bool textRead = false;
+    if (needText_ && matched && (wasRead || record.textState == kTextUnknown || record.textState == kTextUnreadable)) {
+      ReadText(folder, name.c_str(), text);
+      textRead = true;
+      record.textState = text.textState;
+    }
+    if (oldText == kTextStored && (wasRead || textRead) && record.textState != kTextStored) out.textDrops.push_back(name);
+    if (textRead && text.textState == kTextStored)
+      out.textSaves.emplace_back(name, QString::fromUcs4(text.reading.data(), qsizetype(text.reading.size())).toUtf8().toStdString());
+    if (wasRead || textRead) changed();
+    if (out.changed)
+      append(record);
+    else
+      ++unchanged;
+
+    if (record.outcome == kUnreadable) out.skipped.push_back(name);
+    if (record.outcome != kReport) continue;
+    std::vector<TextLineMatch> lines;
+    if (needText_ && matched) {
+      // As the walk: a report whose text cannot be read is skipped as
+      // unreadable; one without text to search does not match.
+      if (record.textState == kTextUnreadable) {
+        out.skipped.push_back(name);
+        continue;
+      }
+      ++out.searched;
+      if (record.textState != kTextStored) continue;
+      uint8_t fields[kHeadBytes];
+      HeadOf(record, fields);
+      if (!textRead) {
+        out.textFromIndex.emplace_back(name, MakeRow(name, fields, rootSlash_));
+        continue;
+      }
+      const PageText page = PageTextOfReading(text.reading);
+      if (!MatchPageText(page, patterns_.text, textLines_, &lines)) continue;
+      ResultRow row = MakeRow(name, fields, rootSlash_);
+      row.textLine = lines.front().text;
+      if (textLines_ == TextLines::kAll) row.textLines = std::move(lines);
+      out.rows.emplace_back(name, std::move(row));
+      continue;
+    }
+    ++out.searched;
+    if (!matched) continue;
+    uint8_t fields[kHeadBytes];
+    HeadOf(record, fields);
+    out.rows.emplace_back(name, MakeRow(name, fields, rootSlash_));
+  }
+  if (reader.Failed() || (block && lastKnown != block->last)) {
+    out.end = UnitResult::kDamaged;
+    return;
+  }
+  if (!out.changed) {
+    out.firsts.clear();
+    return;
+  }
+  if (inBlock > 0) {
+    out.blocks.push_back(std::move(encoded));
+    out.lasts.push_back(previousName);
+  }
+}
+
+bool Update::Save(const Unit& unit, const UnitResult& found, DbError& error) {
+  if (!found.changed) return true;
   const auto step = [&](sqlite3_stmt* s) {
     const int rc = sqlite3_step(s);
     sqlite3_reset(s);
     if (rc == SQLITE_DONE) return true;
-    error = db_.Error("files");
+    error = db_.Error("blocks");
     return false;
   };
-  if (pending_.size() == static_cast<size_t>(kBatch)) {
-    for (int i = 0; i < kBatch; ++i) bind(upsertBatch_.get(), 10 * i, pending_[size_t(i)]);
-    if (!step(upsertBatch_.get())) return false;
-  } else {
-    for (const Pending& p : pending_) {
-      bind(upsert_.get(), 0, p);
-      if (!step(upsert_.get())) return false;
+  const auto bind = [](sqlite3_stmt* s, const UnitResult& r, size_t i, int64_t seq) {
+    sqlite3_bind_blob(s, 1, r.firsts[i].data(), int(r.firsts[i].size()), SQLITE_STATIC);
+    sqlite3_bind_blob(s, 2, r.lasts[i].data(), int(r.lasts[i].size()), SQLITE_STATIC);
+    sqlite3_bind_blob(s, 3, r.blocks[i].data(), int(r.blocks[i].size()), SQLITE_STATIC);
+    sqlite3_bind_int64(s, 4, seq);
+  };
+  size_t i = 0;
+  if (unit.block >= 0) {
+    const int64_t seq = blocks_[size_t(unit.block)].seq;
+    if (found.blocks.empty()) {
+      sqlite3_bind_int64(remove_.get(), 1, seq);
+      return step(remove_.get());
     }
+    bind(change_.get(), found, 0, seq);
+    if (!step(change_.get())) return false;
+    i = 1;
   }
-  pending_.clear();
+  for (; i < found.blocks.size(); ++i) {
+    bind(insert_.get(), found, i, nextSeq_++);
+    if (!step(insert_.get())) return false;
+  }
   return true;
 }
 
-bool Update::LoadText(int64_t id, std::u32string& reading, DbError& error) {
+bool Update::LoadText(const std::string& name, std::u32string& reading, DbError& error) {
   sqlite3_stmt* s = textOf_.get();
-  sqlite3_bind_int64(s, 1, id);
+  sqlite3_bind_blob(s, 1, name.data(), int(name.size()), SQLITE_STATIC);
   const int rc = sqlite3_step(s);
   if (rc == SQLITE_ROW) {
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)),
@@ -631,11 +940,12 @@ bool Update::LoadText(int64_t id, std::u32string& reading, DbError& error) {
     error = db_.Error("page_text");
     return false;
   }
-  if (rc == SQLITE_DONE) reading.clear();  // a text said stored and not there: nothing to match
+  if (rc == SQLITE_DONE) reading.clear();  // a text said kept and not there: nothing to match
   return true;
 }
 
-bool Update::SaveText(int64_t id, const Item& item, const Slot& slot, bool fileStored, DbError& error) {
+bool Update::SaveTexts(const std::vector<std::string>& drops,
+                       const std::vector<std::pair<std::string, std::string>>& saves, DbError& error) {
   const auto step = [&](sqlite3_stmt* s) {
     const int rc = sqlite3_step(s);
     sqlite3_reset(s);
@@ -643,25 +953,21 @@ bool Update::SaveText(int64_t id, const Item& item, const Slot& slot, bool fileS
     error = db_.Error("page_text");
     return false;
   };
-  if (slot.textRead && slot.textState == kTextStored) {
-    const QByteArray text = QString::fromUcs4(slot.reading.data(), qsizetype(slot.reading.size())).toUtf8();
-    sqlite3_bind_int64(textSave_.get(), 1, id);
-    sqlite3_bind_text(textSave_.get(), 2, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-    if (!step(textSave_.get())) return false;
-  } else {
-    // A file read again without its text, or with none: what was kept is void.
-    sqlite3_bind_int64(textDrop_.get(), 1, id);
+  for (const std::string& name : drops) {
+    sqlite3_bind_blob(textDrop_.get(), 1, name.data(), int(name.size()), SQLITE_STATIC);
     if (!step(textDrop_.get())) return false;
   }
-  if (fileStored) return true;  // its row holds the new state already
-  sqlite3_bind_int64(textState_.get(), 1, slot.textState);
-  sqlite3_bind_blob(textState_.get(), 2, item.name, item.length, SQLITE_STATIC);
-  return step(textState_.get());
+  for (const auto& [name, text] : saves) {
+    sqlite3_bind_blob(textSave_.get(), 1, name.data(), int(name.size()), SQLITE_STATIC);
+    sqlite3_bind_text(textSave_.get(), 2, text.data(), int(text.size()), SQLITE_STATIC);
+    if (!step(textSave_.get())) return false;
+  }
+  return true;
 }
 
 bool Update::SaveState(DbError& error) {
-  Attrs state = folderNow_;
-  MarkIfRacy(state, started_, racyWindow_);
+  FileAttrs state = folderNow_;
+  if (Recent(state)) state.ctime = -1;  // never equal: listed again by the next search
   Statement s = db_.Prepare("INSERT OR REPLACE INTO meta(key, value) VALUES(?, ?)", error);
   if (!s) return false;
   for (const auto& [key, value] : {std::pair{"folder_ino", state.ino}, std::pair{"folder_size", state.size},
@@ -677,131 +983,170 @@ bool Update::SaveState(DbError& error) {
   return true;
 }
 
+template <typename Job>
+std::vector<std::thread> Update::StartPool(size_t count, int threads, std::atomic<size_t>& next, Job job) {
+  const auto work = [this, count, &next, job] {
+    const int own = ::openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = own >= 0 ? own : folder_;
+    Database reader;
+    sqlite3_blob* blob = nullptr;
+    std::string records;
+    DbError error;
+    for (size_t u; (u = next.fetch_add(1)) < count;) {
+      records.clear();
+      const int32_t b = units_[u].block;
+      const bool read = b < 0 || ReadRecords(reader, blob, size_t(b), records, error);
+      job(u, folder, read ? &records : nullptr, error);
+    }
+    if (blob) sqlite3_blob_close(blob);
+    if (own >= 0) ::close(own);
+  };
+  std::vector<std::thread> pool;
+  for (int t = 0; t < std::min<int>(threads, static_cast<int>(count)); ++t) pool.emplace_back(work);
+  return pool;
+}
+
 bool Update::Run(bool relist, bool& again, DbError& error) {
   again = false;
   bool regular = false;
-  if (const int e = StatAt(folder_, ".", folderNow_, regular); e != 0) folderNow_ = {};
-  if (!db_.Exec(fresh_ ? "BEGIN" : "BEGIN IMMEDIATE", error) || !LoadState(error) || !LoadKnown(error)) return false;
-  relist = relist || folderNow_.size < 0 || !(folderNow_ == folderStored_);
-  if (relist) {
-    if (ListFolder() != 0) {
-      // Listable a moment ago: answer as the walk would from the files known.
-      relist = false;
-    }
-  }
-  if (!relist) {
-    items_.reserve(known_.size());
-    for (size_t k = 0; k < known_.size(); ++k)
-      items_.push_back({knownNames_.data() + known_[k].nameOffset, known_[k].nameLength, static_cast<int32_t>(k)});
-  }
-  result_.listed = relist;
-  upsert_ = db_.Prepare(
-      "INSERT OR REPLACE INTO files(name, id, ino, size, mtime, ctime, outcome, head, date_key, text_state)"
-      " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-      error);
-  std::string batch =
-      "INSERT OR REPLACE INTO files(name, id, ino, size, mtime, ctime, outcome, head, date_key, text_state) VALUES";
-  for (int i = 0; i < kBatch; ++i) batch += i == 0 ? "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)" : ", (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
-  upsertBatch_ = db_.Prepare(batch.c_str(), error);
-  remove_ = db_.Prepare("DELETE FROM files WHERE name = ?", error);
-  textOf_ = db_.Prepare("SELECT reading FROM page_text WHERE id = ?", error);
-  textSave_ = db_.Prepare("INSERT OR REPLACE INTO page_text(id, reading) VALUES(?, ?)", error);
-  textDrop_ = db_.Prepare("DELETE FROM page_text WHERE id = ?", error);
-  textState_ = db_.Prepare("UPDATE files SET text_state = ? WHERE name = ?", error);
-  if (!upsert_ || !upsertBatch_ || !remove_ || !textOf_ || !textSave_ || !textDrop_ || !textState_) return false;
-
-  std::vector<std::pair<std::string_view, ResultRow>> rows;
-  std::vector<std::string_view> skipped;
-  {
-    const int readers =
-        std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, fresh_ ? kBuildReaders : kCheckReaders);
-    ReadAheadPool pool(items_.size() > ReadAheadPool::kChunk ? readers - 1 : 0);
-    std::vector<Slot> found(std::min(items_.size(), ReadAheadPool::kWindow));
-    pool.Begin(items_.size(), [&](size_t begin, size_t end) {
-      for (size_t i = begin; i < end && !pool.Cancelled(); ++i) Examine(i, found[i % ReadAheadPool::kWindow]);
-    });
-    for (size_t i = 0; i < items_.size(); ++i) {
-      pool.Wait(i);
-      const Item& item = items_[i];
-      const Slot& slot = found[i % ReadAheadPool::kWindow];
-      const std::string_view name(item.name, item.length);
-      if (slot.state == Slot::kVanished) {
-        vanished_ = true;
-        break;
-      }
-      if (stop_ && (i & 1023) == 0 && stop_->load(std::memory_order_relaxed)) {
+  if (StatAt(folder_, ".", folderNow_, regular) != 0) folderNow_ = {};
+  if (!db_.Exec(fresh_ ? "BEGIN" : "BEGIN IMMEDIATE", error) || !LoadState(error)) return false;
+  relist_ = relist || fresh_ || folderNow_.size < 0 || !(folderNow_ == folderStored_);
+  if (!LoadBlocks(error)) return false;
+  PlanBlocks();
+  const int readers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1,
+                                 fresh_ ? kBuildReaders : kCheckReaders);
+  // While this thread lists the folder, the files the index knows are
+  // checked: the two take about as long.
+  std::vector<Checked> checked;
+  if (relist_) {
+    checked.resize(blocks_.size());
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> pool =
+        StartPool(blocks_.size(), readers, next, [&](size_t b, int folder, const std::string* records, const DbError& e) {
+          if (!records) {
+            checked[b].end = Checked::kFailed;
+            checked[b].error = e;
+            return;
+          }
+          Check(b, folder, *records, checked[b]);
+        });
+    const int listError = ListFolder();
+    for (std::thread& t : pool) t.join();
+    for (const Checked& c : checked) {
+      if (c.end == Checked::kStopped) {
         stopped_ = true;
-        break;
+        return fresh_ || db_.Exec("ROLLBACK", error);
       }
-      int64_t id = item.known >= 0 ? known_[size_t(item.known)].id : 0;
-      if (slot.state == Slot::kRead) {
-        ++result_.filesRead;
-        if (!Store(item, slot, id, error)) return false;
-      }
-      if ((slot.textRead || (slot.state == Slot::kRead && item.known >= 0)) &&
-          !SaveText(id, item, slot, slot.state == Slot::kRead, error))
+      if (c.end == Checked::kDamaged || c.end == Checked::kFailed) {
+        error = c.end == Checked::kFailed ? c.error : DbError{SQLITE_CORRUPT, "blocks: a block is not one this program wrote"};
+        DbError ignored;
+        db_.Exec("ROLLBACK", ignored);
         return false;
-      if (slot.outcome == kUnreadable) skipped.push_back(name);
-      if (slot.outcome != kReport) continue;
-      std::vector<TextLineMatch> lines;
-      if (needText_ && slot.matched) {
-        // As the walk: a report whose text cannot be read is skipped as
-        // unreadable; one without text to search does not match.
-        const uint8_t text = slot.textRead ? slot.textState : known_[size_t(item.known)].textState;
-        if (text == kTextUnreadable) {
-          skipped.push_back(name);
-          continue;
-        }
-        ++result_.filesSearched;
-        if (text != kTextStored) continue;
-        std::u32string stored;
-        if (!slot.textRead && !LoadText(id, stored, error)) return false;
-        const PageText page = PageTextOfReading(slot.textRead ? slot.reading : stored);
-        if (!MatchPageText(page, patterns_.text, textLines_, &lines)) continue;
-      } else {
-        ++result_.filesSearched;
-        if (!slot.matched) continue;
       }
-      ResultRow row;
-      if (slot.state == Slot::kRead) {
-        row = MakeRow(name, slot.head, rootSlash_);
-      } else {
-        uint8_t head[kHeadBytes] = {};
-        std::memcpy(head + kFieldsOffset, heads_[known_[size_t(item.known)].head].data(), kFieldsSize);
-        row = MakeRow(name, head, rootSlash_);
-      }
-      if (!lines.empty()) row.textLine = lines.front().text;
-      if (textLines_ == TextLines::kAll) row.textLines = std::move(lines);
-      rows.emplace_back(name, std::move(row));
     }
-    pool.End();
+    // Listable a moment ago: answer as the walk would from the files known.
+    if (listError != 0) {
+      relist_ = false;
+      checked.clear();
+    }
   }
-  // A new index is dropped whole; a transaction of an old one is undone.
-  if (stopped_) return fresh_ || db_.Exec("ROLLBACK", error);
-  if (!vanished_ && !Flush(error)) return false;
-  if (vanished_) {
+  result_.listed = relist_;
+  if (relist_) PlanListing();
+
+  change_ = db_.Prepare("UPDATE blocks SET first = ?, last = ?, records = ? WHERE seq = ?", error);
+  insert_ = db_.Prepare("INSERT INTO blocks(first, last, records, seq) VALUES(?, ?, ?, ?)", error);
+  remove_ = db_.Prepare("DELETE FROM blocks WHERE seq = ?", error);
+  textOf_ = db_.Prepare("SELECT reading FROM page_text WHERE name = ?", error);
+  textSave_ = db_.Prepare("INSERT OR REPLACE INTO page_text(name, reading) VALUES(?, ?)", error);
+  textDrop_ = db_.Prepare("DELETE FROM page_text WHERE name = ?", error);
+  if (!change_ || !insert_ || !remove_ || !textOf_ || !textSave_ || !textDrop_) return false;
+
+  // Workers take the units in order; this thread writes what each unit
+  // found as it comes.
+  std::vector<UnitResult> found(units_.size());
+  std::atomic<size_t> next{0};
+  std::vector<std::thread> pool = StartPool(units_.size(), readers, next, [&](size_t u, int folder,
+                                                                             const std::string* records, const DbError& e) {
+    UnitResult& out = found[u];
+    if (!records) {
+      out.end = UnitResult::kFailed;
+      out.error = e;
+    } else {
+      const int32_t b = units_[u].block;
+      Work(u, folder, *records, b >= 0 && !checked.empty() ? &checked[size_t(b)] : nullptr, out);
+    }
+    std::lock_guard lock(mutex_);
+    done_.push_back(u);
+    unitDone_.notify_one();
+  });
+  const auto finish = [&] {
+    cancel_ = true;
+    for (std::thread& t : pool) t.join();
+    pool.clear();
+  };
+  bool failed = false;
+  std::vector<std::pair<std::string, ResultRow>> rows, fromIndex;
+  std::vector<std::string> skipped, textDrops;
+  std::vector<std::pair<std::string, std::string>> textSaves;
+  UnitResult::End end = UnitResult::kDone;
+  for (size_t taken = 0; taken < units_.size() && !failed && end == UnitResult::kDone; ++taken) {
+    size_t u;
+    {
+      std::unique_lock lock(mutex_);
+      unitDone_.wait(lock, [&] { return !done_.empty(); });
+      u = done_.back();
+      done_.pop_back();
+    }
+    UnitResult& r = found[u];
+    end = r.end;
+    if (end == UnitResult::kFailed) {
+      error = r.error;
+      failed = true;
+    }
+    if (end != UnitResult::kDone) break;
+    if (!Save(units_[u], r, error)) {
+      failed = true;
+      break;
+    }
+    result_.filesSearched += r.searched;
+    result_.filesRead += r.read;
+    for (auto& row : r.rows) rows.push_back(std::move(row));
+    for (auto& row : r.textFromIndex) fromIndex.push_back(std::move(row));
+    for (auto& name : r.skipped) skipped.push_back(std::move(name));
+    for (auto& name : r.textDrops) textDrops.push_back(std::move(name));
+    for (auto& text : r.textSaves) textSaves.push_back(std::move(text));
+    r = UnitResult{};
+  }
+  finish();
+  if (end == UnitResult::kStopped || (!failed && stop_ && stop_->load())) {
+    // A new index is dropped whole; a transaction of an old one is undone.
+    stopped_ = true;
+    return fresh_ || db_.Exec("ROLLBACK", error);
+  }
+  if (failed || end == UnitResult::kDamaged) {
+    if (!failed) error = {SQLITE_CORRUPT, "blocks: a block is not one this program wrote"};
+    DbError ignored;
+    db_.Exec("ROLLBACK", ignored);
+    return false;
+  }
+  if (end == UnitResult::kVanished) {
     // The folder changed without its times showing it: listed after all.
     again = true;
     return db_.Exec("ROLLBACK", error);
   }
-  for (const int32_t k : gone_) {
-    const Known& known = known_[size_t(k)];
-    sqlite3_bind_int64(textDrop_.get(), 1, known.id);
-    const int dropped = sqlite3_step(textDrop_.get());
-    sqlite3_reset(textDrop_.get());
-    if (dropped != SQLITE_DONE) {
-      error = db_.Error("page_text");
-      return false;
-    }
-    sqlite3_bind_blob(remove_.get(), 1, knownNames_.data() + known.nameOffset, known.nameLength, SQLITE_STATIC);
-    const int rc = sqlite3_step(remove_.get());
-    sqlite3_reset(remove_.get());
-    if (rc != SQLITE_DONE) {
-      error = db_.Error("files");
-      return false;
-    }
+  // Reports whose kept text is to be matched.
+  for (auto& [name, row] : fromIndex) {
+    std::u32string reading;
+    if (!LoadText(name, reading, error)) return false;
+    std::vector<TextLineMatch> lines;
+    if (!MatchPageText(PageTextOfReading(reading), patterns_.text, textLines_, &lines)) continue;
+    row.textLine = lines.front().text;
+    if (textLines_ == TextLines::kAll) row.textLines = std::move(lines);
+    rows.emplace_back(std::move(name), std::move(row));
   }
-  if (relist && !SaveState(error)) return false;
+  if (!SaveTexts(textDrops, textSaves, error)) return false;
+  if (relist_ && !SaveState(error)) return false;
   if (!db_.Exec("COMMIT", error)) return false;
 
   // The walk's order: by ListingLess, not by bytes.
@@ -809,7 +1154,7 @@ bool Update::Run(bool relist, bool& again, DbError& error) {
   std::sort(skipped.begin(), skipped.end(), [](std::string_view a, std::string_view b) { return ListingLess(a, b); });
   result_.rows.reserve(rows.size());
   for (auto& [name, row] : rows) result_.rows.push_back(std::move(row));
-  for (const std::string_view name : skipped) result_.skippedFiles << DecodeLocalName(name);
+  for (const std::string& name : skipped) result_.skippedFiles << DecodeLocalName(name);
   return true;
 }
 
@@ -837,7 +1182,7 @@ struct FdCloser {
 
 Status SearchWithIndex(const QString& indexPath, const QString& folder, const SearchCriteria& criteria,
                        IndexedSearch& result, int64_t racyWindowNs, const std::atomic<bool>* stop,
-                       TextLines textLines) {
+                       TextLines textLines, size_t blockFiles) {
   result = IndexedSearch{};
   const QString base = QDir::cleanPath(QFileInfo(folder.isEmpty() ? QStringLiteral(".") : folder).absoluteFilePath());
   const QString rootSlash = FolderWithSeparator(base);
@@ -872,7 +1217,8 @@ Status SearchWithIndex(const QString& indexPath, const QString& folder, const Se
             IndexedSearch found;
             found.folder = rootSlash;
             {
-              Update update(db, folderFd.fd, rootSlash, patterns, racyWindowNs, fresh, stop, textLines, found);
+              Update update(db, fresh ? temporary : index, folderFd.fd, rootSlash, patterns, racyWindowNs, fresh, stop, textLines, blockFiles,
+                            found);
               if (!update.Run(relist, again, error)) break;
               if (update.Stopped()) {
                 if (fresh) ::unlink(temporary.constData());

@@ -38,6 +38,11 @@ struct IndexedSearch {
 // file system's clock (two seconds on some shares) without moving.
 constexpr int64_t kRacyWindowNs = 2'000'000'000;
 
+// Files to a block of the index as new blocks are made: a search reads and
+// writes whole blocks (about 65 bytes a report), and checking a block's
+// files is one thread's share of the work.
+constexpr size_t kIndexBlockFiles = 1024;
+
 // Searches folder as ArchiveWalker(folder, criteria) with Start() and every
 // batch would, through the index file indexPath (made when missing). First
 // the index is brought up to date: the folder is listed again when its
@@ -58,9 +63,14 @@ constexpr int64_t kRacyWindowNs = 2'000'000'000;
 //
 // stop, when given, may be set from another thread: the search then ends
 // soon with a status of kind kInterrupted, the index as it was before.
+//
+// blockFiles: how many files' records the index keeps to a block (a search
+// reads and writes whole blocks); any size gives the same answers, and
+// tests take small ones to reach blocks that grow, split and empty.
 Status SearchWithIndex(const QString& indexPath, const QString& folder, const SearchCriteria& criteria,
                        IndexedSearch& result, int64_t racyWindowNs = kRacyWindowNs,
-                       const std::atomic<bool>* stop = nullptr, TextLines textLines = TextLines::kFirst);
+                       const std::atomic<bool>* stop = nullptr, TextLines textLines = TextLines::kFirst,
+                       size_t blockFiles = kIndexBlockFiles);
 
 // The index of an archive folder in dataFolder, one per folder: its name
 // made from the folder's absolute path.

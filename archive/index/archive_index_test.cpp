@@ -2,13 +2,17 @@
 #include "archive/index/archive_index.h"
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -40,6 +44,13 @@ const std::vector<SearchCriteria> kCriteria = {
     {"smith", "", "", "lab*ory findings"},
     {"", "", "2001", "f?ndings: sm*"}};
 
+// The name of the generated archive's report number i.
+std::string Numbered(int i) {
+  char name[32];
+  std::snprintf(name, sizeof name, "%08d.kxr", i);
+  return name;
+}
+
 struct Found {
   std::vector<ResultRow> rows;
   int searched = 0;
@@ -58,7 +69,8 @@ Found Walked(const QString& folder, const SearchCriteria& criteria) {
   return f;
 }
 
-class ArchiveIndexTest : public ::testing::Test {
+// Blocks of the usual size (the whole archive in one), and of seven files.
+class ArchiveIndexTest : public ::testing::TestWithParam<size_t> {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
@@ -89,7 +101,10 @@ class ArchiveIndexTest : public ::testing::Test {
     IndexedSearch first;
     for (const SearchCriteria& c : kCriteria) {
       IndexedSearch indexed;
-      EXPECT_TRUE(SearchWithIndex(index_, QString::fromStdString(archive_), c, indexed, kWindowNs).ok()) << step;
+      EXPECT_TRUE(SearchWithIndex(index_, QString::fromStdString(archive_), c, indexed, kWindowNs, nullptr,
+                                  TextLines::kFirst, GetParam())
+                      .ok())
+          << step;
       EXPECT_EQ(indexed.warnings, QStringList()) << step;
       const Found walked = Walked(QString::fromStdString(archive_), c);
       EXPECT_EQ((Found{indexed.rows, indexed.filesSearched, indexed.skippedFiles}), walked)
@@ -108,7 +123,7 @@ class ArchiveIndexTest : public ::testing::Test {
 // The index against the walk over a generated archive through adds,
 // deletions, renames and changes in place, each answer checked for several
 // criteria; and what each update had to read.
-TEST_F(ArchiveIndexTest, AnswersAsTheWalkDoesThroughEveryKindOfChange) {
+TEST_P(ArchiveIndexTest, AnswersAsTheWalkDoesThroughEveryKindOfChange) {
   IndexedSearch s = ExpectSameAsWalk("first search");
   EXPECT_TRUE(s.listed);
   s = ExpectSameAsWalk("nothing changed");
@@ -130,9 +145,17 @@ TEST_F(ArchiveIndexTest, AnswersAsTheWalkDoesThroughEveryKindOfChange) {
   EXPECT_TRUE(s.listed);
   EXPECT_EQ(s.filesRead, 6u);  // the new files, the link among them
 
+  // Many adds after the last name and inside one stretch of names: blocks
+  // of new files, and a block that grows past twice its size.
+  for (int i = 0; i < 20; ++i) Write("zz-" + std::to_string(100 + i) + ".kxr", i % 3 ? "Smith, New" : "Other");
+  for (int i = 0; i < 20; ++i) Write("00000050-" + std::to_string(10 + i) + ".kxr", "Smith, Inside");
+  s = ExpectSameAsWalk("many adds");
+  EXPECT_EQ(s.filesRead, 40u);
+
   // Deletions, and renames (a report to a new name, one onto another).
   fs::remove(At("00000010.kxr"));
   fs::remove(At("notes.txt"));
+  for (int i = 60; i < 80; ++i) fs::remove(At(Numbered(i)));  // whole blocks of seven
   fs::rename(At("00000020.kxr"), At("renamed.kxr"));
   fs::rename(At("00000021.kxr"), At("00000022.kxr"));
   ExpectSameAsWalk("deletions and renames");
@@ -159,23 +182,31 @@ TEST_F(ArchiveIndexTest, AnswersAsTheWalkDoesThroughEveryKindOfChange) {
 // A cache, never trusted: a damaged index and one of another folder are made
 // afresh with a warning; a file that is no index is left alone and the
 // folder walked; an index that cannot be written is passed over.
-TEST_F(ArchiveIndexTest, ADamagedForeignOrUnusableIndexNeverChangesTheAnswer) {
+TEST_P(ArchiveIndexTest, ADamagedForeignOrUnusableIndexNeverChangesTheAnswer) {
   const SearchCriteria smith{"smith", "", "", ""};
   const Found walked = Walked(QString::fromStdString(archive_), smith);
   const auto search = [&](const QString& index, const std::string& folder) {
     IndexedSearch s;
-    EXPECT_TRUE(SearchWithIndex(index, QString::fromStdString(folder), smith, s, kWindowNs).ok());
+    EXPECT_TRUE(
+        SearchWithIndex(index, QString::fromStdString(folder), smith, s, kWindowNs, nullptr, TextLines::kFirst, GetParam())
+            .ok());
     return s;
   };
   IndexedSearch s = search(index_, archive_);
   ASSERT_EQ(s.warnings, QStringList());
 
-  // Damaged: pages of the file overwritten with noise, its header kept.
+  // Damaged: every page after the first overwritten with noise.
   WaitOutWindow();
   {
     std::fstream f(index_.toStdString(), std::ios::in | std::ios::out | std::ios::binary);
-    f.seekp(4096);
-    const std::string noise(8192, '\x5a');
+    unsigned char size[2] = {};
+    f.seekg(16);
+    f.read(reinterpret_cast<char*>(size), 2);
+    const int64_t page = size[0] == 0 && size[1] == 1 ? 65536 : size[0] << 8 | size[1];
+    const int64_t length = int64_t(QFile(index_).size());
+    ASSERT_GT(length, page);
+    f.seekp(page);
+    const std::string noise(size_t(length - page), '\x5a');
     f.write(noise.data(), std::streamsize(noise.size()));
   }
   s = search(index_, archive_);
@@ -212,6 +243,60 @@ TEST_F(ArchiveIndexTest, ADamagedForeignOrUnusableIndexNeverChangesTheAnswer) {
   EXPECT_FALSE(status.ok());
   EXPECT_EQ(status.kind(), StatusKind::kNotFound);
 }
+
+// A search stopped before its end changes nothing: no new index is left
+// behind, and an old one still has every file to check, so that the next
+// search reads exactly what changed since the last whole one.
+TEST_P(ArchiveIndexTest, AStoppedSearchLeavesTheIndexAsItWas) {
+  const std::atomic<bool> stop{true};
+  const QString folder = QString::fromStdString(archive_);
+  IndexedSearch s;
+  Status status = SearchWithIndex(index_, folder, {}, s, kWindowNs, &stop, TextLines::kFirst, GetParam());
+  EXPECT_EQ(status.kind(), StatusKind::kInterrupted);
+  EXPECT_EQ(QDir(dir_.path()).entryList(QDir::Files), QStringList());  // nor a temporary file
+  IndexedSearch after = ExpectSameAsWalk("after a stopped first search");
+  EXPECT_EQ(after.filesRead, 300u);
+
+  Overwrite("00000100.kxr", testing::ReportBytes(ArchiveEntry{"", "Smith, Changed", "1", "", {}}, true));
+  Write("new.kxr", "Smith, New");
+  fs::remove(At("00000101.kxr"));
+  WaitOutWindow();
+  status = SearchWithIndex(index_, folder, {}, s, kWindowNs, &stop, TextLines::kFirst, GetParam());
+  EXPECT_EQ(status.kind(), StatusKind::kInterrupted);
+  after = ExpectSameAsWalk("after a stopped update");
+  EXPECT_TRUE(after.listed);
+  EXPECT_EQ(after.filesRead, 2u);
+}
+
+// An index of an older layout (here the one that kept a row a file) is
+// made afresh, with a warning.
+TEST_P(ArchiveIndexTest, AnIndexOfAnOlderLayoutIsMadeAfresh) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(index_.toUtf8().constData(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db,
+                         "PRAGMA application_id=1347176792; PRAGMA user_version=2;"
+                         "CREATE TABLE meta(key TEXT PRIMARY KEY, value) WITHOUT ROWID;"
+                         "CREATE TABLE files(name BLOB PRIMARY KEY, id INTEGER NOT NULL, ino INTEGER NOT NULL,"
+                         " size INTEGER NOT NULL, mtime INTEGER NOT NULL, ctime INTEGER NOT NULL,"
+                         " outcome INTEGER NOT NULL, head BLOB, date_key TEXT, text_state INTEGER NOT NULL)"
+                         " WITHOUT ROWID;"
+                         "CREATE TABLE page_text(id INTEGER PRIMARY KEY, reading TEXT NOT NULL);"
+                         "INSERT INTO files VALUES(x'3030303030303031', 1, 1, 4869, 0, 0, 2, NULL, NULL, 0);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  const SearchCriteria smith{"smith", "", "", ""};
+  IndexedSearch s;
+  ASSERT_TRUE(SearchWithIndex(index_, QString::fromStdString(archive_), smith, s, kWindowNs, nullptr,
+                              TextLines::kFirst, GetParam())
+                  .ok());
+  EXPECT_EQ((Found{s.rows, s.filesSearched, s.skippedFiles}), Walked(QString::fromStdString(archive_), smith));
+  ASSERT_EQ(s.warnings.size(), 1);
+  EXPECT_TRUE(s.warnings[0].contains("another version")) << s.warnings[0].toStdString();
+  ExpectSameAsWalk("made afresh");  // and trusted: no warning
+}
+
+INSTANTIATE_TEST_SUITE_P(BlockSizes, ArchiveIndexTest, ::testing::Values(kIndexBlockFiles, size_t{7}));
 
 TEST(DefaultIndexPathTest, OneFilePerFolder) {
   const QString a = DefaultIndexPath("/data", "/srv/archive");

@@ -16,7 +16,8 @@
 namespace pelmora {
 
 struct PageTextWork {
-  GlyphRowMasks masks[kFontCount];  // of built-in fonts only: their bytes never change
+  // The render context that composes the texts, kept between calls.
+  std::unique_ptr<RenderContext> context;
   std::vector<uint32_t> order;
   std::vector<PageTextItem> texts;
   // The report that DecodePageTextHead and ReadPageTextSources decode, and
@@ -86,25 +87,25 @@ void AddDrawnText(PageText& page, const DrawObject& o, PageTextKind kind) {
   page.codes.resize(item.firstChar + most);
   char32_t* const chars = page.chars.data() + item.firstChar;
   char* const codes = page.codes.data() + item.firstChar;
-  uint32_t count = 0;
-  PageTextRun run{0, 0, colour};
+  // The bytes drawn, colour codes left out, and a run wherever the colour
+  // of the characters changes; then their characters.
+  uint32_t count = 0, runFirst = 0;
+  uint8_t runColour = colour;
   for (const uint8_t *p = t.text + t.visibleBegin, *end = t.text + t.tailBegin; p < end; ++p) {
     const uint8_t b = *p;
     if (b < kColourCodeEnd) {
       colour = b;
       continue;
     }
-    if (colour != run.colour) {
-      if (run.count) page.runs.push_back(run);
-      run = PageTextRun{count, 0, colour};
+    if (colour != runColour) {
+      if (count > runFirst) page.runs.push_back(PageTextRun{runFirst, count - runFirst, runColour});
+      runFirst = count;
+      runColour = colour;
     }
-    ++run.count;
-    const uint8_t code = b < 32 ? uint8_t{' '} : b;  // bytes 8 to 31 draw as blanks
-    codes[count] = static_cast<char>(code);
-    chars[count] = kCp437Unicode[code];
-    ++count;
+    codes[count++] = static_cast<char>(b < 32 ? uint8_t{' '} : b);  // bytes 8 to 31 draw as blanks
   }
-  if (run.count) page.runs.push_back(run);
+  if (count > runFirst) page.runs.push_back(PageTextRun{runFirst, count - runFirst, runColour});
+  for (uint32_t i = 0; i < count; ++i) chars[i] = kCp437Unicode[static_cast<uint8_t>(codes[i])];
   item.runCount = static_cast<uint32_t>(page.runs.size()) - item.firstRun;
   page.chars.resize(item.firstChar + count);
   page.codes.resize(item.firstChar + count);
@@ -146,8 +147,11 @@ void ArrangeReadingOrder(PageText& page) {
   order.resize(n);
   for (size_t i = 0; i < n; ++i) order[i] = static_cast<uint32_t>(i);
   const std::vector<PageTextItem>& texts = page.texts;
-  std::stable_sort(order.begin(), order.end(),
-                   [&texts](uint32_t a, uint32_t b) { return texts[a].top < texts[b].top; });
+  // By top row, texts on one row in creation order (a sort that needs no
+  // buffer, as a stable one would).
+  std::sort(order.begin(), order.end(), [&texts](uint32_t a, uint32_t b) {
+    return texts[a].top != texts[b].top ? texts[a].top < texts[b].top : a < b;
+  });
   // Lines: each text joins the line whose first (topmost) text it shares
   // more than half its rows with; within a line, left to right.
   std::vector<PageTextLine>& lines = page.lines;
@@ -156,8 +160,12 @@ void ArrangeReadingOrder(PageText& page) {
     const PageTextItem& anchor = texts[order[k]];
     size_t end = k + 1;
     while (end < n && SameLine(anchor, texts[order[end]])) ++end;
-    std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(k), order.begin() + static_cast<std::ptrdiff_t>(end),
-                     [&texts](uint32_t a, uint32_t b) { return texts[a].charX < texts[b].charX; });
+    // Left to right; at one column in the order above.
+    std::sort(order.begin() + static_cast<std::ptrdiff_t>(k), order.begin() + static_cast<std::ptrdiff_t>(end),
+              [&texts](uint32_t a, uint32_t b) {
+                if (texts[a].charX != texts[b].charX) return texts[a].charX < texts[b].charX;
+                return texts[a].top != texts[b].top ? texts[a].top < texts[b].top : a < b;
+              });
     PageTextLine line{};
     line.firstText = static_cast<uint32_t>(k);
     line.textCount = static_cast<uint32_t>(end - k);
@@ -192,11 +200,6 @@ void ArrangeReadingOrder(PageText& page) {
   page.texts.swap(sorted);
 }
 
-bool IsBuiltinFont(const ByteStream& font, int k) {
-  const BuiltinDataFile* builtin = FindBuiltinDataFile(kFontNames[k]);
-  return builtin && font.base == builtin->data && font.end == builtin->size;
-}
-
 void CollectTexts(RenderContext& ctx, PageText& page) {
   const ObjectList& list = ctx.lists[kTextList];
   for (int32_t i = 0; i < list.count; ++i) AddDrawnText(page, list.items[i], KindOf(ctx, i));
@@ -211,41 +214,36 @@ int16_t ComposeDecodedTexts(RenderContext& ctx, PageText& page, const DataFolder
   // texts do not need: its stream is the head record alone.
   ctx.report = MakeStream(ctx.head.raw, kHeaderSize);
   LoadFonts(ctx.texts, ctx.store);
-  // The glyph row summaries of built-in fonts, made by an earlier call.
-  PageTextWork& work = page.scratch.work();
-  for (int k = 0; k < kFontCount; ++k) {
-    const GlyphRowMasks& kept = work.masks[k];
-    const ByteStream& font = ctx.texts.fonts[k];
-    if (kept.ready && kept.base == font.base && kept.end == font.end && IsBuiltinFont(font, k))
-      ctx.texts.fontRowMasks[k] = kept;
-  }
   ObjectList& texts = ctx.lists[kTextList];
   texts = ObjectList{NewObjectList(ctx.decode.textCount), ctx.decode.textCount, 0, 0, nullptr};
   if (!texts.items) throw std::bad_alloc();
   ComposePage(ctx);
-  for (int k = 0; k < kFontCount; ++k) {
-    const GlyphRowMasks& made = ctx.texts.fontRowMasks[k];
-    if (made.ready && IsBuiltinFont(ctx.texts.fonts[k], k)) work.masks[k] = made;
-  }
   CollectTexts(ctx, page);
   return kStatusOk;
 }
 
 // The page text of a report that decode (returning false for a refusal)
-// decodes into a render context.
+// decodes into the render context kept in page.
 template <class Decode>
 int16_t ReadTexts(PageText& page, const DataFolders& folders, Decode&& decode) {
   Clear(page);
-  std::unique_ptr<RenderContext> owner(new (std::nothrow) RenderContext());
-  if (!owner) return kStatusInvalid;
   int16_t status = kStatusInvalid;
+  RenderContext* ctx = nullptr;
   try {
-    if (decode(*owner)) status = ComposeDecodedTexts(*owner, page, folders);
+    std::unique_ptr<RenderContext>& kept = page.scratch.work().context;
+    if (!kept) kept = std::make_unique<RenderContext>();
+    ctx = kept.get();
+    ctx->texts.cutOnly = true;
+    // What the last report left: the pool's summaries belong to its pool.
+    ctx->texts.poolCodeRuns.clear();
+    ctx->texts.poolTails.clear();
+    ctx->texts.poolTailIndex.clear();
+    if (decode(*ctx)) status = ComposeDecodedTexts(*ctx, page, folders);
     if (status == kStatusOk) ArrangeReadingOrder(page);
   } catch (const std::bad_alloc&) {
     status = kStatusInvalid;
   }
-  ReleaseRender(*owner);
+  if (ctx) ReleaseRender(*ctx);
   if (status != kStatusOk) Clear(page);
   return status;
 }

@@ -10,6 +10,7 @@
 #include "report/decoded_report.h"
 #include "report/byte_stream.h"
 #include "report/records.h"
+#include "support/random.h"
 #include "support/report_writer.h"
 
 namespace pelmora {
@@ -87,6 +88,24 @@ TEST(SanitizeText, CleansAndTerminates) {
     std::string text = c.in;
     SanitizeText(reinterpret_cast<uint8_t*>(text.data()), c.size);
     EXPECT_EQ(text, c.out) << "size " << c.size;
+  }
+}
+
+// Long texts, NULs anywhere: as the byte-by-byte rule makes them.
+TEST(SanitizeText, LongTextsAsByteByByte) {
+  testing::Random random(5);
+  for (int n = 0; n < 2000; ++n) {
+    std::string text(static_cast<size_t>(random.Below(80)), '\0');
+    for (char& c : text) c = static_cast<char>(random.Below(4) == 0 ? random.Below(40) : 32 + random.Below(224));
+    const auto size = static_cast<uint32_t>(text.empty() ? 0 : random.Below(static_cast<int>(text.size()) + 1));
+    std::string want = text;
+    uint32_t i = 0;
+    for (; i < size && want[i] != 0; ++i) {
+      if (want[i] >= 8 && want[i] <= 31) want[i] = ' ';
+    }
+    if (size > 0 && i == size) want[size - 1] = 0;
+    SanitizeText(reinterpret_cast<uint8_t*>(text.data()), size);
+    ASSERT_EQ(text, want) << n;
   }
 }
 

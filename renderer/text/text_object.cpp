@@ -297,6 +297,15 @@ void DivideText(TextSources& sources, TextData& t, int font, const std::vector<u
   t.visibleBegin = static_cast<uint32_t>(p - t.text);
   t.visiblePen = static_cast<int16_t>(pen);
   t.visibleInk = ink;
+  if (sources.cutOnly) {
+    // Where the pen reaches column 2399, as below.
+    for (; *p && pen < kLastColumn; ++p) {
+      if (*p >= 8) pen = std::min(pen + advance, kLastColumn);
+    }
+    t.fastBegin = t.fastEnd = t.visibleBegin;
+    t.tailBegin = static_cast<uint32_t>(p - t.text);
+    return;
+  }
   const GlyphRowMasks& masks = FontRowMasks(sources, font);
   const uint64_t underline = (t.flags & kTextUnderline) ? uint64_t{1} << (kUnderlineRowOffset / 4) : 0;
   // Characters that start left of column 2399; the pen stops there. The pen
@@ -530,7 +539,7 @@ void CreateTextObject(ObjectList& list, int32_t index, TextSources& sources, con
   const uint16_t* codeRuns = nullptr;
   const bool inPool = text && !pool.empty() && !std::less<const uint8_t*>()(text, pool.data()) &&
                       std::less<const uint8_t*>()(text, pool.data() + pool.size());
-  if (inPool) {
+  if (inPool && !sources.cutOnly) {
     codeRuns = PoolCodeRuns(sources, pool);
     if (codeRuns) codeRuns += text - pool.data();
   }

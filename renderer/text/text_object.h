@@ -59,6 +59,9 @@ struct TextSources {
   // keyed by the NUL's pool index, the font and the underline.
   std::vector<PoolTailSummary> poolTails;
   std::unordered_map<uint32_t, uint32_t> poolTailIndex;
+  // For the page's text, which paints nothing: text objects get their
+  // characters' cut (visibleBegin, visiblePen, tailBegin) alone, no ink.
+  bool cutOnly = false;
 };
 
 // Looks up the six fonts through the data file store into sources.fonts; a

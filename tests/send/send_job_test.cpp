@@ -77,6 +77,29 @@ class SendJobTest : public ::testing::Test {
     return RunSendJob(reports, journal, options);
   }
 
+  // Eight reports to a PACS at port whose every step would wait for the
+  // whole timeout (60 s), stopped after half a second: the job ends within
+  // moments, nothing sent.
+  void StopHalfASecondIn(int port) {
+    const std::vector<std::string> reports = MakeReports(8);
+    SendJobOptions options = Options(2);
+    options.address.port = port;
+    options.address.timeoutSeconds = 60;
+    std::atomic<bool> stop{false};
+    options.stop = &stop;
+    std::thread stopper([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      stop.store(true);
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const SendSummary summary = Run(reports, options);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    stopper.join();
+    EXPECT_LT(seconds, 10.0);  // far below the timeout
+    EXPECT_TRUE(summary.interrupted);
+    EXPECT_EQ(summary.notAttempted, reports.size());
+  }
+
   std::vector<JournalEntry> Journal() {
     SendJournal journal;
     EXPECT_TRUE(journal.Open((folder_ / "journal.sqlite").string()).ok());
@@ -325,23 +348,7 @@ TEST_F(SendJobTest, UnreachablePacsBacksOffOnceForAllWorkers) {
 TEST_F(SendJobTest, StopEndsAReadThatWaits) {
   testing::FakePacs silent(testing::FakePacs::Kind::kSilent);
   ASSERT_TRUE(silent.Ok());
-  const std::vector<std::string> reports = MakeReports(8);
-  SendJobOptions options = Options(2);
-  options.address.port = silent.Port();
-  options.address.timeoutSeconds = 60;
-  std::atomic<bool> stop{false};
-  options.stop = &stop;
-  std::thread stopper([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    stop.store(true);
-  });
-  const auto start = std::chrono::steady_clock::now();
-  const SendSummary summary = Run(reports, options);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  stopper.join();
-  EXPECT_LT(seconds, 10.0);  // far below the timeout
-  EXPECT_TRUE(summary.interrupted);
-  EXPECT_EQ(summary.notAttempted, reports.size());
+  StopHalfASecondIn(silent.Port());
 }
 
 // A host that never answers the connect (every SYN dropped): the connect
@@ -363,23 +370,7 @@ TEST_F(SendJobTest, StopEndsAConnectThatWaits) {
               std::string::npos)
         << opened.reason();
   }
-  const std::vector<std::string> reports = MakeReports(8);
-  SendJobOptions options = Options(2);
-  options.address.port = dropping.Port();
-  options.address.timeoutSeconds = 60;
-  std::atomic<bool> stop{false};
-  options.stop = &stop;
-  std::thread stopper([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    stop.store(true);
-  });
-  const auto start = std::chrono::steady_clock::now();
-  const SendSummary summary = Run(reports, options);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  stopper.join();
-  EXPECT_LT(seconds, 10.0);  // far below the timeout
-  EXPECT_TRUE(summary.interrupted);
-  EXPECT_EQ(summary.notAttempted, reports.size());
+  StopHalfASecondIn(dropping.Port());
 }
 
 // A query answered by an endless stream of pending answers is cut off after

@@ -59,6 +59,20 @@ class SendTest : public QObject {
     return v;
   }
 
+  // Send in the dialog; the text of the warning it shows (empty for none),
+  // which is closed.
+  static QString PressSend(CSendDialog& dialog) {
+    QString warning;
+    QTimer::singleShot(0, &dialog, [&] {
+      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+        warning = box->text();
+        box->accept();
+      }
+    });
+    dialog.accept();
+    return warning;
+  }
+
   // A message of the TLS tables with its %1 standing for files_.
   QString Expected(QString message) const { return message.replace(QLatin1String("%1"), files_.path()); }
 
@@ -251,14 +265,7 @@ class SendTest : public QObject {
 
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QString warning;
-    QTimer::singleShot(0, &dialog, [&] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        warning = box->text();
-        box->accept();
-      }
-    });
-    dialog.accept();
+    const QString warning = PressSend(dialog);
     if (field == int(PacsField::None)) {
       QCOMPARE(dialog.result(), int(QDialog::Accepted));
       QVERIFY(warning.isEmpty());
@@ -307,14 +314,7 @@ class SendTest : public QObject {
 
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-    QString warning;
-    QTimer::singleShot(0, &dialog, [&] {
-      if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        warning = box->text();
-        box->accept();
-      }
-    });
-    dialog.accept();
+    const QString warning = PressSend(dialog);
     QVERIFY(dialog.isVisible());
     QVERIFY2(warning.startsWith("Storage Commitment needs the port"), qPrintable(warning));
     QCOMPARE(dialog.focusWidget(), static_cast<QWidget*>(dialog.commitPortBox));

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPaintEvent>
 #include <QPrinter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <cmath>
@@ -85,6 +86,7 @@ void CPelmoraView::SetZoomMode(int mode) {
   // This view's own copy: other views of the document keep theirs.
   display_ = PaintsFromPage(mode) || !doc_ ? QImage() : doc_->PrepareDisplayBitmap(s.w, s.h);
   shownDevice_ = QSize(std::max(s.w, 0), std::max(s.h, 0));
+  appliedDpr_ = Dpr();
   SetScrollSizes(LogicalSize(shownDevice_));
   viewport()->update();
 }
@@ -167,8 +169,47 @@ void CPelmoraView::OnInitialUpdate() {
   } else {
     mode_ = zoom::Zoom100;
     shownDevice_ = QSize(doc_ ? doc_->Width() : zoom::kPageWidth, doc_ ? doc_->Height() : zoom::kPageHeight);
+    appliedDpr_ = Dpr();
     SetScrollSizes(LogicalSize(shownDevice_));
   }
+}
+
+bool CPelmoraView::event(QEvent* event) {
+  // Sent to every widget of a window that moved to another screen; Qt 6.6
+  // also tells a change of the ratio itself.
+  const bool screenChange = event->type() == QEvent::ScreenChangeInternal;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+  const bool ratioChange = event->type() == QEvent::DevicePixelRatioChange;
+#else
+  const bool ratioChange = false;
+#endif
+  const bool handled = QAbstractScrollArea::event(event);
+  if (screenChange) WatchScreen();
+  if (screenChange || ratioChange) OnRatioChange();
+  return handled;
+}
+
+void CPelmoraView::showEvent(QShowEvent* event) {
+  QAbstractScrollArea::showEvent(event);
+  WatchScreen();
+  OnRatioChange();
+}
+
+void CPelmoraView::WatchScreen() {
+  QScreen* now = screen();
+  if (now == watched_) return;
+  disconnect(screenDpi_);
+  watched_ = now;
+  // Before Qt 6.6 a screen rescaled in place tells only its new dots per
+  // inch; the ratio is read once that change has gone through.
+  if (now)
+    screenDpi_ = connect(now, &QScreen::logicalDotsPerInchChanged, this, &CPelmoraView::OnRatioChange,
+                         Qt::QueuedConnection);
+}
+
+void CPelmoraView::OnRatioChange() {
+  if (appliedDpr_ <= 0 || Dpr() == appliedDpr_) return;
+  ZoomAround(mode_, viewport()->rect().center());
 }
 
 void CPelmoraView::OnActivateView(bool activate) {

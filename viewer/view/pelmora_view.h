@@ -4,6 +4,7 @@
 // of the zoom steps. Each view keeps its own mode and its own scaled page.
 #pragma once
 #include <QAbstractScrollArea>
+#include <QPointer>
 #include <QRect>
 #include <QTimer>
 
@@ -17,6 +18,7 @@ class CPelmoraDoc;
 class CViewerHost;
 class QMenu;
 class QPainter;
+class QScreen;
 
 class CPelmoraView : public QAbstractScrollArea, public CCmdTarget, public printing::PrintHooks {
   Q_OBJECT
@@ -93,6 +95,8 @@ class CPelmoraView : public QAbstractScrollArea, public CCmdTarget, public print
   QRect OuterRect() const;                                 // outer rectangle, screen coordinates
 
  protected:
+  bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -104,6 +108,12 @@ class CPelmoraView : public QAbstractScrollArea, public CCmdTarget, public print
 
  private:
   void SetScrollSizes(QSize total);
+  // The screen's device pixel ratio may have changed (the window moved to
+  // another screen, or its screen was rescaled): a zoom sized at another
+  // ratio is applied again, the page point at the middle staying there.
+  void OnRatioChange();
+  // Follows the ratio of the screen the view is on.
+  void WatchScreen();
   void PageAction(Qt::Orientation o, int action);
   void PaintEnlarged(QPainter& p, const QRect& exposed, QPoint origin) const;
   void UpdateCursor();
@@ -141,4 +151,7 @@ class CPelmoraView : public QAbstractScrollArea, public CCmdTarget, public print
   bool selectDrag_ = false;    // a selecting drag in progress
   QPoint selectFrom_;          // where it started, viewport coordinates
   int zoomApplications_ = 0;
+  qreal appliedDpr_ = 0;    // the ratio the zoom was sized at; 0: never sized
+  QPointer<QScreen> watched_;
+  QMetaObject::Connection screenDpi_;
 };

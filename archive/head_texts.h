@@ -22,9 +22,21 @@ struct SearchCriteria {
   bool operator==(const SearchCriteria&) const = default;
 };
 
-// The criteria made into patterns (PreparePattern), as code points.
+// A head field's pattern (PreparePattern), as code points. When it is one
+// plain run between '*' runs, the common case, also that run as code page
+// 437 bytes folded by case (see MakeFieldPattern), so that a field is
+// searched in its own bytes without being converted.
+struct FieldPattern {
+  std::u32string pattern;
+  bool bytewise = false;  // answered by the search of needle
+  bool never = false;     // the run holds a character that no byte lowers to
+  std::string needle;     // the folded bytes of the run (not empty when bytewise)
+};
+FieldPattern MakeFieldPattern(const QString& criterion);
+
+// The criteria made into patterns.
 struct SearchPatterns {
-  std::u32string name, id, date;
+  FieldPattern name, id, date;
   TextPatterns text;
 };
 SearchPatterns MakePatterns(const SearchCriteria& criteria);

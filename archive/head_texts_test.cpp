@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "archive/wildcard.h"
 #include "pelmora/render.h"
 #include "support/report_writer.h"
 
@@ -151,6 +153,92 @@ TEST(HeadTextsTest, CodePage437MapsToDistinctCharacters) {
   } samples[] = {{2, 2}, {'A', 'A'}, {0x80, 0xC7}, {0x94, 0xF6}, {0x9E, 0x20A7}, {0xB3, 0x2502},
                  {0xE1, 0xDF}, {0xE4, 0x3A3}, {0xFE, 0x25A0}, {0xFF, 0xA0}};
   for (const auto& s : samples) EXPECT_EQ(Cp437ToUnicode(s.byte), s.unicode) << int(s.byte);
+}
+
+// A head of zeros with the three fields' bytes written raw: no clean-up, so
+// that NULs and every code page byte stay as given.
+std::vector<uint8_t> RawHead(const std::string& name, const std::string& id = "", const std::string& date = "") {
+  std::vector<uint8_t> head(kHeadBytes, 0);
+  std::copy_n(name.begin(), std::min<size_t>(name.size(), kPatientNameSize), head.begin() + kPatientNameOffset);
+  std::copy_n(id.begin(), std::min<size_t>(id.size(), kPatientIdSize), head.begin() + kPatientIdOffset);
+  std::copy_n(date.begin(), std::min<size_t>(date.size(), kExamDateSize), head.begin() + kExamDateOffset);
+  return head;
+}
+
+// The general matcher alone on the three lowered texts.
+bool GeneralMatch(const std::vector<uint8_t>& head, const SearchPatterns& patterns) {
+  const HeadTexts texts = ReadHeadTexts(head.data());
+  return GeneralWildcardMatch(ToCodePoints(texts.name.toLower()), patterns.name.pattern) &&
+         GeneralWildcardMatch(ToCodePoints(texts.id.toLower()), patterns.id.pattern) &&
+         GeneralWildcardMatch(ToCodePoints(texts.date.toLower()), patterns.date.pattern);
+}
+
+// MatchHeadFields searches "*run*" patterns in the fields' bytes folded by
+// case; it must answer as the general matcher does on the converted texts.
+TEST(HeadMatchTest, FieldSearchInBytesAnswersAsTheTexts) {
+  const struct {
+    std::string name;
+    QString criterion;
+    bool match;
+  } cases[] = {
+      {"Smith", "", true},
+      {"", "", true},
+      {"", "a", false},
+      {"Smit", "smith", false},  // the run longer than the field
+      {"John Smith", "SMITH", true},  // at the end
+      {"Smith", "smith", true},
+      {"aaab", "aab", true},  // repeated prefixes
+      {"aab", "aaab", false},
+      {"aabab", "abab", true},
+      {std::string("Smi\0th", 6), "smith", false},  // the field ends at its NUL
+      {std::string("Smi\0th", 6), "th", false},
+      {std::string("\0Smith", 6), "s", false},
+      {std::string(30, 'x'), std::string(30, 'x').c_str(), true},  // fills the field, no NUL
+      {std::string(30, 'x'), std::string(31, 'x').c_str(), false},
+      {std::string(30, 'x') + "Q", "xq", false},  // the ID's first byte is no part of the name
+      {"M\x94ller", QString::fromUtf8("MÖLLER"), true},
+      {"\x8E" "dler", QString::fromUtf8("ädler"), true},  // Ä and ä fold together
+      {"\x84" "dler", QString::fromUtf8("Ädler"), true},
+      {"\xE4", QString::fromUtf8("σ"), true},  // capital sigma lowers to the small one
+      {"\xE5", QString::fromUtf8("Σ"), true},
+      {"\xE2", QString::fromUtf8("γ"), true},  // capital gamma, whose small form is not in the page
+      {"\xE1", QString::fromUtf8("ẞ"), true},  // capital sharp s lowers to the byte's ß
+      {"\xE1", "ss", false},
+      {"Smith", QString::fromUtf8("€"), false},  // no byte lowers to it
+      {"Smith", "*smith", true},
+      {"Smith", "**", true},
+      {"Smith", "s?ith", true},
+      {"Smith", "s*h", true},
+  };
+  for (const auto& c : cases) {
+    const std::vector<uint8_t> head = RawHead(c.name);
+    const SearchPatterns patterns = MakePatterns({c.criterion, "", "", ""});
+    EXPECT_EQ(MatchHeadFields(head.data(), patterns), c.match) << "criterion '" << c.criterion.toStdString() << "'";
+    EXPECT_EQ(GeneralMatch(head, patterns), c.match) << "criterion '" << c.criterion.toStdString() << "'";
+  }
+  EXPECT_TRUE(MakeFieldPattern("smith").bytewise);
+  EXPECT_FALSE(MakeFieldPattern("s?ith").bytewise);
+}
+
+// Every byte, in capitals and in small letters, typed as a criterion against
+// fields that hold it at the start, inside and at the end, in both cases: the
+// byte search folds case as the texts' lower-casing does.
+TEST(HeadMatchTest, FieldSearchFoldsEveryByteAsTheTexts) {
+  int matched = 0;
+  for (int b = 1; b < 256; ++b) {
+    const QString one = QChar(char16_t(Cp437ToUnicode(uint8_t(b))));
+    for (const QString& criterion : {one.toUpper(), one.toLower(), one + "b", "b" + one.toUpper()}) {
+      const SearchPatterns patterns = MakePatterns({criterion, criterion, criterion, ""});
+      for (int f = 1; f < 256; ++f) {
+        const std::string field = std::string(1, char(f)) + "b" + std::string(1, char(f));
+        const std::vector<uint8_t> head = RawHead(field, field, field);
+        const bool fast = MatchHeadFields(head.data(), patterns);
+        ASSERT_EQ(fast, GeneralMatch(head, patterns)) << "byte " << b << " field byte " << f;
+        matched += fast;
+      }
+    }
+  }
+  EXPECT_GT(matched, 4 * 255);  // each byte finds itself at least, capitals their small forms too
 }
 
 TEST(FileCheckTest, NeedsAllBytesAndBothSignatureBytes) {

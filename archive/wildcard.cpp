@@ -73,9 +73,33 @@ class Matcher {
 
 }  // namespace
 
-bool WildcardMatch(std::u32string_view text, std::u32string_view pattern) {
+bool GeneralWildcardMatch(std::u32string_view text, std::u32string_view pattern) {
   if (pattern.empty()) return true;
   return Matcher(text, pattern).Match(0, 0);
+}
+
+PlainRun PlainRunOf(std::u32string_view pattern) {
+  PlainRun out;
+  size_t begin = 0, end = pattern.size();
+  while (begin < end && pattern[begin] == U'*') ++begin;
+  while (end > begin && pattern[end - 1] == U'*') --end;
+  for (size_t i = begin; i < end; ++i)
+    if (pattern[i] == U'*' || pattern[i] == U'?') return out;
+  out.plain = true;
+  out.starAtStart = begin > 0;
+  out.starAtEnd = end < pattern.size() || (out.starAtStart && begin == end);
+  out.run = pattern.substr(begin, end - begin);
+  return out;
+}
+
+bool WildcardMatch(std::u32string_view text, std::u32string_view pattern) {
+  if (pattern.empty()) return true;
+  const PlainRun p = PlainRunOf(pattern);
+  if (!p.plain) return GeneralWildcardMatch(text, pattern);
+  if (p.starAtStart && p.starAtEnd) return text.find(p.run) != std::u32string_view::npos;
+  if (p.starAtStart) return text.ends_with(p.run);
+  if (p.starAtEnd) return text.starts_with(p.run);
+  return text == p.run;
 }
 
 std::u32string ToCodePoints(const QString& s) {

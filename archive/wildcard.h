@@ -20,8 +20,25 @@ QString PreparePattern(const QString& criterion);
 // lower-case both sides). An empty pattern matches every text.
 // The recursion is at most as deep as the pattern has '*' runs; positions
 // already known to fail are not tried twice, so no pattern takes exponential time.
+// Patterns of the common form, one run of plain characters between '*' runs
+// (or without them), are answered by a plain comparison or substring search;
+// the others by the general matcher.
 bool WildcardMatch(std::u32string_view text, std::u32string_view pattern);
 bool WildcardMatch(const QString& text, const QString& pattern);
+// The general matcher alone: the same answers as WildcardMatch, kept callable
+// so that the shortcut can be held against it.
+bool GeneralWildcardMatch(std::u32string_view text, std::u32string_view pattern);
+
+// A pattern's plain run: set when the pattern is a leading run of '*' (or
+// none), then characters other than '*' and '?', then a trailing run of '*'
+// (or none). starAtStart / starAtEnd: whether those runs are there. A pattern
+// of '*' only has an empty run and both.
+struct PlainRun {
+  bool plain = false;
+  bool starAtStart = false, starAtEnd = false;
+  std::u32string_view run;
+};
+PlainRun PlainRunOf(std::u32string_view pattern);
 
 // The code points of s, for the matcher.
 std::u32string ToCodePoints(const QString& s);

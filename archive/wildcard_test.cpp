@@ -75,5 +75,43 @@ TEST(WildcardMatchTest, QuestionMarkIsOneCodePoint) {
   EXPECT_FALSE(WildcardMatch(text, QString("a??b")));
 }
 
+// Plain runs between '*' runs take the shortcut, which must answer as the
+// general matcher does; the other forms are shown not to be plain.
+TEST(WildcardMatchTest, ShortcutAnswersAsTheGeneralMatcher) {
+  const struct {
+    const char* text;
+    const char* pattern;
+    bool plain;
+  } cases[] = {
+      {"aaab", "*aab*", true},  // a false start inside a repeated prefix
+      {"aab", "*aaab*", true},  // the run longer than the text
+      {"aabab", "*abab*", true},
+      {"john smith", "*smith*", true},  // at the very end
+      {"smith", "*smith*", true},       // the whole text
+      {"", "*a*", true},
+      {"", "*", true},
+      {"abc", "**", true},
+      {"abc", "abc", true},  // anchored at both ends
+      {"abcd", "abc", true},
+      {"abcbc", "*bc", true},  // anchored at one end
+      {"abcbd", "*bc", true},
+      {"abc", "ab*", true},
+      {"xabc", "ab**", true},
+      {"abc", "*a?c*", false},
+      {"abc", "*a*c*", false},
+      {"abc", "*?*", false},
+  };
+  for (const auto& c : cases) {
+    const std::u32string text = ToCodePoints(QString(c.text)), pattern = ToCodePoints(QString(c.pattern));
+    EXPECT_EQ(PlainRunOf(pattern).plain, c.plain) << c.pattern;
+    EXPECT_EQ(WildcardMatch(text, pattern), GeneralWildcardMatch(text, pattern))
+        << "text '" << c.text << "' pattern '" << c.pattern << "'";
+  }
+  const PlainRun stars = PlainRunOf(U"**");
+  EXPECT_TRUE(stars.plain && stars.starAtStart && stars.starAtEnd && stars.run.empty());
+  const PlainRun run = PlainRunOf(U"*ab");
+  EXPECT_TRUE(run.plain && run.starAtStart && !run.starAtEnd && run.run == U"ab");
+}
+
 }  // namespace
 }  // namespace pelmora

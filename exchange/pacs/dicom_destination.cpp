@@ -136,6 +136,10 @@ class DicomDestination : public SendDestination {
   std::unique_ptr<DestinationSession> NewSession() const override {
     return std::make_unique<DicomSession>(address_, commits_);
   }
+  // C-STOREs go one by one whatever the batch; what a batch costs besides
+  // (two synchronous journal commits, one or two C-FINDs) was a tenth of a
+  // one-association send at 16 a batch.
+  size_t MaxBatch() const override { return 64; }
 
  private:
   const PacsAddress address_;

@@ -13,6 +13,7 @@
 // A refusal of one object (a DICOM failure status, an object that cannot be
 // read) is a per-object result, never a destination-level status.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -77,6 +78,9 @@ class SendDestination {
   // For messages: "the PACS at host:port".
   virtual std::string Name() const = 0;
   virtual std::unique_ptr<DestinationSession> NewSession() const = 0;
+  // The most objects a batch may hold: one store step (one request for an
+  // HTTP destination) and one verification.
+  virtual size_t MaxBatch() const { return 16; }
 };
 
 }  // namespace pelmora::exchange

@@ -60,7 +60,8 @@ class Job {
         key_(destination_->Key()) {
     summary_.results.resize(reports.size());
     const size_t workers = size_t(std::max(1, options.associations));
-    batch_ = std::clamp<size_t>(reports.size() / (workers * 4), 1, 16);
+    // At least four batches a worker, as many as the destination takes.
+    batch_ = std::clamp<size_t>(reports.size() / (workers * 4), 1, std::max<size_t>(1, destination_->MaxBatch()));
     ahead_ = batch_ * (workers + 1) + std::max(1u, std::thread::hardware_concurrency());
     bool known = true;
     if (Status s = journal_.Knows(key_, known); !s.ok()) SetFatal(s.reason());

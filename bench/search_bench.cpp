@@ -165,6 +165,8 @@ void RegisterSearchBenchmarks() {
   benchmark::RegisterBenchmark("BM_ReadHeadsFloor", ReadHeadsFloor)->UseRealTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_FindProcess", FindProcess)->UseRealTime()->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("BM_GrepProcess", GrepProcess)->UseRealTime()->Unit(benchmark::kMillisecond);
+  // The core under the viewer's search (BM_ViewerSearch/5000).
+  benchmark::RegisterBenchmark("BM_SearchCore", SearchCoreAt)->Arg(5000)->UseRealTime()->Unit(benchmark::kMillisecond);
   for (const int64_t n : LargeArchiveSizes()) {
     benchmark::RegisterBenchmark("BM_ReadHeadsThreads", ReadHeadsThreads)->Arg(n)->UseRealTime()->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_FindProcess", FindProcessAt)->Arg(n)->UseRealTime()->Unit(benchmark::kMillisecond);

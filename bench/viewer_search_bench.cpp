@@ -53,23 +53,10 @@ void ViewerSearch(benchmark::State& state) {
   state.counters["matches"] = rows;
 }
 
-void SearchCoreChunks(benchmark::State& state) {
-  const std::string folder = Archive();
-  ArchiveSearch found;
-  for (auto _ : state) {
-    if (!SearchArchive(folder, kName, 1000, found)) {
-      state.SkipWithError("cannot list the archive");
-      break;
-    }
-  }
-  state.counters["matches"] = found.matches;
-}
-
 }  // namespace
 
 void RegisterViewerSearchBenchmarks() {
   benchmark::RegisterBenchmark("BM_ViewerSearch", ViewerSearch)->Arg(kReports)->UseManualTime()->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("BM_SearchCore", SearchCoreChunks)->Arg(kReports)->UseRealTime()->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace pelmora::bench

@@ -118,6 +118,9 @@ void ResultViewTest::widenedColumnsShowLongTextsWhole_data() {
   QTest::newRow("small letters") << QString(29, 'e');
   QTest::newRow("a name") << "Maximilian Wolfgang Smithere";
   QTest::newRow("kerning pairs") << "AVAVAVAVAVAVAVAVAVAVAVAVAVAVA";
+  QTest::newRow("ligature pairs") << "ffi fl fi Tyffe Waffling Yoff";
+  QTest::newRow("narrow letters") << "iiiiiiiiiiiiiiillllllllllllll";
+  QTest::newRow("digits and marks") << "1999-12-31, 11:11 (#1/1) 1.1.";
   QTest::newRow("accents") << QString::fromUtf8("Ñúñez-Ébène, Ångström Ærøskø");
   QTest::newRow("another script") << QString::fromUtf8("Ωμέγα Ψυχή Δημήτριος Αλέξανδρ");
 }
@@ -136,6 +139,14 @@ void ResultViewTest::widenedColumnsShowLongTextsWhole() {
     const int width = list.ColumnWidth(column);
     list.WidenColumnFor(column, "Al");
     QCOMPARE(list.ColumnWidth(column), width);
+    // A column one pixel short of the text is widened again: the cheap
+    // bound on the text's width never comes out below its shaped width.
+    list.setColumnWidth(column, 1);
+    list.WidenColumnFor(column, text);
+    const int fitted = list.ColumnWidth(column);
+    list.setColumnWidth(column, fitted - 1);
+    list.WidenColumnFor(column, text);
+    QCOMPARE(list.ColumnWidth(column), fitted);
   }
 }
 
